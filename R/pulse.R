@@ -1,0 +1,42 @@
+#' Raised-cosine impulse response
+#'
+#' Samples the impulse response of the raised-cosine pulse-shaping filter
+#' with roll-off factor `alpha` and symbol period `T` at the times `t`.
+#'
+#' With \eqn{u = t / T}, the time in symbol periods, the pulse is
+#' \deqn{h(u) = \mathrm{sinc}(u) \frac{\cos(\pi \alpha u)}{1 - (2 \alpha u)^2},
+#'   \qquad \mathrm{sinc}(u) = \frac{\sin(\pi u)}{\pi u}.}{h(u) = sinc(u) cos(pi alpha u) / (1 - (2 alpha u)^2), sinc(u) = sin(pi u) / (pi u).}
+#' It is evaluated with these rules, the first that applies giving the value:
+#' * at \eqn{t = 0} the value is exactly 1;
+#' * at every nonzero whole multiple of `T` (the zero crossings) the value is
+#'   exactly 0;
+#' * at the two times \eqn{t = \pm T / (2 \alpha)}{t = +-T / (2 alpha)},
+#'   where the denominator vanishes, the value is the mean of the formula at
+#'   \eqn{t \pm 10^{-10}}{t +- 1e-10} samples, which lies within a relative
+#'   \eqn{10^{-4}}{1e-4} of the limit \eqn{(\pi / 4)\, \mathrm{sinc}(1 / (2 \alpha))}{(pi / 4) sinc(1 / (2 alpha))}.
+#'   These times are recognised by exact equality: a time that misses them
+#'   only by rounding takes the formula, whose denominator may round to
+#'   zero and give an infinite value;
+#' * at every other time, the formula.
+#'
+#' An `NA` or `NaN` time gives `NaN`, and so do `Inf` and `-Inf`.
+#' Every arithmetic step is one double-precision operation in a fixed order,
+#' so the results are the same bits as the formula written in plain R.
+#'
+#' @param t Numeric vector of sample times, in samples (not seconds).
+#' @param alpha Roll-off factor: a single number from 0 to 1.
+#' @param T Symbol period in samples: a single whole number, at least 1.
+#' @return A double vector of the same length as `t`, without attributes.
+#' @seealso [sqrtrcosine()] for the square-root raised cosine, [sinc()].
+#' @export
+#' @examples
+#' rcosine(-4:4, alpha = 0.5, T = 4)
+#'
+#' # The singular times T / (2 alpha) take the two-point mean.
+#' rcosine(c(-1, 1), alpha = 1, T = 2)
+rcosine <- function(t, alpha, T) {
+  check_times(t)
+  check_rolloff(alpha)
+  check_period(T)
+  .Call(tolmaven_rcosine, t, alpha, T)
+}

@@ -1,0 +1,4 @@
+#' @keywords internal
+#' @useDynLib tolmaven, .registration = TRUE
+#' @importFrom Rcpp evalCpp
+"_PACKAGE"

@@ -1,0 +1,87 @@
+// The R entry points and their registration.
+//
+// Every entry point runs the same frame: a result handle, Rcpp's
+// random-number scope, the arguments converted to double vectors last one
+// first, one kernel call. BEGIN_RCPP/END_RCPP turn a C++ exception into an
+// R error once the handles are released and the scope has been left.
+#include <tolmaven.h>
+
+#include <R_ext/Rdynload.h>
+
+#include "r_safe.h"
+
+namespace {
+
+// Double vectors pass as they are, without a copy; logical, integer,
+// complex and raw vectors go through R's coercion (and its warnings); every
+// other type is refused. Length and attributes are not looked at.
+Rcpp::NumericVector as_numeric(SEXP x) {
+  switch (TYPEOF(x)) {
+    case REALSXP:
+      return Rcpp::NumericVector(x);
+    case LGLSXP:
+    case INTSXP:
+    case CPLXSXP:
+    case RAWSXP:
+      return tolmaven::coerced_to_real(x);
+    default:
+      throw Rcpp::not_compatible("not compatible with requested type");
+  }
+}
+
+using PulseKernel = Rcpp::NumericVector (*)(Rcpp::NumericVector,
+                                            Rcpp::NumericVector,
+                                            Rcpp::NumericVector);
+using VectorKernel = Rcpp::NumericVector (*)(Rcpp::NumericVector);
+
+SEXP call_pulse(PulseKernel kernel, SEXP t, SEXP alpha, SEXP T) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::NumericVector T_vec = as_numeric(T);
+  Rcpp::NumericVector alpha_vec = as_numeric(alpha);
+  Rcpp::NumericVector t_vec = as_numeric(t);
+  result = kernel(t_vec, alpha_vec, T_vec);
+  return result;
+  END_RCPP
+}
+
+SEXP call_vector(VectorKernel kernel, SEXP x) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::NumericVector x_vec = as_numeric(x);
+  result = kernel(x_vec);
+  return result;
+  END_RCPP
+}
+
+}  // namespace
+
+extern "C" {
+
+attribute_visible SEXP tolmaven_rcosine(SEXP t, SEXP alpha, SEXP T) {
+  return call_pulse(rcosine, t, alpha, T);
+}
+
+attribute_visible SEXP tolmaven_sqrtrcosine(SEXP t, SEXP alpha, SEXP T) {
+  return call_pulse(sqrtrcosine, t, alpha, T);
+}
+
+attribute_visible SEXP tolmaven_sinc(SEXP x) {
+  return call_vector(sinc, x);
+}
+
+// R checks the argument count of every .Call against this table.
+static const R_CallMethodDef call_entries[] = {
+    {"tolmaven_rcosine",     (DL_FUNC) &tolmaven_rcosine,     3},
+    {"tolmaven_sqrtrcosine", (DL_FUNC) &tolmaven_sqrtrcosine, 3},
+    {"tolmaven_sinc",        (DL_FUNC) &tolmaven_sinc,        1},
+    {NULL, NULL, 0}};
+
+attribute_visible void R_init_tolmaven(DllInfo* dll) {
+  R_registerRoutines(dll, NULL, call_entries, NULL, NULL);
+  R_useDynamicSymbols(dll, FALSE);
+}
+
+}  // extern "C"

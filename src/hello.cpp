@@ -1,0 +1,9 @@
+// The demonstration list offered to native callers.
+#include <tolmaven.h>
+
+// list(c("foo", "bar"), c(0, 1)): unnamed, new on every call.
+Rcpp::List rcpp_hello() {
+  Rcpp::CharacterVector words = Rcpp::CharacterVector::create("foo", "bar");
+  Rcpp::NumericVector numbers = Rcpp::NumericVector::create(0.0, 1.0);
+  return Rcpp::List::create(words, numbers);
+}

@@ -1,0 +1,192 @@
+// Pulse-shaping kernels: the raised-cosine and square-root raised-cosine
+// impulse responses, sampled on one shared parameter frame.
+//
+// Times x and the symbol period are in samples. Every arithmetic step below
+// is one double operation in the grouping written (the package is compiled
+// without floating-point contraction), and sin and cos are the C library's,
+// so each value is bit for bit what the same arithmetic gives in R.
+#include <tolmaven.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "r_safe.h"
+
+namespace {
+
+const double pi = 3.141592653589793;
+
+// The parameters of one accepted call.
+//   alpha  roll-off factor in [0, 1]; a NaN passes the checks and is kept
+//   Td     symbol period in samples: T truncated toward zero in double
+//          precision, so 4.7 acts as 4 while NaN and 2^40 keep their value
+//   Tneg   -Td, the period's negative
+struct PulseParams {
+  double alpha;
+  double Td;
+  double Tneg;
+};
+
+// alpha and T must hold one element each; then alpha < 0, alpha > 1 and
+// T <= 0 reject. Ordered comparisons are false for NaN, so NaN passes.
+bool accepted(const Rcpp::NumericVector& alpha, const Rcpp::NumericVector& T) {
+  if (T.size() != 1 || alpha.size() != 1) return false;
+  const double a = alpha[0];
+  const double period = T[0];
+  return !(a < 0.0) && !(a > 1.0) && !(period <= 0.0);
+}
+
+// The frame both kernels share. The rejection result c(0) and the output
+// are both allocated before the checks; rejected parameters return the
+// former, accepted ones the latter, element i computed from t[i] alone.
+template <typename Pulse>
+Rcpp::NumericVector sample_pulse(const Rcpp::NumericVector& t,
+                                 const Rcpp::NumericVector& alpha,
+                                 const Rcpp::NumericVector& T) {
+  const R_xlen_t n = t.size();
+  Rcpp::NumericVector rejected = tolmaven::zeros(1);
+  Rcpp::NumericVector out = tolmaven::zeros(n);
+  if (!accepted(alpha, T)) return rejected;
+
+  const double Td = std::trunc(T[0]);
+  const Pulse pulse(PulseParams{alpha[0], Td, -Td});
+  const double* x = t.begin();
+  double* y = out.begin();
+  for (R_xlen_t i = 0; i < n; ++i) y[i] = pulse(x[i]);
+  return out;
+}
+
+// Raised cosine, with u = x / Td the time in symbol periods:
+//
+//   f(u) = sinc(u) cos(pi alpha u) / (1 - (2 alpha u)^2),
+//   sinc(u) = sin(pi u) / (pi u).
+//
+// The first rule that applies gives the value at x:
+//   x = 0                                      1
+//   x finite, whole, a nonzero multiple of Td  0 exactly (zero crossings)
+//   x = +-Td / (2 alpha), where 1 - (2 alpha u)^2 = 0
+//       (f((x + eps) / Td) + f((x - eps) / Td)) * 0.5, eps = 1e-10 samples
+//   otherwise                                  f(x / Td)
+// For alpha = 0 the singular times are infinite and no finite x meets them.
+class RaisedCosine {
+ public:
+  explicit RaisedCosine(const PulseParams& p)
+      : Td_(p.Td),
+        two_alpha_(p.alpha + p.alpha),
+        pi_alpha_(pi * p.alpha),
+        singular_pos_(p.Td / two_alpha_),
+        singular_neg_(p.Tneg / two_alpha_),
+        period_(small_period(p.Td)) {}
+
+  double operator()(double x) const {
+    if (x == 0.0) return 1.0;
+    if (is_zero_crossing(x)) return 0.0;
+    if (x == singular_pos_ || x == singular_neg_) {
+      return (f((x + eps) / Td_) + f((x - eps) / Td_)) * 0.5;
+    }
+    return f(x / Td_);
+  }
+
+ private:
+  static constexpr double eps = 1e-10;
+
+  // Td as a 32-bit integer when it is one from 1 to 2^31 - 1, else 0: then
+  // no nonzero x with |x| < 2^31 is a whole multiple of it.
+  static int32_t small_period(double Td) {
+    return (Td >= 1.0 && Td <= 2147483647.0) ? static_cast<int32_t>(Td) : 0;
+  }
+
+  // Whole times below 2^31 in magnitude take the cheap integer remainder;
+  // the rest take fmod, which is exact. NaN, infinities, a NaN period and a
+  // zero period never give a zero crossing.
+  bool is_zero_crossing(double x) const {
+    if (std::fabs(x) < 2147483648.0) {
+      const int32_t k = static_cast<int32_t>(x);
+      return k == x && period_ != 0 && k % period_ == 0;
+    }
+    return std::fmod(x, Td_) == 0.0;
+  }
+
+  double f(double u) const {
+    const double w = pi * u;
+    const double s = std::sin(w) / w;
+    const double c = std::cos(pi_alpha_ * u);
+    const double p = s * c;
+    const double r = two_alpha_ * u;
+    const double d = 1.0 - r * r;
+    return p / d;
+  }
+
+  double Td_;
+  double two_alpha_;
+  double pi_alpha_;
+  double singular_pos_;
+  double singular_neg_;
+  int32_t period_;
+};
+
+// Square-root raised cosine without its usual factor 1/T, u = x / Td:
+//
+//   g(u) = [sin(pi u (1 - alpha)) + 4 alpha u cos(pi u (1 + alpha))]
+//          / [pi u (1 - (4 alpha u)^2)].
+//
+// Its removable singularities, recognised by exact comparison, take their
+// limits:
+//   u = 0            1 - alpha + 4 alpha / pi (the peak)
+//   u = +-1/(4 alpha)
+//     (alpha / sqrt 2) [(1 + 2/pi) sin(pi/(4 alpha)) + (1 - 2/pi) cos(pi/(4 alpha))]
+// Both limits depend on alpha only, so they are computed once per call.
+class SqrtRaisedCosine {
+ public:
+  explicit SqrtRaisedCosine(const PulseParams& p)
+      : Td_(p.Td),
+        b_(p.alpha * 4.0),
+        sin_scale_((1.0 - p.alpha) * pi),
+        cos_scale_((1.0 + p.alpha) * pi),
+        peak_((1.0 - p.alpha) + (b_ / pi)),
+        singular_pos_(p.Td / b_),
+        singular_neg_(p.Tneg / b_),
+        singular_value_(singular_limit(p.alpha, b_)) {}
+
+  double operator()(double x) const {
+    if (x == 0.0) return peak_;
+    if (x == singular_pos_ || x == singular_neg_) return singular_value_;
+    const double u = x / Td_;
+    const double s = std::sin(sin_scale_ * u);
+    const double w = u * b_;
+    const double c = std::cos(cos_scale_ * u);
+    return ((c * w) + s) / ((pi * u) * (1.0 - (w * w)));
+  }
+
+ private:
+  static constexpr double sqrt2 = 1.4142135623730951;
+  static constexpr double C1 = 1.6366197723675815;  // 1 + 2/pi, as rounded
+  static constexpr double C2 = 0.3633802276324186;  // 1 - 2/pi, as rounded
+
+  static double singular_limit(double alpha, double b) {
+    const double v = pi / b;
+    return (alpha / sqrt2) * ((C1 * std::sin(v)) + (std::cos(v) * C2));
+  }
+
+  double Td_;
+  double b_;
+  double sin_scale_;
+  double cos_scale_;
+  double peak_;
+  double singular_pos_;
+  double singular_neg_;
+  double singular_value_;
+};
+
+}  // namespace
+
+Rcpp::NumericVector rcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
+                            Rcpp::NumericVector T) {
+  return sample_pulse<RaisedCosine>(t, alpha, T);
+}
+
+Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t,
+                                Rcpp::NumericVector alpha,
+                                Rcpp::NumericVector T) {
+  return sample_pulse<SqrtRaisedCosine>(t, alpha, T);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(tolmaven)
+
+test_check("tolmaven")

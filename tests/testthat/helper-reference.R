@@ -1,0 +1,47 @@
+# The kernels' rules written out in plain R, one operation per step in the
+# kernels' grouping. R's sin() and cos() are the same C library functions,
+# so the kernels must agree with these bit for bit.
+
+# sin() and cos() warn of the NaN they give for infinite arguments; the
+# kernels compute those NaN silently.
+quiet_sin <- function(x) suppressWarnings(sin(x))
+quiet_cos <- function(x) suppressWarnings(cos(x))
+
+rcosine_formula <- function(u, alpha) {
+  w <- pi * u
+  s <- quiet_sin(w) / w
+  c <- quiet_cos((pi * alpha) * u)
+  p <- s * c
+  r <- (alpha + alpha) * u
+  d <- 1 - r * r
+  p / d
+}
+
+# v %% d for a whole v >= 0 and a whole d below 2^26, exact where R's %%
+# is not: beyond 2^53, where halving v stays exact.
+exact_mod <- function(v, d) {
+  halvings <- 0
+  while (v >= 2^53) {
+    v <- v / 2
+    halvings <- halvings + 1
+  }
+  r <- v %% d
+  for (k in seq_len(halvings)) r <- (2 * r) %% d
+  r
+}
+
+rcosine_plain <- function(t, alpha, T) {
+  Td <- trunc(T)
+  eps <- 1e-10
+  singular <- t == Td / (alpha + alpha) | t == -Td / (alpha + alpha)
+  whole <- is.finite(t) & t == trunc(t)
+  crossing <- whole
+  crossing[whole] <- vapply(abs(t[whole]), exact_mod, 0, d = Td) == 0
+  value <- rcosine_formula(t / Td, alpha)
+  at <- which(singular)
+  value[at] <- (rcosine_formula((t[at] + eps) / Td, alpha) +
+                  rcosine_formula((t[at] - eps) / Td, alpha)) * 0.5
+  value[which(crossing)] <- 0
+  value[which(t == 0)] <- 1
+  value
+}

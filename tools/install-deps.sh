@@ -1,0 +1,86 @@
+#!/bin/sh
+# Installs what the build needs and this machine lacks.
+#
+#   tools/install-deps.sh Rcpp testthat        R packages R cannot load yet
+#   tools/install-deps.sh --deb libgtest-dev   Debian packages not installed yet
+#
+# As root on Debian, R packages come prebuilt from Debian's r-cran-*
+# packages; whatever is still missing then comes from CRAN, into the user's
+# library when the site library is not writable.
+set -eu
+
+CRAN=${CRAN:-https://cloud.r-project.org}
+
+is_root_with_apt() {
+  [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1
+}
+
+# apt-get install, refreshing the package lists once if they are stale.
+apt_install() {
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y --no-install-recommends "$@" >/dev/null 2>&1 ||
+    { apt-get update >/dev/null && apt-get install -y --no-install-recommends "$@" >/dev/null; }
+}
+
+missing_r_packages() {
+  Rscript -e 'p <- commandArgs(TRUE)
+    cat(p[!vapply(p, requireNamespace, NA, quietly = TRUE)])' "$@"
+}
+
+# The r-cran-* packages that Debian offers for the given R packages.
+debian_names() {
+  for p; do
+    deb="r-cran-$(echo "$p" | tr '[:upper:]' '[:lower:]')"
+    apt-cache show "$deb" >/dev/null 2>&1 && echo "$deb"
+  done
+  return 0
+}
+
+install_r_packages() {
+  missing=$(missing_r_packages "$@")
+  [ -n "$missing" ] || return 0
+  if is_root_with_apt; then
+    debs=$(debian_names $missing)
+    if [ -z "$debs" ]; then
+      apt-get update >/dev/null
+      debs=$(debian_names $missing)
+    fi
+    if [ -n "$debs" ]; then
+      echo "installing from Debian: $debs"
+      apt_install $debs || true
+    fi
+    missing=$(missing_r_packages $missing)
+    [ -n "$missing" ] || return 0
+  fi
+  echo "installing from CRAN: $missing"
+  Rscript -e 'p <- commandArgs(TRUE)
+    lib <- .libPaths()[1]
+    if (file.access(lib, 2) != 0) {
+      lib <- Sys.getenv("R_LIBS_USER")
+      dir.create(lib, recursive = TRUE, showWarnings = FALSE)
+    }
+    install.packages(p, lib = lib, repos = Sys.getenv("CRAN"), quiet = TRUE)
+    still <- p[!vapply(p, requireNamespace, NA, quietly = TRUE, lib.loc = c(lib, .libPaths()))]
+    if (length(still)) stop("could not install: ", paste(still, collapse = " "))' $missing
+}
+
+install_debs() {
+  missing=$(for p; do
+    dpkg-query -W -f '${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || echo "$p"
+  done)
+  [ -n "$missing" ] || return 0
+  if ! is_root_with_apt; then
+    echo "missing system packages: $missing (install them with apt-get as root)" >&2
+    exit 1
+  fi
+  echo "installing from Debian: $missing"
+  apt_install $missing
+}
+
+export CRAN
+if [ "${1:-}" = --deb ]; then
+  shift
+  install_debs "$@"
+else
+  install_r_packages "$@"
+fi

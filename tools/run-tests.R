@@ -1,0 +1,3 @@
+# Runs the test suite against the installed package; fails on any failure.
+testthat::test_dir("tests/testthat", package = "tolmaven",
+                   load_package = "installed", stop_on_failure = TRUE)
