@@ -40,3 +40,43 @@ rcosine <- function(t, alpha, T) {
   check_period(T)
   .Call(tolmaven_rcosine, t, alpha, T)
 }
+
+#' Square-root raised-cosine impulse response
+#'
+#' Samples the impulse response of the square-root raised-cosine
+#' pulse-shaping filter with roll-off factor `alpha` and symbol period `T` at
+#' the times `t`. Convolved with itself it gives the raised-cosine pulse,
+#' which is why transmitter and receiver each use one.
+#'
+#' With \eqn{u = t / T}, the time in symbol periods, the pulse is the usual
+#' closed form without its factor \eqn{1 / T}:
+#' \deqn{g(u) = \frac{\sin(\pi u (1 - \alpha)) + 4 \alpha u \cos(\pi u (1 + \alpha))}{\pi u \left(1 - (4 \alpha u)^2\right)}.}{g(u) = [sin(pi u (1 - alpha)) + 4 alpha u cos(pi u (1 + alpha))] / [pi u (1 - (4 alpha u)^2)].}
+#' Its removable singularities are recognised by exact comparison and take
+#' their limits:
+#' * at \eqn{t = 0}, the peak \eqn{1 - \alpha + 4 \alpha / \pi}{1 - alpha + 4 alpha / pi};
+#' * at \eqn{t = \pm T / (4 \alpha)}{t = +-T / (4 alpha)},
+#'   \eqn{\frac{\alpha}{\sqrt 2} \left[(1 + \frac{2}{\pi}) \sin\frac{\pi}{4 \alpha} + (1 - \frac{2}{\pi}) \cos\frac{\pi}{4 \alpha}\right]}{(alpha / sqrt(2)) [(1 + 2/pi) sin(pi / (4 alpha)) + (1 - 2/pi) cos(pi / (4 alpha))]}.
+#'
+#' A time that misses \eqn{\pm T / (4 \alpha)}{+-T / (4 alpha)} only by
+#' rounding takes the formula, whose denominator may round to zero and give
+#' an infinite value. Unlike [rcosine()], the pulse has no exact zeros: with
+#' `alpha = 0` it is \eqn{\sin(\pi u) / (\pi u)}{sin(pi u) / (pi u)}, about
+#' `3.9e-17` at `t = T`. An `NA` or `NaN` time gives `NA` or `NaN`, and so do
+#' `Inf` and `-Inf`. The arithmetic follows the formula step by step, so the
+#' results are the same bits as the formula written in plain R.
+#'
+#' @inheritParams rcosine
+#' @return A double vector of the same length as `t`, without attributes.
+#' @seealso [rcosine()], [sinc()].
+#' @export
+#' @examples
+#' sqrtrcosine(-4:4, alpha = 0.5, T = 4)
+#'
+#' # The peak value 1 - alpha + 4 alpha / pi:
+#' sqrtrcosine(0, alpha = 0.5, T = 4)
+sqrtrcosine <- function(t, alpha, T) {
+  check_times(t)
+  check_rolloff(alpha)
+  check_period(T)
+  .Call(tolmaven_sqrtrcosine, t, alpha, T)
+}

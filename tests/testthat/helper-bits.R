@@ -25,3 +25,5 @@ expect_same_bits <- function(object, expected) {
 # Each entry point's registered routine, for calls that bypass the checks
 # of the R functions.
 call_rcosine <- function(t, alpha, T) .Call(tolmaven_rcosine, t, alpha, T)
+call_sqrtrcosine <- function(t, alpha, T) .Call(tolmaven_sqrtrcosine, t, alpha, T)
+call_sinc <- function(x) .Call(tolmaven_sinc, x)

@@ -45,3 +45,25 @@ rcosine_plain <- function(t, alpha, T) {
   value[which(t == 0)] <- 1
   value
 }
+
+sqrtrcosine_plain <- function(t, alpha, T) {
+  Td <- trunc(T)
+  b <- alpha * 4
+  u <- t / Td
+  s <- quiet_sin(((1 - alpha) * pi) * u)
+  w <- u * b
+  c <- quiet_cos(((1 + alpha) * pi) * u)
+  value <- ((c * w) + s) / ((pi * u) * (1 - (w * w)))
+  v <- pi / b
+  limit <- (alpha / 1.4142135623730951) *
+    ((1.6366197723675815 * quiet_sin(v)) + (quiet_cos(v) * 0.3633802276324186))
+  value[which(t == Td / b | t == -Td / b)] <- limit
+  value[which(t == 0)] <- (1 - alpha) + (b / pi)
+  value
+}
+
+sinc_plain <- function(x) {
+  value <- quiet_sin(x) / x
+  value[which(x == 0)] <- 1
+  value
+}

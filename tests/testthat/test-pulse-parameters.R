@@ -1,0 +1,91 @@
+# Both pulse kernels share one parameter frame; each test runs both.
+pulse_entries <- list(rcosine = call_rcosine, sqrtrcosine = call_sqrtrcosine)
+pulse_functions <- list(rcosine = rcosine, sqrtrcosine = sqrtrcosine)
+
+test_that("rejected pulse parameters give the rejection result c(0)", {
+  rejected <- list(
+    list(alpha = numeric(0), T = 4), list(alpha = c(0.5, 0.5), T = 4),
+    list(alpha = 0.5, T = numeric(0)), list(alpha = 0.5, T = c(4, 4)),
+    list(alpha = -0.1, T = 4), list(alpha = 1 + .Machine$double.eps, T = 4),
+    list(alpha = 0.5, T = 0), list(alpha = 0.5, T = -3),
+    list(alpha = 0.5, T = -0), list(alpha = NaN, T = -1)
+  )
+  for (kernel in pulse_entries) {
+    for (p in rejected) {
+      expect_identical(kernel(c(0, 1, 2), p$alpha, p$T), 0)
+      expect_identical(kernel(numeric(0), p$alpha, p$T), 0)
+    }
+  }
+})
+
+test_that("the edges of the parameter ranges are accepted", {
+  for (kernel in pulse_entries) {
+    expect_identical(kernel(numeric(0), 0.5, 4), numeric(0))
+    for (alpha in c(0, -0, 1, NaN)) expect_length(kernel(c(0, 1, 3), alpha, 4), 3)
+    expect_length(kernel(1:5, 0.5, 1), 5)
+  }
+})
+
+test_that("a fractional period acts as its truncation", {
+  t <- c(-9, -4, -1, 0, 0.5, 1, 3, 4, 6, 8, 9, 8 / 0.7, 2 / 0.35)
+  for (kernel in pulse_entries) {
+    expect_identical(kernel(t, 0.35, 4.7), kernel(t, 0.35, 4))
+    expect_identical(kernel(t, 0.35, 8.9), kernel(t, 0.35, 8))
+  }
+})
+
+test_that("a NaN period gives NaN everywhere but at time zero", {
+  for (kernel in pulse_entries) {
+    value <- kernel(c(0, 1, 4, -4, 2^31, 0.5), 0.5, NaN)
+    expect_identical(value[-1], rep(NaN, 5))
+    expect_identical(value[1], kernel(0, 0.5, 4))
+  }
+})
+
+test_that("inputs are left as they were and results carry no attributes", {
+  t <- c(a = 0, b = 1.5, c = 3)
+  dim(t) <- 3L
+  alpha <- c(roll = 0.35)
+  T <- structure(4, units = "samples")
+  copies <- list(t, alpha, T)
+  for (name in names(pulse_entries)) {
+    expect_null(attributes(pulse_entries[[name]](t, alpha, T)))
+    expect_null(attributes(pulse_functions[[name]](t, alpha, T)))
+    expect_identical(list(t, alpha, T), copies)
+  }
+})
+
+test_that("the R functions check their arguments", {
+  bad <- list(
+    list("1", 0.5, 4, "`t` must be a numeric vector"),
+    list(list(1), 0.5, 4, "`t` must be a numeric vector"),
+    list(TRUE, 0.5, 4, "`t` must be a numeric vector"),
+    list(1 + 0i, 0.5, 4, "`t` must be a numeric vector"),
+    list(1, NA, 4, "`alpha` must be a single number from 0 to 1"),
+    list(1, NaN, 4, "`alpha` must be a single number from 0 to 1"),
+    list(1, c(0.1, 0.2), 4, "`alpha` must be a single number from 0 to 1"),
+    list(1, numeric(0), 4, "`alpha` must be a single number from 0 to 1"),
+    list(1, -0.1, 4, "`alpha` must be a single number from 0 to 1"),
+    list(1, 1.5, 4, "`alpha` must be a single number from 0 to 1"),
+    list(1, "0.5", 4, "`alpha` must be a single number from 0 to 1"),
+    list(1, 0.5, 4.5, "`T` must be a single whole number of samples, at least 1"),
+    list(1, 0.5, 0, "`T` must be a single whole number of samples, at least 1"),
+    list(1, 0.5, 0.5, "`T` must be a single whole number of samples, at least 1"),
+    list(1, 0.5, -4, "`T` must be a single whole number of samples, at least 1"),
+    list(1, 0.5, NA, "`T` must be a single whole number of samples, at least 1"),
+    list(1, 0.5, Inf, "`T` must be a single whole number of samples, at least 1"),
+    list(1, 0.5, c(4, 8), "`T` must be a single whole number of samples, at least 1"),
+    list(1, 0.5, "4", "`T` must be a single whole number of samples, at least 1")
+  )
+  for (name in names(pulse_functions)) {
+    f <- pulse_functions[[name]]
+    for (case in bad) {
+      err <- expect_error(f(case[[1]], case[[2]], case[[3]]), case[[4]], fixed = TRUE)
+      # Reported against the user's call, not an internal helper.
+      expect_identical(deparse(conditionCall(err)[[1]]), "f")
+    }
+    expect_identical(f(1:3, 0.5, 4L), pulse_entries[[name]](c(1, 2, 3), 0.5, 4))
+    expect_identical(f(c(NA, 1), 0.5, 4), pulse_entries[[name]](c(NA, 1), 0.5, 4))
+    expect_true(is.na(f(NA_real_, 0.5, 4)))
+  }
+})
