@@ -15,11 +15,16 @@ is_root_with_apt() {
   [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1
 }
 
+# apt-get, waiting up to ten minutes for a lock that another apt-get holds.
+apt_get() {
+  apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
 # apt-get install, refreshing the package lists once if they are stale.
 apt_install() {
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y --no-install-recommends "$@" >/dev/null 2>&1 ||
-    { apt-get update >/dev/null && apt-get install -y --no-install-recommends "$@" >/dev/null; }
+  apt_get install -y --no-install-recommends "$@" >/dev/null 2>&1 ||
+    { apt_get update >/dev/null && apt_get install -y --no-install-recommends "$@" >/dev/null; }
 }
 
 missing_r_packages() {
@@ -42,7 +47,7 @@ install_r_packages() {
   if is_root_with_apt; then
     debs=$(debian_names $missing)
     if [ -z "$debs" ]; then
-      apt-get update >/dev/null
+      apt_get update >/dev/null
       debs=$(debian_names $missing)
     fi
     if [ -n "$debs" ]; then
@@ -73,7 +78,7 @@ install_debs() {
     echo "missing system packages: $missing (install them with apt-get as root)" >&2
     exit 1
   fi
-  echo "installing from Debian: $missing"
+  echo "installing from Debian:" $missing
   apt_install $missing
 }
 
