@@ -11,7 +11,11 @@ TEST_LIB := $(CURDIR)/build/lib
 USER_LIB  = $(shell $(RSCRIPT) -e 'cat(Sys.getenv("R_LIBS_USER"))')
 DEMO_DIR ?= $(CURDIR)/build/demo
 
-.PHONY: deps document install demo test
+# $(call install_into,LIB): a fresh build of this checkout in library LIB.
+install_into = rm -rf "$(1)" && mkdir -p "$(1)" && \
+	$(R) CMD INSTALL --preclean -l "$(1)" .
+
+.PHONY: deps document install demo test check sanitize valgrind
 
 deps:
 	$(DEPS) Rcpp testthat
@@ -28,6 +32,26 @@ demo: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(DEMO_DIR)"
 
 test: deps
-	rm -rf "$(TEST_LIB)" && mkdir -p "$(TEST_LIB)"
-	$(R) CMD INSTALL --preclean -l "$(TEST_LIB)" .
+	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
+
+# R CMD check --as-cran on the built tarball, which must find nothing to
+# report. Besides every package DESCRIPTION names, it needs checkbashisms
+# (devscripts) for configure, LaTeX for the PDF manual (set in Times:
+# Debian has Inconsolata only inside its 1.4 GB font collection) and, with
+# vignettes, pandoc and qpdf. Without a network the CRAN and clock checks
+# are off.
+CHECK_DIR  := $(CURDIR)/build/check
+CHECK_DEBS := devscripts texinfo texlive-latex-base texlive-latex-recommended \
+	texlive-fonts-recommended $(if $(wildcard vignettes),pandoc qpdf)
+
+check:
+	$(DEPS) $$($(RSCRIPT) tools/description-deps.R)
+	$(DEPS) --deb $(CHECK_DEBS)
+	rm -rf "$(CHECK_DIR)" && mkdir -p "$(CHECK_DIR)"
+	cd "$(CHECK_DIR)" && $(R) CMD build "$(CURDIR)"
+	cd "$(CHECK_DIR)" && _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+	  _R_CHECK_SYSTEM_CLOCK_=FALSE R_RD4PDF=times,hyper \
+	  $(R) CMD check --as-cran tolmaven_*.tar.gz
+	@grep -qx 'Status: OK' "$(CHECK_DIR)/tolmaven.Rcheck/00check.log" || \
+	  { echo "R CMD check reported problems (see above)" >&2; exit 1; }
