@@ -11,9 +11,10 @@ TEST_LIB := $(CURDIR)/build/lib
 USER_LIB  = $(shell $(RSCRIPT) -e 'cat(Sys.getenv("R_LIBS_USER"))')
 DEMO_DIR ?= $(CURDIR)/build/demo
 
-# $(call install_into,LIB): a fresh build of this checkout in library LIB.
+# $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
+# library LIB, with further R CMD INSTALL options.
 install_into = rm -rf "$(1)" && mkdir -p "$(1)" && \
-	$(R) CMD INSTALL --preclean -l "$(1)" .
+	$(R) CMD INSTALL --preclean $(2) -l "$(1)" .
 
 .PHONY: deps document install demo test check sanitize valgrind
 
@@ -55,3 +56,30 @@ check:
 	  $(R) CMD check --as-cran tolmaven_*.tar.gz
 	@grep -qx 'Status: OK' "$(CHECK_DIR)/tolmaven.Rcheck/00check.log" || \
 	  { echo "R CMD check reported problems (see above)" >&2; exit 1; }
+
+# The test suite against a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. The flags reach only this package, through a
+# private user Makevars; R itself is not instrumented, so the sanitizer
+# runtimes are preloaded. R frees little at exit, so leaks are not looked
+# for. Every report aborts R and is also written under build/sanitize, so a
+# report from any process fails the target.
+SANITIZE_DIR   := $(CURDIR)/build/sanitize
+SANITIZE_LIB   := $(SANITIZE_DIR)/lib
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined \
+	-fno-omit-frame-pointer
+SANITIZE_CXX    = $(firstword $(shell $(R) CMD config CXX))
+SANITIZE_ENV    = \
+	LD_PRELOAD="$$($(SANITIZE_CXX) -print-file-name=libasan.so) $$($(SANITIZE_CXX) -print-file-name=libubsan.so)" \
+	ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1:log_path=$(SANITIZE_DIR)/report \
+	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_DIR)/report
+
+sanitize: deps
+	rm -rf "$(SANITIZE_DIR)" && mkdir -p "$(SANITIZE_DIR)"
+	printf 'CXXFLAGS += %s\nLDFLAGS += %s\n' "$(SANITIZE_FLAGS)" "$(SANITIZE_FLAGS)" \
+	  > "$(SANITIZE_DIR)/Makevars"
+	export R_MAKEVARS_USER="$(SANITIZE_DIR)/Makevars" && \
+	  $(call install_into,$(SANITIZE_LIB),--no-test-load)
+	$(SANITIZE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R || status=$$?; \
+	  reports=$$(ls "$(SANITIZE_DIR)"/report.* 2>/dev/null); \
+	  [ -z "$$reports" ] || cat $$reports >&2; \
+	  [ -z "$$reports" ] && [ "$${status:-0}" = 0 ]
