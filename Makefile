@@ -83,3 +83,12 @@ sanitize: deps
 	  reports=$$(ls "$(SANITIZE_DIR)"/report.* 2>/dev/null); \
 	  [ -z "$$reports" ] || cat $$reports >&2; \
 	  [ -z "$$reports" ] && [ "$${status:-0}" = 0 ]
+
+# The test suite with R under valgrind's memcheck: any invalid read or
+# write, or use of an uninitialised value, fails the target.
+VALGRIND := valgrind --error-exitcode=1
+
+valgrind: deps
+	$(DEPS) --deb valgrind
+	$(call install_into,$(TEST_LIB))
+	R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla -f tools/run-tests.R
