@@ -37,7 +37,7 @@
 rcosine <- function(t, alpha, T) {
   check_times(t)
   check_rolloff(alpha)
-  check_period(T)
+  check_count(T, "T", "samples")
   .Call(tolmaven_rcosine, t, alpha, T)
 }
 
@@ -77,6 +77,6 @@ rcosine <- function(t, alpha, T) {
 sqrtrcosine <- function(t, alpha, T) {
   check_times(t)
   check_rolloff(alpha)
-  check_period(T)
+  check_count(T, "T", "samples")
   .Call(tolmaven_sqrtrcosine, t, alpha, T)
 }
