@@ -54,10 +54,15 @@
 #' # Square-root raised cosine, 2 symbols of 4 samples, unit energy:
 #' taps <- pulse_taps(0.25, span = 2, sps = 4)
 #' round(taps, 6)
+#' #> [1] -0.032888  0.121779  0.318344  0.482876  0.546947  0.482876  0.318344
+#' #> [8]  0.121779 -0.032888
 #' sum(taps^2)
+#' #> [1] 1
 #'
 #' # Raised-cosine taps as they are: 1 at zero, 0 at multiples of sps.
 #' pulse_taps(0.25, span = 2, sps = 4, shape = "normal", normalize = "none")
+#' #> [1] 0.0000000 0.2903605 0.6273706 0.8970331 1.0000000 0.8970331 0.6273706
+#' #> [8] 0.2903605 0.0000000
 pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
                        normalize = c("energy", "passband", "peak", "none")) {
   check_rolloff(alpha)
