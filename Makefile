@@ -10,11 +10,15 @@ TEST_LIB := $(CURDIR)/build/lib
 # make install and make demo use the user's own library.
 USER_LIB  = $(shell $(RSCRIPT) -e 'cat(Sys.getenv("R_LIBS_USER"))')
 DEMO_DIR ?= $(CURDIR)/build/demo
+# The README's figures, made by the demo script.
+FIGURES_DIR := $(CURDIR)/man/figures
 
-.PHONY: deps document install demo test
+.PHONY: deps document install demo figures test
 
+# knitr, rmarkdown and pandoc build the vignette.
 deps:
-	$(DEPS) Rcpp testthat
+	$(DEPS) Rcpp testthat knitr rmarkdown
+	$(DEPS) --deb pandoc
 
 document:
 	$(DEPS) Rcpp roxygen2
@@ -26,6 +30,9 @@ install: deps
 
 demo: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(DEMO_DIR)"
+
+figures: install
+	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(FIGURES_DIR)"
 
 test: deps
 	rm -rf "$(TEST_LIB)" && mkdir -p "$(TEST_LIB)"
