@@ -10,6 +10,8 @@ TEST_LIB := $(CURDIR)/build/lib
 # make install and make demo use the user's own library.
 USER_LIB  = $(shell $(RSCRIPT) -e 'cat(Sys.getenv("R_LIBS_USER"))')
 DEMO_DIR ?= $(CURDIR)/build/demo
+# The README's figures, made by the demo script.
+FIGURES_DIR := $(CURDIR)/man/figures
 
 # How a C++ client builds against the tolmaven installed in the library tree
 # TOLMAVEN_LIB (the test library unless overridden):
@@ -51,10 +53,12 @@ rm -rf "$(TEST_LIB)" && mkdir -p "$(TEST_LIB)"
 $(R) CMD INSTALL --preclean -l "$(TEST_LIB)" .
 endef
 
-.PHONY: deps native-deps document install demo test native-test
+.PHONY: deps native-deps document install demo figures test native-test
 
+# knitr, rmarkdown and pandoc build the vignette.
 deps:
-	$(DEPS) Rcpp testthat
+	$(DEPS) Rcpp testthat knitr rmarkdown
+	$(DEPS) --deb pandoc
 
 native-deps: deps
 	$(DEPS) --deb libgtest-dev
@@ -69,6 +73,9 @@ install: deps
 
 demo: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(DEMO_DIR)"
+
+figures: install
+	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(FIGURES_DIR)"
 
 test: deps
 	$(install-test-lib)
