@@ -10,16 +10,59 @@ TEST_LIB := $(CURDIR)/build/lib
 # make install and make demo use the user's own library.
 USER_LIB  = $(shell $(RSCRIPT) -e 'cat(Sys.getenv("R_LIBS_USER"))')
 DEMO_DIR ?= $(CURDIR)/build/demo
+# The README's figures, made by the demo script.
+FIGURES_DIR := $(CURDIR)/man/figures
+
+# How a C++ client builds against the tolmaven installed in the library tree
+# TOLMAVEN_LIB (the test library unless overridden):
+#   $(R_CXX) $(TOLMAVEN_CPPFLAGS) -c client.cpp
+#   $(R_CXX) client.o $(TOLMAVEN_LIBS)
+# The program finds that tree's tolmaven.so and R's libR.so through its
+# run-time search path, and runs with R_HOME=$(R_HOME_DIR). These expand
+# when used, after the dependencies are installed.
+TOLMAVEN_LIB     ?= $(TEST_LIB)
+TOLMAVEN_DIR      = $(abspath $(TOLMAVEN_LIB))/tolmaven
+TOLMAVEN_DLL_DIR  = $(TOLMAVEN_DIR)/libs
+TOLMAVEN_DLL      = $(TOLMAVEN_DLL_DIR)/tolmaven.so
+R_HOME_DIR        = $(shell $(R) RHOME)
+R_CXX             = $(shell $(R) CMD config CXX)
+RCPP_INCLUDE      = $(shell $(RSCRIPT) -e 'cat(system.file("include", package = "Rcpp"))')
+TOLMAVEN_CPPFLAGS = $(shell $(R) CMD config --cppflags) -I$(RCPP_INCLUDE) \
+                    -I$(TOLMAVEN_DIR)/include
+TOLMAVEN_LIBS     = -L$(TOLMAVEN_DLL_DIR) -l:tolmaven.so \
+                    -Wl,-rpath,$(TOLMAVEN_DLL_DIR) \
+                    $(shell $(R) CMD config --ldflags) -Wl,-rpath,$(R_HOME_DIR)/lib
+
+# The native test program: GoogleTest on an embedded R. A build with other
+# flags (sanitizers, say) sets NATIVE_CXXFLAGS and NATIVE_LDFLAGS, its own
+# NATIVE_BUILD, and TOLMAVEN_LIB to a library it has installed itself. The
+# reference sums in the tests need -ffp-contract=off as the kernels do.
+NATIVE_BUILD    ?= $(CURDIR)/build/native
+NATIVE_CXXFLAGS ?= -O2 -g
+NATIVE_LDFLAGS  ?=
+NATIVE_SOURCES  := $(wildcard tests/native/*.cpp)
+NATIVE_HEADERS  := $(wildcard tests/native/*.h)
+NATIVE_OBJECTS   = $(NATIVE_SOURCES:tests/native/%.cpp=$(NATIVE_BUILD)/%.o)
+NATIVE_TEST      = $(NATIVE_BUILD)/tolmaven-native-test
+
+PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
+                 src/*.h src/Makevars.in inst/include/*.h)
 
 # $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
 # library LIB, with further R CMD INSTALL options.
 install_into = rm -rf "$(1)" && mkdir -p "$(1)" && \
 	$(R) CMD INSTALL --preclean $(2) -l "$(1)" .
 
-.PHONY: deps document install demo test check sanitize valgrind
+.PHONY: deps native-deps document install demo figures test native-test \
+	check sanitize valgrind
 
+# knitr, rmarkdown and pandoc build the vignette.
 deps:
-	$(DEPS) Rcpp testthat
+	$(DEPS) Rcpp testthat knitr rmarkdown
+	$(DEPS) --deb pandoc
+
+native-deps: deps
+	$(DEPS) --deb libgtest-dev
 
 document:
 	$(DEPS) Rcpp roxygen2
@@ -32,9 +75,30 @@ install: deps
 demo: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(DEMO_DIR)"
 
+figures: install
+	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(FIGURES_DIR)"
+
 test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
+	$(MAKE) native-test
+
+native-test: $(NATIVE_TEST)
+	R_HOME="$(R_HOME_DIR)" $(NATIVE_TEST)
+
+# Alone, native-test installs the package into the test library when it is
+# missing there or older than the sources.
+$(TEST_LIB)/tolmaven/libs/tolmaven.so: $(PACKAGE_FILES) | deps
+	$(call install_into,$(TEST_LIB))
+
+$(NATIVE_BUILD)/%.o: tests/native/%.cpp $(NATIVE_HEADERS) $(TOLMAVEN_DLL) | native-deps
+	mkdir -p "$(NATIVE_BUILD)"
+	$(R_CXX) $(TOLMAVEN_CPPFLAGS) -ffp-contract=off -Wall \
+	  $(NATIVE_CXXFLAGS) -c $< -o $@
+
+$(NATIVE_TEST): $(NATIVE_OBJECTS) $(TOLMAVEN_DLL)
+	$(R_CXX) $(NATIVE_CXXFLAGS) $(NATIVE_OBJECTS) -o $@ \
+	  $(TOLMAVEN_LIBS) -lgtest -pthread $(NATIVE_LDFLAGS)
 
 # R CMD check --as-cran on the built tarball, which must find nothing to
 # report. Besides every package DESCRIPTION names, it needs checkbashisms
@@ -57,34 +121,41 @@ check:
 	@grep -qx 'Status: OK' "$(CHECK_DIR)/tolmaven.Rcheck/00check.log" || \
 	  { echo "R CMD check reported problems (see above)" >&2; exit 1; }
 
-# The test suite against a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. The flags reach only this package, through a
-# private user Makevars; R itself is not instrumented, so the sanitizer
-# runtimes are preloaded. R frees little at exit, so leaks are not looked
-# for. Every report aborts R and is also written under build/sanitize, so a
-# report from any process fails the target.
-SANITIZE_DIR   := $(CURDIR)/build/sanitize
-SANITIZE_LIB   := $(SANITIZE_DIR)/lib
-SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined \
+# The R test suite and the native test program against builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer. The flags reach only this
+# package and the test program, through a private user Makevars and the
+# native build's own variables; R itself is not instrumented, so the
+# sanitizer runtimes are preloaded. R frees little at exit, so leaks are not
+# looked for. Every report aborts the process and is also written under
+# build/sanitize, so a report from any process fails the target.
+SANITIZE_DIR    := $(CURDIR)/build/sanitize
+SANITIZE_LIB    := $(SANITIZE_DIR)/lib
+SANITIZE_NATIVE := $(SANITIZE_DIR)/native
+SANITIZE_FLAGS  := -fsanitize=address,undefined -fno-sanitize-recover=undefined \
 	-fno-omit-frame-pointer
-SANITIZE_CXX    = $(firstword $(shell $(R) CMD config CXX))
-SANITIZE_ENV    = \
+SANITIZE_CXX     = $(firstword $(R_CXX))
+SANITIZE_ENV     = \
 	LD_PRELOAD="$$($(SANITIZE_CXX) -print-file-name=libasan.so) $$($(SANITIZE_CXX) -print-file-name=libubsan.so)" \
 	ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1:log_path=$(SANITIZE_DIR)/report \
 	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_DIR)/report
 
-sanitize: deps
+sanitize: native-deps
 	rm -rf "$(SANITIZE_DIR)" && mkdir -p "$(SANITIZE_DIR)"
 	printf 'CXXFLAGS += %s\nLDFLAGS += %s\n' "$(SANITIZE_FLAGS)" "$(SANITIZE_FLAGS)" \
 	  > "$(SANITIZE_DIR)/Makevars"
 	export R_MAKEVARS_USER="$(SANITIZE_DIR)/Makevars" && \
 	  $(call install_into,$(SANITIZE_LIB),--no-test-load)
-	$(SANITIZE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R || status=$$?; \
+	$(MAKE) TOLMAVEN_LIB="$(SANITIZE_LIB)" NATIVE_BUILD="$(SANITIZE_NATIVE)" \
+	  NATIVE_CXXFLAGS="-O2 -g $(SANITIZE_FLAGS)" NATIVE_LDFLAGS="$(SANITIZE_FLAGS)" \
+	  "$(SANITIZE_NATIVE)/tolmaven-native-test"
+	{ $(SANITIZE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R && \
+	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
+	  status=$$?; \
 	  reports=$$(ls "$(SANITIZE_DIR)"/report.* 2>/dev/null); \
 	  [ -z "$$reports" ] || cat $$reports >&2; \
 	  [ -z "$$reports" ] && [ "$${status:-0}" = 0 ]
 
-# The test suite with R under valgrind's memcheck: any invalid read or
+# The R test suite with R under valgrind's memcheck: any invalid read or
 # write, or use of an uninitialised value, fails the target.
 VALGRIND := valgrind --error-exitcode=1
 
