@@ -76,38 +76,35 @@ class RaisedCosine {
         pi_alpha_(pi * p.alpha),
         singular_pos_(p.Td / two_alpha_),
         singular_neg_(p.Tneg / two_alpha_),
-        period_at_least_one_(p.Td >= 1.0) {}
+        period_(small_period(p.Td)) {}
 
   double operator()(double x) const {
     if (x == 0.0) return 1.0;
-    const double u = x / Td_;
-    if (is_zero_crossing(x, u)) return 0.0;
+    if (is_zero_crossing(x)) return 0.0;
     if (x == singular_pos_ || x == singular_neg_) {
       return (f((x + eps) / Td_) + f((x - eps) / Td_)) * 0.5;
     }
-    return f(u);
+    return f(x / Td_);
   }
 
  private:
   static constexpr double eps = 1e-10;
 
-  // Whether x is a whole nonzero multiple of Td, given u = x / Td. For a
-  // whole |x| < 2^31 and Td >= 1 that holds exactly when u is whole and
-  // nonzero: a true quotient that is not whole lies at least 1/Td from
-  // every integer, its rounding error below 2^-22 / Td, so no remainder is
-  // needed (and |u| < 2^31 too). Larger times take fmod, which is exact.
-  // NaN, infinities, and a NaN, zero or infinite period never give a zero
-  // crossing.
-  bool is_zero_crossing(double x, double u) const {
-    if (std::fabs(x) < 2147483648.0) {
-      return is_whole(x) && period_at_least_one_ && u != 0.0 && is_whole(u);
-    }
-    return std::fmod(x, Td_) == 0.0;
+  // Td as a 32-bit integer when it is one from 1 to 2^31 - 1, else 0: then
+  // no nonzero x with |x| < 2^31 is a whole multiple of it.
+  static int32_t small_period(double Td) {
+    return (Td >= 1.0 && Td <= 2147483647.0) ? static_cast<int32_t>(Td) : 0;
   }
 
-  // For |v| < 2^31 only, where the conversion is defined.
-  static bool is_whole(double v) {
-    return static_cast<double>(static_cast<int32_t>(v)) == v;
+  // Whole times below 2^31 in magnitude take the cheap integer remainder;
+  // the rest take fmod, which is exact. NaN, infinities, a NaN period and a
+  // zero period never give a zero crossing.
+  bool is_zero_crossing(double x) const {
+    if (std::fabs(x) < 2147483648.0) {
+      const int32_t k = static_cast<int32_t>(x);
+      return k == x && period_ != 0 && k % period_ == 0;
+    }
+    return std::fmod(x, Td_) == 0.0;
   }
 
   double f(double u) const {
@@ -125,7 +122,7 @@ class RaisedCosine {
   double pi_alpha_;
   double singular_pos_;
   double singular_neg_;
-  bool period_at_least_one_;
+  int32_t period_;
 };
 
 // Square-root raised cosine without its usual factor 1/T, u = x / Td:
