@@ -65,17 +65,21 @@ add_row <- function(case, ours, against, other, ratio, target = "", met = NA) {
     met = if (is.na(met)) "" else if (met) "met" else "**missed**")
 }
 
-# A kernel on 2e6 samples against plain R and against its libm floor.
-# floor() must make the kernel's unavoidable sin and cos calls.
-pulse_rows <- function(name, ours, plain, floor, max_over_floor) {
+# A kernel on 2e6 samples against plain R, against its libm floor, and
+# against the floor that also allocates and writes a result of the
+# kernel's size (what is left between that one and ours is the kernel's
+# own arithmetic and rules).
+pulse_rows <- function(name, ours, plain, floor, floor_fresh, max_over_floor) {
   case <- sprintf("%s, 2e6 samples", name)
   same_bits(ours(), plain(), paste(name, "and its plain-R formula"))
-  r <- race(ours, list(plain, floor))
+  r <- race(ours, list(plain, floor, floor_fresh))
   add_row(case, fmt_time(r$ours), "plain R", fmt_time(r$others[1]),
           sprintf("%.1fx faster", 1 / r$ratios[1]))
   add_row(case, fmt_time(r$ours), "libm floor", fmt_time(r$others[2]),
           sprintf("%.2fx floor", r$ratios[2]),
           sprintf("<= %.2fx floor", max_over_floor), r$ratios[2] <= max_over_floor)
+  add_row(case, fmt_time(r$ours), "libm floor + new result",
+          fmt_time(r$others[3]), sprintf("%.2fx", r$ratios[3]))
 }
 
 conv_rows <- function(native, n, m) {
@@ -112,24 +116,28 @@ T <- 8
 t <- as.double(seq(-1e6, 1e6 - 1))  # whole sample times, as filter taps are
 x <- t / 1e4                          # -100 to 100, one exact zero
 
+n <- length(t)
 a <- rcosine_args(t, alpha, T)
 sin_out <- numeric(length(a$sin))
 cos_out <- numeric(length(a$cos))
 pulse_rows("rcosine", function() rcosine(t, alpha, T),
            function() rcosine_r(t, alpha, T),
-           function() native$sin_cos_floor(a$sin, a$cos, sin_out, cos_out), 1.25)
+           function() native$sin_cos_floor(a$sin, a$cos, sin_out, cos_out),
+           function() native$sin_cos_floor_fresh(n, a$sin, a$cos, cos_out), 1.25)
 
-a <- sqrtrcosine_args(t, alpha, T)
-sin_out <- numeric(length(a$sin))
-cos_out <- numeric(length(a$cos))
+b <- sqrtrcosine_args(t, alpha, T)
+sin_out <- numeric(length(b$sin))
+cos_out <- numeric(length(b$cos))
 pulse_rows("sqrtrcosine", function() sqrtrcosine(t, alpha, T),
            function() sqrtrcosine_r(t, alpha, T),
-           function() native$sin_cos_floor(a$sin, a$cos, sin_out, cos_out), 1.25)
+           function() native$sin_cos_floor(b$sin, b$cos, sin_out, cos_out),
+           function() native$sin_cos_floor_fresh(n, b$sin, b$cos, cos_out), 1.25)
 
 nonzero <- x[x != 0]
 sin_out <- numeric(length(nonzero))
 pulse_rows("sinc", function() sinc(x), function() sinc_r(x),
-           function() native$sin_floor(nonzero, sin_out), 1.10)
+           function() native$sin_floor(nonzero, sin_out),
+           function() native$sin_floor_fresh(n, nonzero), 1.10)
 
 taps <- as.double(-32:32)
 same_bits(rcosine(taps, alpha, T), rcosine_r(taps, alpha, T), "65 taps")
