@@ -24,31 +24,67 @@ with roll-off factor \code{alpha} and symbol period \code{T} at the times \code{
 With \eqn{u = t / T}, the time in symbol periods, the pulse is
 \deqn{h(u) = \mathrm{sinc}(u) \frac{\cos(\pi \alpha u)}{1 - (2 \alpha u)^2},
   \qquad \mathrm{sinc}(u) = \frac{\sin(\pi u)}{\pi u}.}{h(u) = sinc(u) cos(pi alpha u) / (1 - (2 alpha u)^2), sinc(u) = sin(pi u) / (pi u).}
-It is evaluated with these rules, the first that applies giving the value:
+Times \code{t} and the period \code{T} are counted in samples, not seconds; \code{t}
+may be fractional. The pulse is evaluated with these rules, the first
+that applies giving the value:
 \itemize{
-\item at \eqn{t = 0} the value is exactly 1;
-\item at every nonzero whole multiple of \code{T} (the zero crossings) the value is
-exactly 0;
-\item at the two times \eqn{t = \pm T / (2 \alpha)}{t = +-T / (2 alpha)},
+\item at \eqn{t = 0} (either sign of zero) the value is exactly 1;
+\item at every nonzero whole multiple of \code{T} (the zero crossings) the value
+is exactly 0. Only finite whole times can be zero crossings: a
+fractional time such as \code{t = 0.5} takes the formula;
+\item at the two singular times \eqn{t = \pm T / (2 \alpha)}{t = +-T / (2 alpha)},
 where the denominator vanishes, the value is the mean of the formula at
-\eqn{t \pm 10^{-10}}{t +- 1e-10} samples, which lies within a relative
-\eqn{10^{-4}}{1e-4} of the limit \eqn{(\pi / 4)\, \mathrm{sinc}(1 / (2 \alpha))}{(pi / 4) sinc(1 / (2 alpha))}.
-These times are recognised by exact equality: a time that misses them
-only by rounding takes the formula, whose denominator may round to
-zero and give an infinite value;
+\eqn{t \pm 10^{-10}}{t +- 1e-10} samples. It lies close to the limit
+\eqn{(\pi / 4)\, \mathrm{sinc}(1 / (2 \alpha))}{(pi / 4) sinc(1 / (2 alpha))}
+but is not equal to it: \code{0.5000001175} instead of \code{0.5} for
+\verb{alpha = 1, T = 2}, a relative difference that grows with \code{T} to about
+\eqn{7 \cdot 10^{-5}}{7e-5} at \code{T = 1000}. A singular time that is also a
+zero crossing (\code{alpha = 0.5} puts them at \eqn{\pm T}{+-T}) gives 0,
+which is the limit there. With \code{alpha = 0} the singular times are
+infinite and no time reaches them;
 \item at every other time, the formula.
 }
 
-An \code{NA} or \code{NaN} time gives \code{NaN}, and so do \code{Inf} and \code{-Inf}.
+The singular times are recognised by exact equality: a time that misses
+them only by rounding takes the formula, whose denominator may round to
+zero and give an infinite value (\code{rcosine(30, 0.35, 21)} is \code{-Inf}, since
+\code{21 / 0.7} is \code{30.000000000000004}). \code{NA} gives \code{NA}; \code{NaN}, \code{Inf} and
+\code{-Inf} give \code{NaN}. The pulse is symmetric: \code{-t} gives the value of \code{t}.
 Every arithmetic step is one double-precision operation in a fixed order,
 so the results are the same bits as the formula written in plain R.
 }
+\section{Errors}{
+
+Each bad argument stops with a message that names it and what it
+accepts: \code{t} missing or not numeric (\code{NA} elements are allowed); \code{alpha}
+missing, not a single number, \code{NA} or outside [0, 1]; \code{T} missing, not
+a single finite whole number, or below 1 (a fractional \code{T} is an error,
+not truncated).
+
+The registered \code{.Call} routines (\code{tolmaven_rcosine} and
+\code{tolmaven_sqrtrcosine}, arguments \verb{t, alpha, T}) check less: they
+convert logical, integer, complex and raw arguments to double and refuse
+other types with the error "not compatible with requested type"; pulse
+parameters that fail their checks (\code{alpha} or \code{T} not of length 1, \code{alpha}
+outside [0, 1], \code{T <= 0}) give a fresh vector \code{0} of length 1 instead
+of an error; a fractional \code{T} acts as \code{trunc(T)}, and a \code{T} between 0
+and 1, or a \code{NaN} \code{T}, gives \code{NaN} everywhere but at time zero.
+}
+
 \examples{
 rcosine(-4:4, alpha = 0.5, T = 4)
+#> [1] 0.0000000 0.2625037 0.6002109 0.8872361 1.0000000 0.8872361 0.6002109
+#> [8] 0.2625037 0.0000000
 
-# The singular times T / (2 alpha) take the two-point mean.
+# The singular times T / (2 alpha) take the two-point mean, not 0.5.
 rcosine(c(-1, 1), alpha = 1, T = 2)
+#> [1] 0.5000001 0.5000001
+
+# Fractional times take the formula; NA stays NA.
+rcosine(c(0.5, 4.5, NA, Inf), alpha = 0.25, T = 4)
+#> [1]  0.9736060 -0.1004842         NA        NaN
 }
 \seealso{
-\code{\link[=sqrtrcosine]{sqrtrcosine()}} for the square-root raised cosine, \code{\link[=sinc]{sinc()}}.
+\code{\link[=sqrtrcosine]{sqrtrcosine()}} for the square-root raised cosine,
+\code{\link[=pulse_taps]{pulse_taps()}} for filter taps, \code{\link[=sinc]{sinc()}}.
 }

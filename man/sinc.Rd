@@ -7,7 +7,7 @@
 sinc(x)
 }
 \arguments{
-\item{x}{Numeric vector.}
+\item{x}{Numeric vector, in radians.}
 }
 \value{
 A double vector of the same length as \code{x}, without attributes.
@@ -17,13 +17,27 @@ Evaluates \eqn{\sin(x) / x}{sin(x) / x} element by element, with \code{x} in
 radians and no factor \eqn{\pi}{pi}; the value at zero is exactly 1.
 }
 \details{
-Every nonzero element, however small, takes the quotient, so a subnormal
-\code{x} gives exactly 1 and the multiples of \eqn{\pi}{pi} give tiny values
-such as \code{3.9e-17}, not 0. \code{NA} gives \code{NA}; \code{NaN}, \code{Inf} and \code{-Inf} give
-\code{NaN}. The value is \code{sin(x) / x} computed as R computes it, bit for bit.
+\deqn{\mathrm{sinc}(x) = \frac{\sin x}{x}, \qquad \mathrm{sinc}(0) = 1.}{sinc(x) = sin(x) / x, sinc(0) = 1.}
+Both signs of zero give exactly 1. Every nonzero element, however small,
+takes the quotient, so a subnormal \code{x} gives exactly 1 and the nonzero
+multiples of \eqn{\pi}{pi} give tiny values such as \code{3.9e-17}, not 0.
+\code{NA} gives \code{NA}; \code{NaN}, \code{Inf} and \code{-Inf} give \code{NaN}, without a warning.
+The value is \code{sin(x) / x} computed as R computes it, bit for bit.
 }
+\section{Errors}{
+
+A missing or non-numeric \code{x} stops with a message naming it (\code{NA}
+elements are allowed). The registered \code{.Call} routine \code{tolmaven_sinc}
+converts logical, integer, complex and raw \code{x} to double instead and
+refuses other types with the error "not compatible with requested type".
+}
+
 \examples{
 sinc(c(0, pi / 2, pi, 1e-300))
+#> [1] 1.000000e+00 6.366198e-01 3.898172e-17 1.000000e+00
+
+sinc(c(NA, NaN, Inf))
+#> [1]  NA NaN NaN
 }
 \seealso{
 \code{\link[=rcosine]{rcosine()}} and \code{\link[=sqrtrcosine]{sqrtrcosine()}}, whose formulas use the

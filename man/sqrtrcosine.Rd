@@ -19,35 +19,72 @@ A double vector of the same length as \code{t}, without attributes.
 \description{
 Samples the impulse response of the square-root raised-cosine
 pulse-shaping filter with roll-off factor \code{alpha} and symbol period \code{T} at
-the times \code{t}. Convolved with itself it gives the raised-cosine pulse,
-which is why transmitter and receiver each use one.
+the times \code{t}. Convolved with itself it gives the raised-cosine pulse
+(up to the factor \code{T}), which is why transmitter and receiver each use
+one.
 }
 \details{
 With \eqn{u = t / T}, the time in symbol periods, the pulse is the usual
 closed form without its factor \eqn{1 / T}:
 \deqn{g(u) = \frac{\sin(\pi u (1 - \alpha)) + 4 \alpha u \cos(\pi u (1 + \alpha))}{\pi u \left(1 - (4 \alpha u)^2\right)}.}{g(u) = [sin(pi u (1 - alpha)) + 4 alpha u cos(pi u (1 + alpha))] / [pi u (1 - (4 alpha u)^2)].}
-Its removable singularities are recognised by exact comparison and take
-their limits:
+Times \code{t} and the period \code{T} are counted in samples, not seconds; \code{t}
+may be fractional. The removable singularities of the formula are
+recognised by exact comparison and take their limits:
 \itemize{
-\item at \eqn{t = 0}, the peak \eqn{1 - \alpha + 4 \alpha / \pi}{1 - alpha + 4 alpha / pi};
-\item at \eqn{t = \pm T / (4 \alpha)}{t = +-T / (4 alpha)},
-\eqn{\frac{\alpha}{\sqrt 2} \left[(1 + \frac{2}{\pi}) \sin\frac{\pi}{4 \alpha} + (1 - \frac{2}{\pi}) \cos\frac{\pi}{4 \alpha}\right]}{(alpha / sqrt(2)) [(1 + 2/pi) sin(pi / (4 alpha)) + (1 - 2/pi) cos(pi / (4 alpha))]}.
+\item at \eqn{t = 0} (either sign of zero), the peak
+\eqn{1 - \alpha + 4 \alpha / \pi}{1 - alpha + 4 alpha / pi}: 1 for
+\code{alpha = 0}, \code{1.1366197723675815} for \code{alpha = 0.5}, \eqn{4 / \pi}{4 / pi}
+for \code{alpha = 1};
+\item at the singular times \eqn{t = \pm T / (4 \alpha)}{t = +-T / (4 alpha)},
+\eqn{\frac{\alpha}{\sqrt 2} \left[(1 + \frac{2}{\pi}) \sin\frac{\pi}{4 \alpha} + (1 - \frac{2}{\pi}) \cos\frac{\pi}{4 \alpha}\right]}{(alpha / sqrt(2)) [(1 + 2/pi) sin(pi / (4 alpha)) + (1 - 2/pi) cos(pi / (4 alpha))]},
+about \code{0.57863} for \code{alpha = 0.5}. With \code{alpha = 0} these times are
+infinite and no finite time reaches them;
+\item at every other time, the formula.
 }
 
 A time that misses \eqn{\pm T / (4 \alpha)}{+-T / (4 alpha)} only by
 rounding takes the formula, whose denominator may round to zero and give
-an infinite value. Unlike \code{\link[=rcosine]{rcosine()}}, the pulse has no exact zeros: with
-\code{alpha = 0} it is \eqn{\sin(\pi u) / (\pi u)}{sin(pi u) / (pi u)}, about
-\code{3.9e-17} at \code{t = T}. An \code{NA} or \code{NaN} time gives \code{NA} or \code{NaN}, and so do
-\code{Inf} and \code{-Inf}. The arithmetic follows the formula step by step, so the
-results are the same bits as the formula written in plain R.
+an infinite value: \code{sqrtrcosine(3.4090909090909096, 0.22, 3)} is \code{Inf},
+one double above the singular time \code{3 / 0.88}. Unlike \code{\link[=rcosine]{rcosine()}}, no
+time is snapped to zero: with \code{alpha = 0} the pulse is
+\eqn{\sin(\pi u) / (\pi u)}{sin(pi u) / (pi u)}, about \code{3.9e-17} at
+\code{t = T}, not 0. A nonzero time so small that \code{t / T} is 0 gives
+\code{NaN} (0 / 0). \code{NA} gives \code{NA}; \code{NaN}, \code{Inf} and \code{-Inf} give \code{NaN}. The
+pulse is symmetric: \code{-t} gives the value of \code{t}. The arithmetic follows
+the formula step by step, so the results are the same bits as the
+formula written in plain R.
 }
+\section{Errors}{
+
+Each bad argument stops with a message that names it and what it
+accepts: \code{t} missing or not numeric (\code{NA} elements are allowed); \code{alpha}
+missing, not a single number, \code{NA} or outside [0, 1]; \code{T} missing, not
+a single finite whole number, or below 1 (a fractional \code{T} is an error,
+not truncated).
+
+The registered \code{.Call} routines (\code{tolmaven_rcosine} and
+\code{tolmaven_sqrtrcosine}, arguments \verb{t, alpha, T}) check less: they
+convert logical, integer, complex and raw arguments to double and refuse
+other types with the error "not compatible with requested type"; pulse
+parameters that fail their checks (\code{alpha} or \code{T} not of length 1, \code{alpha}
+outside [0, 1], \code{T <= 0}) give a fresh vector \code{0} of length 1 instead
+of an error; a fractional \code{T} acts as \code{trunc(T)}, and a \code{T} between 0
+and 1, or a \code{NaN} \code{T}, gives \code{NaN} everywhere but at time zero.
+}
+
 \examples{
 sqrtrcosine(-4:4, alpha = 0.5, T = 4)
+#> [1] -0.1061033  0.1568427  0.5786325  0.9744954  1.1366198  0.9744954  0.5786325
+#> [8]  0.1568427 -0.1061033
 
-# The peak value 1 - alpha + 4 alpha / pi:
-sqrtrcosine(0, alpha = 0.5, T = 4)
+# The peak 1 - alpha + 4 alpha / pi, and the limit at T / (4 alpha):
+sqrtrcosine(c(0, 2), alpha = 0.5, T = 4)
+#> [1] 1.1366198 0.5786325
+
+# No exact zeros at the multiples of T:
+sqrtrcosine(c(4, 8), alpha = 0, T = 4)
+#> [1]  3.898172e-17 -3.898172e-17
 }
 \seealso{
-\code{\link[=rcosine]{rcosine()}}, \code{\link[=sinc]{sinc()}}.
+\code{\link[=rcosine]{rcosine()}}, \code{\link[=pulse_taps]{pulse_taps()}} for filter taps, \code{\link[=sinc]{sinc()}}.
 }

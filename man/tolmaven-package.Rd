@@ -4,12 +4,86 @@
 \name{tolmaven-package}
 \alias{tolmaven}
 \alias{tolmaven-package}
-\title{tolmaven: Exact Raised-Cosine Pulse Shaping Kernels}
+\title{tolmaven: exact raised-cosine pulse-shaping kernels}
 \description{
-Samples the impulse responses of the raised-cosine and square-root raised-cosine pulse-shaping filters of digital communication, and evaluates the unnormalised sinc function, in C++ with exactly specified floating-point arithmetic, so that results are reproducible bit for bit. The kernels are also offered to other packages' C++ code through a public header.
+Pulse-shaping kernels of digital communication, computed in C++ with a
+fixed order of double-precision operations, so that every value is
+reproducible bit for bit: the same bits as the formula written in plain
+R. Times and symbol periods are counted in samples, not seconds.
 }
+\section{R functions}{
+
+\itemize{
+\item \code{\link[=rcosine]{rcosine()}}: the raised-cosine impulse response, exactly 1 at time zero
+and exactly 0 at the nonzero multiples of the symbol period.
+\item \code{\link[=sqrtrcosine]{sqrtrcosine()}}: the square-root raised-cosine impulse response.
+\item \code{\link[=pulse_taps]{pulse_taps()}}: the taps of a pulse-shaping FIR filter built from
+either pulse, scaled to unit energy, unit DC gain or unit peak.
+\item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
+}
+
+The vignette, \code{vignette("pulse-shaping", package = "tolmaven")}, shows the
+pulses, their spectra, a square-root pulse convolved with itself and an
+eye diagram, with a table of the values at the singular times and the
+zero crossings. \code{demo("pulses", package = "tolmaven")} prints values and
+taps and writes figures.
+
+The R functions check their arguments and stop with a message naming a
+bad one. They call the registered \code{.Call} routines \code{tolmaven_rcosine},
+\code{tolmaven_sqrtrcosine} (arguments \verb{t, alpha, T}) and \code{tolmaven_sinc}
+(argument \code{x}), which check less: see the Errors section of \code{\link[=rcosine]{rcosine()}}.
+}
+
+\section{Native C++ API}{
+
+The header \code{tolmaven.h} (installed in
+\code{system.file("include", package = "tolmaven")}) declares the kernels at
+global scope, with C++ linkage:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{Rcpp::NumericVector rcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
+                            Rcpp::NumericVector T);
+Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
+                                Rcpp::NumericVector T);
+Rcpp::NumericVector sinc(Rcpp::NumericVector x);
+Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h);
+Rcpp::List rcpp_hello();
+}\if{html}{\out{</div>}}
+
+Each takes its vectors by value, never modifies them, and returns a new
+vector without attributes. \code{rcosine} and \code{sqrtrcosine} are the kernels of
+the R functions of the same names; when \code{alpha} or \code{T} does not hold one
+element, \code{alpha} lies outside [0, 1] or \code{T <= 0}, they return a fresh
+vector \code{0} of length 1 (the rejection result), not an error. \code{T} is
+truncated toward zero in double precision. \code{conv(x, h)} is the full
+linear convolution by direct summation, of length
+\code{length(x) + length(h) - 1} (empty when both are empty): element \code{i} is
+the sum of \code{h[j] * x[i - j]} over ascending \code{j}, from \code{+0}, left to right.
+It has no R function. \code{rcpp_hello()} returns the unnamed list
+\code{list(c("foo", "bar"), c(0, 1))}.
+
+A package that calls them declares \verb{LinkingTo: Rcpp, tolmaven} and
+\verb{Imports: Rcpp, tolmaven} in its \code{DESCRIPTION}, includes the header with
+\verb{#include <tolmaven.h>}, and links against the installed tolmaven shared
+library, found with \code{system.file("libs", package = "tolmaven")}; with
+GNU ld, for example, in its \code{src/Makevars}:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{TOLMAVEN_LIBS = $(shell "$(R_HOME)/bin/Rscript" -e \\
+  'cat(system.file("libs", package = "tolmaven"))')
+PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so -Wl,-rpath,$(TOLMAVEN_LIBS)
+}\if{html}{\out{</div>}}
+
+The kernels allocate their results through R, so every call must be made
+on R's main thread. They use routines of the Rcpp package, looked up at
+run time, so the Rcpp namespace must be loaded in the process: a package
+that imports Rcpp has it, and a program that embeds R (through R's
+embedding API or RInside) must load it, for example by evaluating
+\code{loadNamespace("Rcpp")}, before its first call. An allocation that R
+cannot satisfy is raised as \code{Rcpp::LongjumpException}; inside
+\code{BEGIN_RCPP}/\code{END_RCPP} it becomes R's own error once the C++ stack has
+been unwound.
+}
+
 \author{
 \strong{Maintainer}: tolmaven developers \email{tolmaven@example.org} [copyright holder]
 
 }
-\keyword{internal}

@@ -15,11 +15,27 @@ is_root_with_apt() {
   [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1
 }
 
+# Other apt or dpkg runs may hold the locks: apt-get install waits for
+# dpkg's lock itself, while a refresh of the package lists that fails is
+# tried again for up to five minutes.
+apt_get() {
+  apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
+apt_update() {
+  tries=1
+  until apt-get update >/dev/null; do
+    [ "$tries" -lt 30 ] || return 1
+    tries=$((tries + 1))
+    sleep 10
+  done
+}
+
 # apt-get install, refreshing the package lists once if they are stale.
 apt_install() {
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y --no-install-recommends "$@" >/dev/null 2>&1 ||
-    { apt-get update >/dev/null && apt-get install -y --no-install-recommends "$@" >/dev/null; }
+  apt_get install -y --no-install-recommends "$@" >/dev/null 2>&1 ||
+    { apt_update && apt_get install -y --no-install-recommends "$@" >/dev/null; }
 }
 
 missing_r_packages() {
@@ -42,7 +58,7 @@ install_r_packages() {
   if is_root_with_apt; then
     debs=$(debian_names $missing)
     if [ -z "$debs" ]; then
-      apt-get update >/dev/null
+      apt_update
       debs=$(debian_names $missing)
     fi
     if [ -n "$debs" ]; then

@@ -89,3 +89,13 @@ test_that("the R functions check their arguments", {
     expect_true(is.na(f(NA_real_, 0.5, 4)))
   }
 })
+
+test_that("a missing argument gets the message of a bad one", {
+  for (f in pulse_functions) {
+    expect_error(f(alpha = 0.5, T = 4), "`t` must be a numeric vector", fixed = TRUE)
+    expect_error(f(1, T = 4), "`alpha` must be a single number from 0 to 1", fixed = TRUE)
+    expect_error(f(1, 0.5), "`T` must be a single whole number of samples, at least 1",
+                 fixed = TRUE)
+  }
+  expect_error(sinc(), "`x` must be a numeric vector", fixed = TRUE)
+})

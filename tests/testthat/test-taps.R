@@ -1,0 +1,92 @@
+test_that("pulse_taps(0.25, 6, 4) gives 25 unit-energy taps, symmetric to the bit", {
+  taps <- pulse_taps(0.25, 6, 4)
+  expect_length(taps, 25)
+  expect_null(attributes(taps))
+  expect_lt(abs(sum(taps^2) - 1), 1e-12)
+  expect_same_bits(rev(taps), taps)
+  expect_identical(pulse_taps(0.25, 6, 4, "sqrt", "energy"), taps)
+})
+
+test_that("unscaled taps are the pulse at the times -span * sps / 2 .. span * sps / 2", {
+  t <- seq(-12, 12)
+  expect_same_bits(pulse_taps(0.25, 6, 4, "sqrt", "none"), sqrtrcosine(t, 0.25, 4))
+  expect_same_bits(pulse_taps(0.25, 6, 4, "normal", "none"), rcosine(t, 0.25, 4))
+  expect_same_bits(pulse_taps(0.6, 3, 2, "normal", "none"), rcosine(-3:3, 0.6, 2))
+})
+
+test_that("unscaled raised-cosine taps are exactly 0 at the nonzero multiples of sps", {
+  # alpha = 0.5 and 0.25 put singular times on multiples of sps.
+  cases <- expand.grid(alpha = c(0, 0.25, 0.35, 0.5, 1), sps = c(1, 4, 5, 8))
+  for (i in seq_len(nrow(cases))) {
+    with(cases[i, ], {
+      span <- 8
+      taps <- pulse_taps(alpha, span, sps, "normal", "none")
+      t <- seq(-span * sps / 2, span * sps / 2)
+      expect_identical(taps[t %% sps == 0], c(0, 0, 0, 0, 1, 0, 0, 0, 0))
+      expect_true(all(taps[t %% sps != 0] != 0))
+    })
+  }
+})
+
+test_that("each normalisation scales the taps as it says, for both shapes", {
+  for (shape in c("sqrt", "normal")) {
+    for (p in list(c(0.25, 6, 4), c(0, 8, 3), c(1, 2, 1), c(0.35, 10, 8))) {
+      energy <- pulse_taps(p[1], p[2], p[3], shape, "energy")
+      expect_lt(abs(sum(energy^2) - 1), 1e-12)
+      passband <- pulse_taps(p[1], p[2], p[3], shape, "passband")
+      expect_lt(abs(sum(passband) - 1), 1e-12)
+      # The largest magnitude is the tap at time zero, divided by itself.
+      peak <- pulse_taps(p[1], p[2], p[3], shape, "peak")
+      centre <- (length(peak) + 1) / 2
+      expect_identical(peak[centre], 1)
+      expect_identical(max(abs(peak)), 1)
+    }
+  }
+})
+
+test_that("pulse_taps() names each bad argument and what it accepts", {
+  alpha_msg <- "`alpha` must be a single number from 0 to 1."
+  span_msg <- "`span` must be a single whole number of symbols, at least 1."
+  sps_msg <- "`sps` must be a single whole number of samples, at least 1."
+  bad <- list(
+    list(quote(pulse_taps(span = 6, sps = 4)), alpha_msg),
+    list(quote(pulse_taps(NA, 6, 4)), alpha_msg),
+    list(quote(pulse_taps(-0.1, 6, 4)), alpha_msg),
+    list(quote(pulse_taps(1.5, 6, 4)), alpha_msg),
+    list(quote(pulse_taps(c(0.1, 0.2), 6, 4)), alpha_msg),
+    list(quote(pulse_taps(0.25, sps = 4)), span_msg),
+    list(quote(pulse_taps(0.25, 0, 4)), span_msg),
+    list(quote(pulse_taps(0.25, 6.5, 4)), span_msg),
+    list(quote(pulse_taps(0.25, -6, 4)), span_msg),
+    list(quote(pulse_taps(0.25, Inf, 4)), span_msg),
+    list(quote(pulse_taps(0.25, "6", 4)), span_msg),
+    list(quote(pulse_taps(0.25, 6)), sps_msg),
+    list(quote(pulse_taps(0.25, 6, 0)), sps_msg),
+    list(quote(pulse_taps(0.25, 6, 0.5)), sps_msg),
+    list(quote(pulse_taps(0.25, 6, NA)), sps_msg),
+    list(quote(pulse_taps(0.25, 6, c(4, 8))), sps_msg),
+    list(quote(pulse_taps(0.25, 3, 3)),
+         "`span * sps` must be even, so that the taps centre on time zero."),
+    list(quote(pulse_taps(0.25, 6, 4, "square")),
+         '`shape` must be one of "sqrt", "normal".'),
+    list(quote(pulse_taps(0.25, 6, 4, c("normal", "sqrt"))),
+         '`shape` must be one of "sqrt", "normal".'),
+    list(quote(pulse_taps(0.25, 6, 4, normalize = "unit")),
+         '`normalize` must be one of "energy", "passband", "peak", "none".'),
+    list(quote(pulse_taps(0.25, 6, 4, normalize = NA)),
+         '`normalize` must be one of "energy", "passband", "peak", "none".')
+  )
+  for (case in bad) {
+    err <- expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
+    # Reported against the user's call, not an internal helper.
+    expect_identical(conditionCall(err), case[[1]])
+  }
+})
+
+test_that("parameters that put an infinite pulse value on a tap are an error", {
+  # 21 / 0.7 is 30.000000000000004, so t = 30 takes the formula, whose
+  # denominator rounds to exactly zero.
+  expect_true(is.infinite(rcosine(30, 0.35, 21)))
+  expect_error(pulse_taps(0.35, 4, 21, "normal"),
+               "The pulse is not finite at t = -30, 30 samples", fixed = TRUE)
+})
