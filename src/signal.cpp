@@ -36,6 +36,14 @@ Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
 // (at the ragged ends, where lo and hi move with i) one at a time. No
 // element outside an output's own range is read or multiplied: 0 * Inf
 // would make a NaN that the plain sum never makes.
+// Compiled for AVX2 and for the baseline instruction set; the dynamic
+// loader picks AVX2 where the processor has it.
+#if defined(__x86_64__) && defined(__GLIBC__)
+#define TOLMAVEN_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TOLMAVEN_WIDEST_VECTORS
+#endif
+
 namespace {
 
 // Outputs per block: kVectors independent accumulators of kLanes doubles,
@@ -45,14 +53,6 @@ constexpr int kVectors = 8;
 constexpr int kBlock = kLanes * kVectors;
 
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
-
-// Compiled for AVX2 and for the baseline instruction set; the dynamic
-// loader picks AVX2 where the processor has it.
-#if defined(__x86_64__) && defined(__GLIBC__)
-#define TOLMAVEN_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define TOLMAVEN_WIDEST_VECTORS
-#endif
 
 struct Convolution {
   const double* x;
@@ -94,9 +94,10 @@ void add_block_terms(double* acc, const double* x, const double* h,
   std::memcpy(acc, sum, sizeof sum);
 }
 
-// y[i0] .. y[i0 + kBlock - 1]. Each output adds its terms below j_from one
-// at a time, then all of them the shared range j_from .. j_to together,
-// then each its terms above j_to.
+// y[i0] .. y[i0 + kBlock - 1]. Every output of the block has the terms
+// j_from .. j_to; each adds its own terms below that range one at a time,
+// then all add the shared range together, then each its terms above it.
+// Outputs that share no term are summed one by one.
 void Convolution::block(double* y, R_xlen_t i0) const {
   const R_xlen_t last = i0 + kBlock - 1;
   const R_xlen_t j_from = lo(last);
@@ -110,7 +111,7 @@ void Convolution::block(double* y, R_xlen_t i0) const {
     acc[k] = add_terms(0.0, i0 + k, lo(i0 + k), j_from - 1);
   }
   add_block_terms(acc, x, h, i0, j_from, j_to);
-  if (hi(last) == j_to) return;
+  if (hi(last) == j_to) return;  // away from the start no term is left
   for (int k = 0; k < kBlock; ++k) {
     acc[k] = add_terms(acc[k], i0 + k, j_to + 1, hi(i0 + k));
   }
