@@ -3,9 +3,9 @@
 # stats::convolve. Run from the package root with the package installed
 # (make bench). Prints one markdown table and the machine it ran on.
 #
-# Every figure is a median over rounds; each round times ours and then the
-# other, so drift of the machine over the run affects both alike. A ratio
-# is the median of the per-round ratios.
+# Every figure is a median over rounds; each round times ours and then
+# each of the others, so drift of the machine over the run affects them
+# alike. A ratio is the median of the per-round ratios.
 
 suppressPackageStartupMessages(library(tolmaven))
 source("bench/plain.R")
@@ -53,9 +53,9 @@ same_bits <- function(a, b, what) {
   if (!identical(a, b)) stop(what, " do not give the same bits", call. = FALSE)
 }
 
-fmt_time <- function(s) format(bench::as_bench_time(s))
+format_time <- function(s) format(bench::as_bench_time(s))
 format_bytes <- function(b) formatC(as.numeric(b), format = "d", big.mark = ",")
-fmt_rate <- function(macs, s) sprintf("%.2f G/s", macs / s / 1e9)
+format_rate <- function(macs, s) sprintf("%.2f G/s", macs / s / 1e9)
 
 rows <- list()
 add_row <- function(case, ours, against, other, ratio, target = "", met = NA) {
@@ -73,13 +73,13 @@ pulse_rows <- function(name, ours, plain, floor, floor_fresh, max_over_floor) {
   case <- sprintf("%s, 2e6 samples", name)
   same_bits(ours(), plain(), paste(name, "and its plain-R formula"))
   r <- race(ours, list(plain, floor, floor_fresh))
-  add_row(case, fmt_time(r$ours), "plain R", fmt_time(r$others[1]),
+  add_row(case, format_time(r$ours), "plain R", format_time(r$others[1]),
           sprintf("%.1fx faster", 1 / r$ratios[1]))
-  add_row(case, fmt_time(r$ours), "libm floor", fmt_time(r$others[2]),
+  add_row(case, format_time(r$ours), "libm floor", format_time(r$others[2]),
           sprintf("%.2fx floor", r$ratios[2]),
           sprintf("<= %.2fx floor", max_over_floor), r$ratios[2] <= max_over_floor)
-  add_row(case, fmt_time(r$ours), "libm floor + new result",
-          fmt_time(r$others[3]), sprintf("%.2fx", r$ratios[3]))
+  add_row(case, format_time(r$ours), "libm floor + new result",
+          format_time(r$others[3]), sprintf("%.2fx", r$ratios[3]))
 }
 
 conv_rows <- function(native, n, m) {
@@ -99,14 +99,14 @@ conv_rows <- function(native, n, m) {
             "conv and stats::filter")
   stopifnot(isTRUE(all.equal(ours(), fft())))
   r <- race(ours, list(direct, fft))
-  ours_cell <- sprintf("%s (%s)", fmt_time(r$ours), fmt_rate(macs, r$ours))
+  ours_cell <- sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours))
   add_row(case, ours_cell, "stats::filter",
-          sprintf("%s (%s)", fmt_time(r$others[1]), fmt_rate(macs, r$others[1])),
+          sprintf("%s (%s)", format_time(r$others[1]), format_rate(macs, r$others[1])),
           sprintf("%.1fx faster", 1 / r$ratios[1]), ">= 15x faster",
           1 / r$ratios[1] >= 15)
   add_row(case, ours_cell, "stats::convolve (FFT)",
-          sprintf("%s (%s equivalent)", fmt_time(r$others[2]),
-                  fmt_rate(macs, r$others[2])),
+          sprintf("%s (%s equivalent)", format_time(r$others[2]),
+                  format_rate(macs, r$others[2])),
           sprintf("%.1fx faster", 1 / r$ratios[2]))
 }
 
@@ -116,35 +116,32 @@ T <- 8
 t <- as.double(seq(-1e6, 1e6 - 1))  # whole sample times, as filter taps are
 x <- t / 1e4                          # -100 to 100, one exact zero
 
-n <- length(t)
-a <- rcosine_args(t, alpha, T)
-sin_out <- numeric(length(a$sin))
-cos_out <- numeric(length(a$cos))
-pulse_rows("rcosine", function() rcosine(t, alpha, T),
-           function() rcosine_r(t, alpha, T),
-           function() native$sin_cos_floor(a$sin, a$cos, sin_out, cos_out),
-           function() native$sin_cos_floor_fresh(n, a$sin, a$cos, cos_out), 1.25)
-
-b <- sqrtrcosine_args(t, alpha, T)
-sin_out <- numeric(length(b$sin))
-cos_out <- numeric(length(b$cos))
-pulse_rows("sqrtrcosine", function() sqrtrcosine(t, alpha, T),
-           function() sqrtrcosine_r(t, alpha, T),
-           function() native$sin_cos_floor(b$sin, b$cos, sin_out, cos_out),
-           function() native$sin_cos_floor_fresh(n, b$sin, b$cos, cos_out), 1.25)
+# rcosine and sqrtrcosine: their floors make one sin and one cos for each
+# sample that takes the formula.
+pulse_kernel_rows <- function(name, kernel, plain, args) {
+  a <- args(t, alpha, T)
+  sin_out <- numeric(length(a$sin))
+  cos_out <- numeric(length(a$cos))
+  pulse_rows(name, function() kernel(t, alpha, T), function() plain(t, alpha, T),
+             function() native$sin_cos_floor(a$sin, a$cos, sin_out, cos_out),
+             function() native$sin_cos_floor_fresh(length(t), a$sin, a$cos, cos_out),
+             1.25)
+}
+pulse_kernel_rows("rcosine", rcosine, rcosine_r, rcosine_args)
+pulse_kernel_rows("sqrtrcosine", sqrtrcosine, sqrtrcosine_r, sqrtrcosine_args)
 
 nonzero <- x[x != 0]
 sin_out <- numeric(length(nonzero))
 pulse_rows("sinc", function() sinc(x), function() sinc_r(x),
            function() native$sin_floor(nonzero, sin_out),
-           function() native$sin_floor_fresh(n, nonzero), 1.10)
+           function() native$sin_floor_fresh(length(x), nonzero), 1.10)
 
 taps <- as.double(-32:32)
 same_bits(rcosine(taps, alpha, T), rcosine_r(taps, alpha, T), "65 taps")
 r <- race(function() rcosine(taps, alpha, T),
           list(function() rcosine_r(taps, alpha, T)), calls = 2000L)
-add_row("rcosine() from R, 65 taps", fmt_time(r$ours), "plain R",
-        fmt_time(r$others), sprintf("%.2fx faster", 1 / r$ratios),
+add_row("rcosine() from R, 65 taps", format_time(r$ours), "plain R",
+        format_time(r$others), sprintf("%.2fx faster", 1 / r$ratios),
         ">= 1.2x faster", 1 / r$ratios >= 1.2)
 
 conv_rows(native, 262081, 64)
@@ -165,9 +162,12 @@ cat("|", paste(colnames(table), collapse = " | "), "|\n")
 cat("|", paste(rep("---", ncol(table)), collapse = " | "), "|\n")
 for (i in seq_len(nrow(table))) cat("|", paste(table[i, ], collapse = " | "), "|\n")
 
-cpu <- sub(".*:\\s*", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1])
-flags <- grep("^flags", readLines("/proc/cpuinfo"), value = TRUE)[1]
-cat(sprintf("\nMachine: %s, %d cores%s; %s; median of %d rounds.\n", cpu,
+cpuinfo <- readLines("/proc/cpuinfo")
+cpu_field <- function(name) {
+  sub(".*:\\s*", "", grep(paste0("^", name, "\\s*:"), cpuinfo, value = TRUE)[1])
+}
+cat(sprintf("\nMachine: %s (family %s, model %s), %d cores, %s; %s; median of %d rounds.\n",
+            cpu_field("model name"), cpu_field("cpu family"), cpu_field("model"),
             parallel::detectCores(),
-            if (grepl("\\bavx2\\b", flags)) ", AVX2" else ", no AVX2",
+            if (grepl("\\bavx2\\b", cpu_field("flags"))) "AVX2" else "no AVX2",
             R.version.string, rounds))
