@@ -18,10 +18,12 @@
 #'   \eqn{t \pm 10^{-10}}{t +- 1e-10} samples. It lies close to the limit
 #'   \eqn{(\pi / 4)\, \mathrm{sinc}(1 / (2 \alpha))}{(pi / 4) sinc(1 / (2 alpha))}
 #'   but is not equal to it: `0.5000001175` instead of `0.5` for
-#'   `alpha = 1, T = 2`, a relative difference that grows with `T` to about
-#'   \eqn{7 \cdot 10^{-5}}{7e-5} at `T = 1000`. A singular time that is also a
-#'   zero crossing (`alpha = 0.5` puts them at \eqn{\pm T}{+-T}) gives 0,
-#'   which is the limit there. With `alpha = 0` the singular times are
+#'   `alpha = 1, T = 2`. The relative difference grows with `T`, since the
+#'   two points, 1e-10 samples apart, lose digits to cancellation: about
+#'   \eqn{10^{-6}}{1e-6} at `T = 10`, up to \eqn{10^{-3}}{1e-3} at
+#'   `T = 1000` and up to \eqn{10^{-2}}{1e-2} at `T = 10000`. A singular
+#'   time that is also a zero crossing (`alpha = 0.5` puts them at
+#'   \eqn{\pm T}{+-T}) gives 0, which is the limit there. With `alpha = 0` the singular times are
 #'   infinite and no time reaches them;
 #' * at every other time, the formula.
 #'

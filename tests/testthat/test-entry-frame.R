@@ -2,7 +2,7 @@
 
 test_that("logical, integer, raw and complex arguments are coerced to double", {
   expect_identical(call_rcosine(1:10, 0.5, 4L), call_rcosine(as.double(1:10), 0.5, 4))
-  expect_identical(call_rcosine(c(TRUE, FALSE), TRUE, 4), c(0.25 * 0 + rcosine(1, 1, 4), 1))
+  expect_identical(call_rcosine(c(TRUE, FALSE), TRUE, 4), rcosine(c(1, 0), 1, 4))
   expect_identical(call_rcosine(as.raw(0:9), 0.5, as.raw(4)), rcosine(0:9, 0.5, 4))
   expect_warning(
     value <- call_rcosine(c(1 + 2i, 3 - 1i), 0.5, 4),
