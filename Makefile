@@ -53,7 +53,10 @@ rm -rf "$(TEST_LIB)" && mkdir -p "$(TEST_LIB)"
 $(R) CMD INSTALL --preclean -l "$(TEST_LIB)" .
 endef
 
-.PHONY: deps native-deps document install demo figures test native-test
+# The benchmarks (bench/README.md) run against a library of their own.
+BENCH_LIB := $(CURDIR)/build/bench-lib
+
+.PHONY: deps native-deps document install demo figures test native-test bench
 
 # knitr, rmarkdown and pandoc build the vignette.
 deps:
@@ -81,6 +84,12 @@ test: deps
 	$(install-test-lib)
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
 	$(MAKE) native-test
+
+bench:
+	$(DEPS) Rcpp bench
+	rm -rf "$(BENCH_LIB)" && mkdir -p "$(BENCH_LIB)"
+	$(R) CMD INSTALL --preclean -l "$(BENCH_LIB)" .
+	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
 native-test: $(NATIVE_TEST)
 	R_HOME="$(R_HOME_DIR)" $(NATIVE_TEST)
