@@ -53,7 +53,10 @@ PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
 install_into = rm -rf "$(1)" && mkdir -p "$(1)" && \
 	$(R) CMD INSTALL --preclean $(2) -l "$(1)" .
 
-.PHONY: deps native-deps document install demo figures test native-test \
+# The benchmarks (bench/README.md) run against a library of their own.
+BENCH_LIB := $(CURDIR)/build/bench-lib
+
+.PHONY: deps native-deps document install demo figures test native-test bench \
 	check sanitize valgrind
 
 # knitr, rmarkdown and pandoc build the vignette.
@@ -82,6 +85,11 @@ test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
 	$(MAKE) native-test
+
+bench:
+	$(DEPS) Rcpp bench
+	$(call install_into,$(BENCH_LIB))
+	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
 native-test: $(NATIVE_TEST)
 	R_HOME="$(R_HOME_DIR)" $(NATIVE_TEST)

@@ -20,12 +20,17 @@ const double pi = 3.141592653589793;
 //   alpha  roll-off factor in [0, 1]; a NaN passes the checks and is kept
 //   Td     symbol period in samples: T truncated toward zero in double
 //          precision, so 4.7 acts as 4 while NaN and 2^40 keep their value
-//   Tneg   -Td, the period's negative
+// The negative period is -Td, so each pulse's two singular times Td / k
+// and -Td / k are +-|Td / k| exactly (a division's sign is the product of
+// its operands' signs): one comparison of |x| finds both.
 struct PulseParams {
   double alpha;
   double Td;
-  double Tneg;
 };
+
+double singular_magnitude(const PulseParams& p, double k) {
+  return std::fabs(p.Td / k);
+}
 
 // alpha and T must hold one element each; then alpha < 0, alpha > 1 and
 // T <= 0 reject. Ordered comparisons are false for NaN, so NaN passes.
@@ -45,11 +50,11 @@ Rcpp::NumericVector sample_pulse(const Rcpp::NumericVector& t,
                                  const Rcpp::NumericVector& T) {
   const R_xlen_t n = t.size();
   Rcpp::NumericVector rejected = tolmaven::zeros(1);
-  Rcpp::NumericVector out = tolmaven::zeros(n);
+  Rcpp::NumericVector out = tolmaven::unfilled(n);
   if (!accepted(alpha, T)) return rejected;
 
   const double Td = std::trunc(T[0]);
-  const Pulse pulse(PulseParams{alpha[0], Td, -Td});
+  const Pulse pulse(PulseParams{alpha[0], Td});
   const double* x = t.begin();
   double* y = out.begin();
   for (R_xlen_t i = 0; i < n; ++i) y[i] = pulse(x[i]);
@@ -74,14 +79,14 @@ class RaisedCosine {
       : Td_(p.Td),
         two_alpha_(p.alpha + p.alpha),
         pi_alpha_(pi * p.alpha),
-        singular_pos_(p.Td / two_alpha_),
-        singular_neg_(p.Tneg / two_alpha_),
+        singular_(singular_magnitude(p, two_alpha_)),
         period_(small_period(p.Td)) {}
 
   double operator()(double x) const {
     if (x == 0.0) return 1.0;
-    if (is_zero_crossing(x)) return 0.0;
-    if (x == singular_pos_ || x == singular_neg_) {
+    const double abs_x = std::fabs(x);
+    if (is_zero_crossing(x, abs_x)) return 0.0;
+    if (abs_x == singular_) {
       return (f((x + eps) / Td_) + f((x - eps) / Td_)) * 0.5;
     }
     return f(x / Td_);
@@ -99,8 +104,8 @@ class RaisedCosine {
   // Whole times below 2^31 in magnitude take the cheap integer remainder;
   // the rest take fmod, which is exact. NaN, infinities, a NaN period and a
   // zero period never give a zero crossing.
-  bool is_zero_crossing(double x) const {
-    if (std::fabs(x) < 2147483648.0) {
+  bool is_zero_crossing(double x, double abs_x) const {
+    if (abs_x < 2147483648.0) {
       const int32_t k = static_cast<int32_t>(x);
       return k == x && period_ != 0 && k % period_ == 0;
     }
@@ -120,8 +125,7 @@ class RaisedCosine {
   double Td_;
   double two_alpha_;
   double pi_alpha_;
-  double singular_pos_;
-  double singular_neg_;
+  double singular_;
   int32_t period_;
 };
 
@@ -144,13 +148,12 @@ class SqrtRaisedCosine {
         sin_scale_((1.0 - p.alpha) * pi),
         cos_scale_((1.0 + p.alpha) * pi),
         peak_((1.0 - p.alpha) + (b_ / pi)),
-        singular_pos_(p.Td / b_),
-        singular_neg_(p.Tneg / b_),
+        singular_(singular_magnitude(p, b_)),
         singular_value_(singular_limit(p.alpha, b_)) {}
 
   double operator()(double x) const {
     if (x == 0.0) return peak_;
-    if (x == singular_pos_ || x == singular_neg_) return singular_value_;
+    if (std::fabs(x) == singular_) return singular_value_;
     const double u = x / Td_;
     const double s = std::sin(sin_scale_ * u);
     const double w = u * b_;
@@ -173,8 +176,7 @@ class SqrtRaisedCosine {
   double sin_scale_;
   double cos_scale_;
   double peak_;
-  double singular_pos_;
-  double singular_neg_;
+  double singular_;
   double singular_value_;
 };
 

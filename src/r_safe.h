@@ -22,9 +22,16 @@ inline SEXP coerce_real(void* x) {
 }
 }  // namespace detail
 
+// A new double vector of n elements whose values are left unset, for a
+// result the caller writes in full: filling it first would only cost one
+// more pass over memory.
+inline Rcpp::NumericVector unfilled(R_xlen_t n) {
+  return Rcpp::NumericVector(Rcpp::unwindProtect(detail::alloc_real, &n));
+}
+
 // A new double vector of n elements, every element +0.0.
 inline Rcpp::NumericVector zeros(R_xlen_t n) {
-  Rcpp::NumericVector v(Rcpp::unwindProtect(detail::alloc_real, &n));
+  Rcpp::NumericVector v = unfilled(n);
   std::fill(v.begin(), v.end(), 0.0);
   return v;
 }

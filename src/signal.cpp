@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "r_safe.h"
 
@@ -11,7 +12,7 @@
 // Every other element, subnormals and NaN included, takes the quotient.
 Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
   const R_xlen_t n = x.size();
-  Rcpp::NumericVector out = tolmaven::zeros(n);
+  Rcpp::NumericVector out = tolmaven::unfilled(n);
   const double* v = x.begin();
   double* y = out.begin();
   for (R_xlen_t i = 0; i < n; ++i) {
@@ -20,25 +21,111 @@ Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
   return out;
 }
 
-// y[i] = sum over j of h[j] * x[i - j], for i = 0 .. n + m - 2, summed from
-// +0 in ascending j over the j where both elements exist; each product is
-// rounded before it is added. Two empty inputs give an empty result; one
-// empty input of the pair gives length(other) - 1 zeros and reads nothing.
-Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h) {
-  const R_xlen_t n = x.size();
-  const R_xlen_t m = h.size();
-  const R_xlen_t len = (n == 0 && m == 0) ? 0 : n + m - 1;
-  Rcpp::NumericVector out = tolmaven::zeros(len);
-  const double* xp = x.begin();
-  const double* hp = h.begin();
-  double* y = out.begin();
-  for (R_xlen_t i = 0; i < len; ++i) {
-    const R_xlen_t j_end = std::min(i, m - 1);
-    double sum = 0.0;
-    for (R_xlen_t j = std::max<R_xlen_t>(0, i - n + 1); j <= j_end; ++j) {
-      sum += hp[j] * xp[i - j];
-    }
-    y[i] = sum;
+// Full linear convolution: the result has n + m - 1 elements, none when
+// both inputs are empty; one empty input gives length(other) - 1 zeros and
+// reads nothing.
+//
+//   y[i] = sum over j = lo(i) .. hi(i) of h[j] * x[i - j],
+//   lo(i) = max(0, i - n + 1),  hi(i) = min(i, m - 1),
+//
+// each y[i] summed from +0 in ascending j, each product rounded before it
+// is added. Outputs are independent, so a block of consecutive outputs is
+// computed at once, one SIMD lane per output, each lane adding its own
+// terms in that same order. The vector loop takes only the j that lie in
+// the range of every output of the block; each output adds its other terms
+// (at the ragged ends, where lo and hi move with i) one at a time. No
+// element outside an output's own range is read or multiplied: 0 * Inf
+// would make a NaN that the plain sum never makes.
+// Compiled for AVX2 and for the baseline instruction set; the dynamic
+// loader picks AVX2 where the processor has it.
+#if defined(__x86_64__) && defined(__GLIBC__)
+#define TOLMAVEN_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TOLMAVEN_WIDEST_VECTORS
+#endif
+
+namespace {
+
+// Outputs per block: kVectors independent accumulators of kLanes doubles,
+// enough additions in flight to keep the floating-point adders busy.
+constexpr int kLanes = 4;
+constexpr int kVectors = 8;
+constexpr int kBlock = kLanes * kVectors;
+
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+
+struct Convolution {
+  const double* x;
+  const double* h;
+  R_xlen_t n;
+  R_xlen_t m;
+
+  R_xlen_t lo(R_xlen_t i) const { return std::max<R_xlen_t>(0, i - n + 1); }
+  R_xlen_t hi(R_xlen_t i) const { return std::min(i, m - 1); }
+
+  // sum continued with the terms j = j_from .. j_to of output i, in order.
+  double add_terms(double sum, R_xlen_t i, R_xlen_t j_from,
+                   R_xlen_t j_to) const {
+    for (R_xlen_t j = j_from; j <= j_to; ++j) sum += h[j] * x[i - j];
+    return sum;
   }
+
+  double output(R_xlen_t i) const { return add_terms(0.0, i, lo(i), hi(i)); }
+
+  void block(double* y, R_xlen_t i0) const;
+};
+
+// acc[k] += h[j] * x[i0 + k - j] for k = 0 .. kBlock - 1 and j = j_from ..
+// j_to in ascending order; every such x[i0 + k - j] must exist.
+TOLMAVEN_WIDEST_VECTORS
+void add_block_terms(double* acc, const double* x, const double* h,
+                     R_xlen_t i0, R_xlen_t j_from, R_xlen_t j_to) {
+  Lanes sum[kVectors];
+  std::memcpy(sum, acc, sizeof sum);
+  for (R_xlen_t j = j_from; j <= j_to; ++j) {
+    const double* xj = x + (i0 - j);
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+      Lanes xv;
+      std::memcpy(&xv, xj + v * kLanes, sizeof xv);
+      sum[v] += h[j] * xv;
+    }
+  }
+  std::memcpy(acc, sum, sizeof sum);
+}
+
+// y[i0] .. y[i0 + kBlock - 1]. Every output of the block has the terms
+// j_from .. j_to; each adds its own terms below that range one at a time,
+// then all add the shared range together, then each its terms above it.
+// Outputs that share no term are summed one by one.
+void Convolution::block(double* y, R_xlen_t i0) const {
+  const R_xlen_t last = i0 + kBlock - 1;
+  const R_xlen_t j_from = lo(last);
+  const R_xlen_t j_to = hi(i0);
+  if (j_from > j_to) {
+    for (R_xlen_t i = i0; i <= last; ++i) y[i] = output(i);
+    return;
+  }
+  double* acc = y + i0;
+  for (int k = 0; k < kBlock; ++k) {
+    acc[k] = add_terms(0.0, i0 + k, lo(i0 + k), j_from - 1);
+  }
+  add_block_terms(acc, x, h, i0, j_from, j_to);
+  if (hi(last) == j_to) return;  // away from the start no term is left
+  for (int k = 0; k < kBlock; ++k) {
+    acc[k] = add_terms(acc[k], i0 + k, j_to + 1, hi(i0 + k));
+  }
+}
+
+}  // namespace
+
+Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h) {
+  const Convolution c{x.begin(), h.begin(), x.size(), h.size()};
+  const R_xlen_t len = (c.n == 0 && c.m == 0) ? 0 : c.n + c.m - 1;
+  Rcpp::NumericVector out = tolmaven::unfilled(len);
+  double* y = out.begin();
+  R_xlen_t i = 0;
+  for (; i + kBlock <= len; i += kBlock) c.block(y, i);
+  for (; i < len; ++i) y[i] = c.output(i);
   return out;
 }

@@ -119,6 +119,59 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.m);
     });
 
+// conv computes blocks of 32 consecutive outputs together and adds the
+// terms that not every output of a block has one at a time. These shapes
+// reach each way a block can fall: results shorter than one block or just
+// around one or two blocks (a partial block left at the end), blocks whose
+// outputs share no term at all, blocks cut by the start of the convolution
+// (m - 1 > first output), by its end (last output > n - 1) or by both, for
+// m < n, m = n and m > n.
+INSTANTIATE_TEST_SUITE_P(
+    ConvBlocks, ConvShapes,
+    testing::Values(Shape{16, 16}, Shape{1, 32}, Shape{32, 1}, Shape{16, 17},
+                    Shape{17, 17}, Shape{20, 20}, Shape{32, 32}, Shape{32, 33},
+                    Shape{33, 33}, Shape{40, 40}, Shape{64, 64}, Shape{65, 65},
+                    Shape{100, 10}, Shape{10, 100}, Shape{33, 200},
+                    Shape{200, 33}, Shape{97, 31}, Shape{31, 97}),
+    [](const testing::TestParamInfo<Shape>& info) {
+      return "x" + std::to_string(info.param.n) + "_h" +
+             std::to_string(info.param.m);
+    });
+
+// Infinities and NaN at both ends of both inputs, next to zeros: any term
+// outside an output's own range, an out-of-range x[i - j] taken as 0 say,
+// would turn an infinity into a NaN that the definition does not have.
+// Every NaN here is the one the hardware makes for Inf * 0, so that all
+// NaNs that meet in a sum carry the same bits, whichever comes first.
+class ConvSpecialEnds : public testing::TestWithParam<Shape> {};
+
+TEST_P(ConvSpecialEnds, MatchesTheDefinitionBitForBit) {
+  const Shape shape = GetParam();
+  volatile double zero = 0.0;
+  const double nan = inf * zero;
+  std::mt19937_64 rng(7919u * shape.n + shape.m);
+  std::vector<double> x = random_doubles(shape.n, rng);
+  std::vector<double> h = random_doubles(shape.m, rng);
+  x.front() = inf;
+  x.back() = nan;
+  h.front() = -inf;
+  h.back() = inf;
+  if (shape.n > 3) x[1] = x[shape.n - 2] = 0.0;
+  if (shape.m > 3) h[1] = h[shape.m - 2] = 0.0;
+
+  EXPECT_TRUE(same_bits(conv(doubles(x), doubles(h)), convolution(x, h)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conv, ConvSpecialEnds,
+    testing::Values(Shape{2, 2}, Shape{5, 40}, Shape{40, 5}, Shape{40, 40},
+                    Shape{33, 65}, Shape{65, 33}, Shape{300, 64},
+                    Shape{64, 300}),
+    [](const testing::TestParamInfo<Shape>& info) {
+      return "x" + std::to_string(info.param.n) + "_h" +
+             std::to_string(info.param.m);
+    });
+
 TEST(Sinc, IsExactlyOneAtBothZerosAndAtSubnormals) {
   const double smallest = std::numeric_limits<double>::denorm_min();
   EXPECT_TRUE(same_bits(sinc(doubles({0.0, -0.0, smallest, -3 * smallest})),

@@ -99,3 +99,32 @@ test_that("a missing argument gets the message of a bad one", {
   }
   expect_error(sinc(), "`x` must be a numeric vector", fixed = TRUE)
 })
+
+test_that("a call allocates its result and nothing else of the input's size", {
+  skip_if_not(capabilities("profmem"))
+  # Half-sample times; as the result of arithmetic they are an ordinary
+  # vector, which R need not expand on first use as it does a compact seq().
+  t <- seq(-5e4, 5e4 - 1) / 2
+  big <- 8 * length(t)
+  # Sizes of the allocations of at least `big` bytes that R's memory
+  # profiler records while `expr` runs.
+  large_allocations <- function(expr) {
+    log <- tempfile()
+    on.exit(unlink(log))
+    utils::Rprofmem(log, threshold = big)
+    force(expr)
+    utils::Rprofmem(NULL)
+    lines <- readLines(log)
+    as.numeric(sub(" *:.*", "", grep("^[0-9]+ *:", lines, value = TRUE)))
+  }
+  calls <- list(rcosine = function() call_rcosine(t, 0.35, 8),
+                sqrtrcosine = function() call_sqrtrcosine(t, 0.35, 8),
+                sinc = function() call_sinc(t))
+  for (name in names(calls)) {
+    sizes <- large_allocations(calls[[name]]())
+    expect_length(sizes, 1L)
+    expect_lt(sizes, big + 64)
+  }
+  # Rejected parameters still create the output before the checks.
+  expect_length(large_allocations(call_rcosine(t, 2, 8)), 1L)
+})

@@ -1,0 +1,173 @@
+# Benchmarks of the tolmaven kernels: against the same formulas in plain R,
+# against their libm floors, and conv against stats::filter and
+# stats::convolve. Run from the package root with the package installed
+# (make bench). Prints one markdown table and the machine it ran on.
+#
+# Every figure is a median over rounds; each round times ours and then
+# each of the others, so drift of the machine over the run affects them
+# alike. A ratio is the median of the per-round ratios.
+
+suppressPackageStartupMessages(library(tolmaven))
+source("bench/plain.R")
+
+rounds <- as.integer(Sys.getenv("BENCH_ROUNDS", "15"))
+
+# bench/native.cpp, built against the installed package's header and
+# shared library, so that conv is reached as any native caller reaches it.
+compile_native <- function() {
+  pkg <- find.package("tolmaven")
+  old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)
+  on.exit(for (v in names(old)) {
+    if (is.na(old[[v]])) Sys.unsetenv(v) else do.call(Sys.setenv, as.list(old[v]))
+  })
+  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(file.path(pkg, "include"))),
+             PKG_LIBS = shQuote(file.path(pkg, "libs", "tolmaven.so")))
+  native <- new.env()
+  Rcpp::sourceCpp("bench/native.cpp", env = native, showOutput = FALSE)
+  native
+}
+
+# Seconds per call of f(), over `calls` calls in a row.
+seconds <- function(f, calls) {
+  start <- bench::hires_time()
+  for (i in seq_len(calls)) f()
+  as.numeric(bench::hires_time() - start) / calls
+}
+
+# Times ours and then each of the others in every round. Returns the
+# median seconds of ours and of each other, and the median per-round ratio
+# of ours to each other.
+race <- function(ours, others, calls = 1L) {
+  contenders <- c(list(ours), others)
+  for (f in contenders) f()
+  times <- vapply(seq_len(rounds), function(r) {
+    vapply(contenders, seconds, 0, calls = calls)
+  }, numeric(length(contenders)))
+  list(ours = median(times[1, ]),
+       others = apply(times[-1, , drop = FALSE], 1, median),
+       ratios = apply(times[-1, , drop = FALSE], 1,
+                      function(other) median(times[1, ] / other)))
+}
+
+same_bits <- function(a, b, what) {
+  if (!identical(a, b)) stop(what, " do not give the same bits", call. = FALSE)
+}
+
+format_time <- function(s) format(bench::as_bench_time(s))
+format_bytes <- function(b) formatC(as.numeric(b), format = "d", big.mark = ",")
+format_rate <- function(macs, s) sprintf("%.2f G/s", macs / s / 1e9)
+
+rows <- list()
+add_row <- function(case, ours, against, other, ratio, target = "", met = NA) {
+  rows[[length(rows) + 1L]] <<- c(
+    case = case, ours = ours, against = against, other = other,
+    ratio = ratio, target = target,
+    met = if (is.na(met)) "" else if (met) "met" else "**missed**")
+}
+
+# A kernel on 2e6 samples against plain R, against its libm floor, and
+# against the floor that also allocates and writes a result of the
+# kernel's size (what is left between that one and ours is the kernel's
+# own arithmetic and rules).
+pulse_rows <- function(name, ours, plain, floor, floor_fresh, max_over_floor) {
+  case <- sprintf("%s, 2e6 samples", name)
+  same_bits(ours(), plain(), paste(name, "and its plain-R formula"))
+  r <- race(ours, list(plain, floor, floor_fresh))
+  add_row(case, format_time(r$ours), "plain R", format_time(r$others[1]),
+          sprintf("%.1fx faster", 1 / r$ratios[1]))
+  add_row(case, format_time(r$ours), "libm floor", format_time(r$others[2]),
+          sprintf("%.2fx floor", r$ratios[2]),
+          sprintf("<= %.2fx floor", max_over_floor), r$ratios[2] <= max_over_floor)
+  add_row(case, format_time(r$ours), "libm floor + new result",
+          format_time(r$others[3]), sprintf("%.2fx", r$ratios[3]))
+}
+
+conv_rows <- function(native, n, m) {
+  set.seed(1)
+  x <- rnorm(n)
+  h <- rnorm(m)
+  macs <- n * m
+  case <- sprintf("conv, %d x %d", n, m)
+  ours <- function() native$conv_native(x, h)
+  # With m - 1 leading zeros, sides = 1 gives NA for the first m - 1
+  # outputs (skipped at no cost) and then the first n outputs of the same
+  # convolution, summed in the same order: n * m multiply-adds, as conv.
+  padded <- c(numeric(m - 1), x)
+  direct <- function() stats::filter(padded, h, method = "convolution", sides = 1)
+  fft <- function() stats::convolve(x, rev(h), type = "open")
+  same_bits(ours()[seq_len(n)], as.vector(direct())[m - 1 + seq_len(n)],
+            "conv and stats::filter")
+  stopifnot(isTRUE(all.equal(ours(), fft())))
+  r <- race(ours, list(direct, fft))
+  ours_cell <- sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours))
+  add_row(case, ours_cell, "stats::filter",
+          sprintf("%s (%s)", format_time(r$others[1]), format_rate(macs, r$others[1])),
+          sprintf("%.1fx faster", 1 / r$ratios[1]), ">= 15x faster",
+          1 / r$ratios[1] >= 15)
+  add_row(case, ours_cell, "stats::convolve (FFT)",
+          sprintf("%s (%s equivalent)", format_time(r$others[2]),
+                  format_rate(macs, r$others[2])),
+          sprintf("%.1fx faster", 1 / r$ratios[2]))
+}
+
+native <- compile_native()
+alpha <- 0.35
+T <- 8
+t <- as.double(seq(-1e6, 1e6 - 1))  # whole sample times, as filter taps are
+x <- t / 1e4                          # -100 to 100, one exact zero
+
+# rcosine and sqrtrcosine: their floors make one sin and one cos for each
+# sample that takes the formula.
+pulse_kernel_rows <- function(name, kernel, plain, args) {
+  a <- args(t, alpha, T)
+  sin_out <- numeric(length(a$sin))
+  cos_out <- numeric(length(a$cos))
+  pulse_rows(name, function() kernel(t, alpha, T), function() plain(t, alpha, T),
+             function() native$sin_cos_floor(a$sin, a$cos, sin_out, cos_out),
+             function() native$sin_cos_floor_fresh(length(t), a$sin, a$cos, cos_out),
+             1.25)
+}
+pulse_kernel_rows("rcosine", rcosine, rcosine_r, rcosine_args)
+pulse_kernel_rows("sqrtrcosine", sqrtrcosine, sqrtrcosine_r, sqrtrcosine_args)
+
+nonzero <- x[x != 0]
+sin_out <- numeric(length(nonzero))
+pulse_rows("sinc", function() sinc(x), function() sinc_r(x),
+           function() native$sin_floor(nonzero, sin_out),
+           function() native$sin_floor_fresh(length(x), nonzero), 1.10)
+
+taps <- as.double(-32:32)
+same_bits(rcosine(taps, alpha, T), rcosine_r(taps, alpha, T), "65 taps")
+r <- race(function() rcosine(taps, alpha, T),
+          list(function() rcosine_r(taps, alpha, T)), calls = 2000L)
+add_row("rcosine() from R, 65 taps", format_time(r$ours), "plain R",
+        format_time(r$others), sprintf("%.2fx faster", 1 / r$ratios),
+        ">= 1.2x faster", 1 / r$ratios >= 1.2)
+
+conv_rows(native, 262081, 64)
+conv_rows(native, 4000, 4000)
+
+# Every allocation of one call, as R's memory profiler sees it.
+allocs <- bench::bench_memory(rcosine(t, alpha, T))$memory[[1]]
+input_bytes <- 8 * length(t)
+large <- sum(allocs$bytes >= input_bytes)
+add_row("rcosine, bytes allocated by one call, 2e6 samples",
+        paste(format_bytes(allocs$bytes), collapse = " + "),
+        "input's size", format_bytes(input_bytes),
+        sprintf("%d of the input's size", large),
+        "<= 1 of the input's size", large <= 1)
+
+table <- do.call(rbind, rows)
+cat("|", paste(colnames(table), collapse = " | "), "|\n")
+cat("|", paste(rep("---", ncol(table)), collapse = " | "), "|\n")
+for (i in seq_len(nrow(table))) cat("|", paste(table[i, ], collapse = " | "), "|\n")
+
+cpuinfo <- readLines("/proc/cpuinfo")
+cpu_field <- function(name) {
+  sub(".*:\\s*", "", grep(paste0("^", name, "\\s*:"), cpuinfo, value = TRUE)[1])
+}
+cat(sprintf("\nMachine: %s (family %s, model %s), %d cores, %s; %s; median of %d rounds.\n",
+            cpu_field("model name"), cpu_field("cpu family"), cpu_field("model"),
+            parallel::detectCores(),
+            if (grepl("\\bavx2\\b", cpu_field("flags"))) "AVX2" else "no AVX2",
+            R.version.string, rounds))
