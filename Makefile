@@ -45,18 +45,19 @@ NATIVE_HEADERS  := $(wildcard tests/native/*.h)
 NATIVE_OBJECTS   = $(NATIVE_SOURCES:tests/native/%.cpp=$(NATIVE_BUILD)/%.o)
 NATIVE_TEST      = $(NATIVE_BUILD)/tolmaven-native-test
 
-PACKAGE_FILES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h \
-                 src/Makevars inst/include/*.h)
+PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
+                 src/*.h src/Makevars.in inst/include/*.h)
 
-define install-test-lib
-rm -rf "$(TEST_LIB)" && mkdir -p "$(TEST_LIB)"
-$(R) CMD INSTALL --preclean -l "$(TEST_LIB)" .
-endef
+# $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
+# library LIB, with further R CMD INSTALL options.
+install_into = rm -rf "$(1)" && mkdir -p "$(1)" && \
+	$(R) CMD INSTALL --preclean $(2) -l "$(1)" .
 
 # The benchmarks (bench/README.md) run against a library of their own.
 BENCH_LIB := $(CURDIR)/build/bench-lib
 
-.PHONY: deps native-deps document install demo figures test native-test bench
+.PHONY: deps native-deps document install demo figures test native-test bench \
+	check sanitize valgrind
 
 # knitr, rmarkdown and pandoc build the vignette.
 deps:
@@ -81,14 +82,13 @@ figures: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(FIGURES_DIR)"
 
 test: deps
-	$(install-test-lib)
+	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
 	$(MAKE) native-test
 
 bench:
 	$(DEPS) Rcpp bench
-	rm -rf "$(BENCH_LIB)" && mkdir -p "$(BENCH_LIB)"
-	$(R) CMD INSTALL --preclean -l "$(BENCH_LIB)" .
+	$(call install_into,$(BENCH_LIB))
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
 native-test: $(NATIVE_TEST)
@@ -97,7 +97,7 @@ native-test: $(NATIVE_TEST)
 # Alone, native-test installs the package into the test library when it is
 # missing there or older than the sources.
 $(TEST_LIB)/tolmaven/libs/tolmaven.so: $(PACKAGE_FILES) | deps
-	$(install-test-lib)
+	$(call install_into,$(TEST_LIB))
 
 $(NATIVE_BUILD)/%.o: tests/native/%.cpp $(NATIVE_HEADERS) $(TOLMAVEN_DLL) | native-deps
 	mkdir -p "$(NATIVE_BUILD)"
@@ -107,3 +107,67 @@ $(NATIVE_BUILD)/%.o: tests/native/%.cpp $(NATIVE_HEADERS) $(TOLMAVEN_DLL) | nati
 $(NATIVE_TEST): $(NATIVE_OBJECTS) $(TOLMAVEN_DLL)
 	$(R_CXX) $(NATIVE_CXXFLAGS) $(NATIVE_OBJECTS) -o $@ \
 	  $(TOLMAVEN_LIBS) -lgtest -pthread $(NATIVE_LDFLAGS)
+
+# R CMD check --as-cran on the built tarball, which must find nothing to
+# report. Besides every package DESCRIPTION names, it needs checkbashisms
+# (devscripts) for configure, LaTeX for the PDF manual (set in Times:
+# Debian has Inconsolata only inside its 1.4 GB font collection) and, with
+# vignettes, pandoc and qpdf. Without a network the CRAN and clock checks
+# are off.
+CHECK_DIR  := $(CURDIR)/build/check
+CHECK_DEBS := devscripts texinfo texlive-latex-base texlive-latex-recommended \
+	texlive-fonts-recommended $(if $(wildcard vignettes),pandoc qpdf)
+
+check:
+	$(DEPS) $$($(RSCRIPT) tools/description-deps.R)
+	$(DEPS) --deb $(CHECK_DEBS)
+	rm -rf "$(CHECK_DIR)" && mkdir -p "$(CHECK_DIR)"
+	cd "$(CHECK_DIR)" && $(R) CMD build "$(CURDIR)"
+	cd "$(CHECK_DIR)" && _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+	  _R_CHECK_SYSTEM_CLOCK_=FALSE R_RD4PDF=times,hyper \
+	  $(R) CMD check --as-cran tolmaven_*.tar.gz
+	@grep -qx 'Status: OK' "$(CHECK_DIR)/tolmaven.Rcheck/00check.log" || \
+	  { echo "R CMD check reported problems (see above)" >&2; exit 1; }
+
+# The R test suite and the native test program against builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer. The flags reach only this
+# package and the test program, through a private user Makevars and the
+# native build's own variables; R itself is not instrumented, so the
+# sanitizer runtimes are preloaded. R frees little at exit, so leaks are not
+# looked for. Every report aborts the process and is also written under
+# build/sanitize, so a report from any process fails the target.
+SANITIZE_DIR    := $(CURDIR)/build/sanitize
+SANITIZE_LIB    := $(SANITIZE_DIR)/lib
+SANITIZE_NATIVE := $(SANITIZE_DIR)/native
+SANITIZE_FLAGS  := -fsanitize=address,undefined -fno-sanitize-recover=undefined \
+	-fno-omit-frame-pointer
+SANITIZE_CXX     = $(firstword $(R_CXX))
+SANITIZE_ENV     = \
+	LD_PRELOAD="$$($(SANITIZE_CXX) -print-file-name=libasan.so) $$($(SANITIZE_CXX) -print-file-name=libubsan.so)" \
+	ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1:log_path=$(SANITIZE_DIR)/report \
+	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_DIR)/report
+
+sanitize: native-deps
+	rm -rf "$(SANITIZE_DIR)" && mkdir -p "$(SANITIZE_DIR)"
+	printf 'CXXFLAGS += %s\nLDFLAGS += %s\n' "$(SANITIZE_FLAGS)" "$(SANITIZE_FLAGS)" \
+	  > "$(SANITIZE_DIR)/Makevars"
+	export R_MAKEVARS_USER="$(SANITIZE_DIR)/Makevars" && \
+	  $(call install_into,$(SANITIZE_LIB),--no-test-load)
+	$(MAKE) TOLMAVEN_LIB="$(SANITIZE_LIB)" NATIVE_BUILD="$(SANITIZE_NATIVE)" \
+	  NATIVE_CXXFLAGS="-O2 -g $(SANITIZE_FLAGS)" NATIVE_LDFLAGS="$(SANITIZE_FLAGS)" \
+	  "$(SANITIZE_NATIVE)/tolmaven-native-test"
+	{ $(SANITIZE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R && \
+	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
+	  status=$$?; \
+	  reports=$$(ls "$(SANITIZE_DIR)"/report.* 2>/dev/null); \
+	  [ -z "$$reports" ] || cat $$reports >&2; \
+	  [ -z "$$reports" ] && [ "$${status:-0}" = 0 ]
+
+# The R test suite with R under valgrind's memcheck: any invalid read or
+# write, or use of an uninitialised value, fails the target.
+VALGRIND := valgrind --error-exitcode=1
+
+valgrind: deps
+	$(DEPS) --deb valgrind
+	$(call install_into,$(TEST_LIB))
+	R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla -f tools/run-tests.R

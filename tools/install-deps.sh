@@ -89,7 +89,7 @@ install_debs() {
     echo "missing system packages: $missing (install them with apt-get as root)" >&2
     exit 1
   fi
-  echo "installing from Debian: $missing"
+  echo "installing from Debian:" $missing
   apt_install $missing
 }
 

@@ -51,7 +51,6 @@ test_that("an R error during coercion releases the converted arguments", {
   # large double vector, is already held by the frame.
   old <- options(warn = 2)
   on.exit(options(old))
-  used_mb <- function() sum(gc()[, 2])
   before <- used_mb()
   for (i in 1:5) {
     big <- runif(2e6)
@@ -80,31 +79,76 @@ test_that("a wrong argument count is an R error, not a crash", {
   expect_identical(out[3], "0")
 })
 
-test_that("results survive R's garbage collector under torture", {
-  t <- c(-9:9, 0.5, 8 / 0.7)
-  expected <- list(call_rcosine(t, 0.35, 8), call_rcosine(t, 0.35, 0))
+test_that("every entry point's paths survive R's garbage collector under torture", {
+  t <- c(-9:9, 0.5, 8 / 0.7, seq(20, 60, by = 0.5))
+  failure <- function(call) tryCatch(call, error = conditionMessage)
+  # A pulse entry point's paths: a result, the rejection result, coerced
+  # arguments, a complex one (which warns), a refused type converted first,
+  # and one converted last, while the frame holds the other two.
+  pulse_paths <- function(kernel) {
+    list(kernel(t, 0.35, 8), kernel(t, 0.35, 0), kernel(-9:9, TRUE, as.raw(8)),
+         kernel(t, 0.35 + 1i, 8L), failure(kernel(t, 0.35, "8")),
+         failure(kernel(sum, 0.35 + 1i, 8)))
+  }
+  # The condition machinery of R code allocates a lot, and under torture
+  # every allocation collects: one handler serves all the warnings.
+  run <- function() {
+    warnings <- character()
+    paths <- withCallingHandlers(
+      c(pulse_paths(call_rcosine), pulse_paths(call_sqrtrcosine),
+        list(call_sinc(t), call_sinc(t + 2i), failure(call_sinc("1")))),
+      warning = function(w) {
+        warnings <<- c(warnings, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      }
+    )
+    # An R error while the frame holds converted arguments: the warning of
+    # a complex argument made an error.
+    old <- options(warn = 2)
+    on.exit(options(old))
+    errors <- c(failure(call_rcosine(t, 0.35i, 8)),
+                failure(call_sqrtrcosine(t, 0.35i, 8)), failure(call_sinc(2i)))
+    list(paths = paths, warnings = warnings, errors = errors)
+  }
+  # R byte-compiles a closure at its second call: run() twice first keeps
+  # the compiler itself out of the torture.
+  expected <- run()
+  expect_identical(run(), expected)
   gctorture(TRUE)
-  got <- list(call_rcosine(t, 0.35, 8), call_rcosine(t, 0.35, 0))
-  refused <- tryCatch(call_rcosine(t, 0.35, "8"), error = conditionMessage)
-  coerced <- call_rcosine(-9:9, 0.35, 8L)
+  tortured <- run()
   gctorture(FALSE)
-  expect_identical(got, expected)
-  expect_identical(refused, "not compatible with requested type")
-  expect_identical(coerced, expected[[1]][1:19])
+  expect_identical(tortured, expected)
+
+  # What was compared is what the other tests say, so that a broken list of
+  # paths cannot pass for a torture test.
+  expect_identical(lengths(expected$paths),
+                   c(rep(c(102L, 1L, 19L, 102L, 1L, 1L), 2), 102L, 102L, 1L))
+  expect_identical(expected$paths[[2]], 0)
+  expect_identical(unique(unlist(expected$paths[c(5, 6, 11, 12, 15)])),
+                   "not compatible with requested type")
+  expect_identical(expected$warnings, rep("imaginary parts discarded in coercion", 5))
+  expect_match(expected$errors, "imaginary parts discarded in coercion")
 })
 
 test_that("many calls, results and errors alike, do not grow memory", {
   t <- seq(-32, 32)
-  used_mb <- function() sum(gc()[, 2])
   calls <- function(n) {
     for (i in seq_len(n)) {
-      call_rcosine(t, 0.35, 8)
-      call_rcosine(t, 2, 8)
-      try(call_rcosine(t, 0.35, NULL), silent = TRUE)
+      for (kernel in list(call_rcosine, call_sqrtrcosine)) {
+        kernel(t, 0.35, 8)
+        kernel(t, 2, 8)
+        try(kernel(t, 0.35, NULL), silent = TRUE)
+        old <- options(warn = 2)
+        try(kernel(t, 0.35i, 8), silent = TRUE)
+        options(old)
+      }
+      call_sinc(t)
+      try(call_sinc(list(t)), silent = TRUE)
     }
   }
   calls(100)
   before <- used_mb()
-  calls(10000)
-  expect_lt(used_mb() - before, 1)
+  calls(5000)
+  # One leaked cell of 56 bytes on any one path would add 0.27 MiB.
+  expect_lt(used_mb() - before, 0.1)
 })
