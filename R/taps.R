@@ -35,7 +35,8 @@
 #' @param span Length of the filter in symbols: a single whole number, at
 #'   least 1.
 #' @param sps Samples per symbol, the symbol period `T` of the pulse: a
-#'   single whole number, at least 1. `span * sps` must be even.
+#'   single whole number, at least 1. `span * sps` must be even and less
+#'   than `2^31 - 1`.
 #' @param shape `"sqrt"` (the default) for the square-root raised cosine,
 #'   `"normal"` for the raised cosine.
 #' @param normalize How the taps are scaled: `"energy"` (the default),
@@ -45,9 +46,9 @@
 #' @section Errors:
 #' Each bad argument stops with a message that names it and what it
 #' accepts: `alpha` missing, `NA` or outside \[0, 1\]; `span` or `sps`
-#' missing or not a positive whole number; an odd `span * sps`; a `shape` or
-#' `normalize` not among its choices; and parameters for which the pulse is
-#' not finite at a tap.
+#' missing or not a positive whole number; an odd `span * sps`, or one of
+#' `2^31 - 1` or more; a `shape` or `normalize` not among its choices; and
+#' parameters for which the pulse is not finite at a tap.
 #' @seealso [sqrtrcosine()] and [rcosine()], which give the pulse values.
 #' @export
 #' @examples
@@ -68,7 +69,7 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
   check_rolloff(alpha)
   check_count(span, "span", "symbols")
   check_count(sps, "sps", "samples")
-  check_even_length(span, sps)
+  check_tap_count(span, sps)
   shape <- check_choice(shape, "shape")
   normalize <- check_choice(normalize, "normalize")
 
@@ -85,9 +86,15 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
   taps / scale
 }
 
-# An odd span * sps would put no tap at time zero.
-check_even_length <- function(span, sps) {
-  if ((as.double(span) * sps) %% 2 != 0) {
+# An odd span * sps would put no tap at time zero. The taps must also fit
+# an ordinary R vector: far larger products would only end in R failing to
+# allocate, or in a loss of accuracy in the evenness test itself.
+check_tap_count <- function(span, sps) {
+  length <- as.double(span) * sps
+  if (length > .Machine$integer.max - 1) {
+    stop_arg("`span * sps` must be less than 2^31 - 1, the taps' count less one.")
+  }
+  if (length %% 2 != 0) {
     stop_arg("`span * sps` must be even, so that the taps centre on time zero.")
   }
 }

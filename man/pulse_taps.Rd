@@ -19,7 +19,8 @@ pulse_taps(
 least 1.}
 
 \item{sps}{Samples per symbol, the symbol period \code{T} of the pulse: a
-single whole number, at least 1. \code{span * sps} must be even.}
+single whole number, at least 1. \code{span * sps} must be even and less
+than \code{2^31 - 1}.}
 
 \item{shape}{\code{"sqrt"} (the default) for the square-root raised cosine,
 \code{"normal"} for the raised cosine.}
@@ -70,9 +71,9 @@ error rather than taps that are infinite or \code{NaN}.
 
 Each bad argument stops with a message that names it and what it
 accepts: \code{alpha} missing, \code{NA} or outside [0, 1]; \code{span} or \code{sps}
-missing or not a positive whole number; an odd \code{span * sps}; a \code{shape} or
-\code{normalize} not among its choices; and parameters for which the pulse is
-not finite at a tap.
+missing or not a positive whole number; an odd \code{span * sps}, or one of
+\code{2^31 - 1} or more; a \code{shape} or \code{normalize} not among its choices; and
+parameters for which the pulse is not finite at a tap.
 }
 
 \examples{
