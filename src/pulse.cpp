@@ -80,36 +80,33 @@ class RaisedCosine {
         two_alpha_(p.alpha + p.alpha),
         pi_alpha_(pi * p.alpha),
         singular_(singular_magnitude(p, two_alpha_)),
-        period_(small_period(p.Td)) {}
+        whole_limit_(p.Td >= 1.0 ? 2147483648.0 : 0.0) {}
 
   double operator()(double x) const {
-    if (x == 0.0) return 1.0;
+    const double u = x / Td_;
     const double abs_x = std::fabs(x);
-    if (is_zero_crossing(x, abs_x)) return 0.0;
+    if (is_whole_multiple(x, abs_x, u)) return x == 0.0 ? 1.0 : 0.0;
     if (abs_x == singular_) {
       return (f((x + eps) / Td_) + f((x - eps) / Td_)) * 0.5;
     }
-    return f(x / Td_);
+    return f(u);
   }
 
  private:
   static constexpr double eps = 1e-10;
 
-  // Td as a 32-bit integer when it is one from 1 to 2^31 - 1, else 0: then
-  // no nonzero x with |x| < 2^31 is a whole multiple of it.
-  static int32_t small_period(double Td) {
-    return (Td >= 1.0 && Td <= 2147483647.0) ? static_cast<int32_t>(Td) : 0;
-  }
-
-  // Whole times below 2^31 in magnitude take the cheap integer remainder;
-  // the rest take fmod, which is exact. NaN, infinities, a NaN period and a
-  // zero period never give a zero crossing.
-  bool is_zero_crossing(double x, double abs_x) const {
-    if (abs_x < 2147483648.0) {
-      const int32_t k = static_cast<int32_t>(x);
-      return k == x && period_ != 0 && k % period_ == 0;
+  // Whether x is a whole multiple of Td, time zero included: one test finds
+  // both of the first two rules, and most times fail it quickly. Below 2^31
+  // samples a quotient x / Td that is not whole cannot round to a whole
+  // number, so u is whole exactly when x is such a multiple (u = 0 with x
+  // nonzero is an underflow, not one). Larger times, and every time when
+  // the period is zero or NaN, take fmod, which is exact; NaN and infinite
+  // times are never multiples.
+  bool is_whole_multiple(double x, double abs_x, double u) const {
+    if (abs_x < whole_limit_) {
+      return static_cast<int32_t>(u) == u && (u != 0.0 || x == 0.0);
     }
-    return std::fmod(x, Td_) == 0.0;
+    return x == 0.0 || std::fmod(x, Td_) == 0.0;
   }
 
   double f(double u) const {
@@ -126,7 +123,9 @@ class RaisedCosine {
   double two_alpha_;
   double pi_alpha_;
   double singular_;
-  int32_t period_;
+  // 2^31 for a period of at least one sample, so that |u| <= |x| < 2^31
+  // fits 32 bits; 0 for a zero or NaN period.
+  double whole_limit_;
 };
 
 // Square-root raised cosine without its usual factor 1/T, u = x / Td:

@@ -30,7 +30,10 @@ test_that("rcosine agrees bit for bit with the rules written in plain R", {
   t <- c(-0, 0, 1, -3, 7, 8, 12, 0.5, -0.5, 8.5, 2.75, 1e-3, 4 / 0.9,
          8 / 0.7, -8 / 0.7, 3 / 0.44, 30, NaN, NA, Inf, -Inf,
          5e-324, -5e-324, 2^-1030, 2^31, -2^31, 2^31 - 8, 2^31 + 3,
-         3 * 2^31, 2^53 + 2, 1e300, -1e300, seq(-40, 40, by = 0.37))
+         3 * 2^31, 2^53 + 2, 1e300, -1e300, seq(-40, 40, by = 0.37),
+         # A multiple of 1, 2, 3 and 21 near 2^31, and its neighbours one
+         # step of the last bit away, which are not multiples.
+         2^31 - 2, 2^31 - 2 + 2^-22, 2^31 - 2 - 2^-22)
   for (alpha in c(0, 0.22, 0.25, 0.35, 0.45, 0.5, 0.75, 1)) {
     for (T in c(1, 3, 4, 8, 21)) {
       expect_same_bits(rcosine(t, alpha, T), rcosine_plain(t, alpha, T))
