@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "chunked.h"
+#include "lanes.h"
 #include "r_safe.h"
 
+namespace tolmaven {
 namespace {
 
 const double pi = 3.141592653589793;
@@ -49,15 +52,13 @@ Rcpp::NumericVector sample_pulse(const Rcpp::NumericVector& t,
                                  const Rcpp::NumericVector& alpha,
                                  const Rcpp::NumericVector& T) {
   const R_xlen_t n = t.size();
-  Rcpp::NumericVector rejected = tolmaven::zeros(1);
-  Rcpp::NumericVector out = tolmaven::unfilled(n);
+  Rcpp::NumericVector rejected = zeros(1);
+  Rcpp::NumericVector out = unfilled(n);
   if (!accepted(alpha, T)) return rejected;
 
   const double Td = std::trunc(T[0]);
   const Pulse pulse(PulseParams{alpha[0], Td});
-  const double* x = t.begin();
-  double* y = out.begin();
-  for (R_xlen_t i = 0; i < n; ++i) y[i] = pulse(x[i]);
+  evaluate(pulse, t.begin(), out.begin(), n);
   return out;
 }
 
@@ -73,8 +74,14 @@ Rcpp::NumericVector sample_pulse(const Rcpp::NumericVector& t,
 //       (f((x + eps) / Td) + f((x - eps) / Td)) * 0.5, eps = 1e-10 samples
 //   otherwise                                  f(x / Td)
 // For alpha = 0 the singular times are infinite and no finite x meets them.
+// sample() is these rules; prepare() and finish() split the formula around
+// its sin and cos calls for evaluate(), and prepare() flags every sample
+// that a rule might decide.
 class RaisedCosine {
  public:
+  static constexpr bool kCosines = true;
+  static constexpr bool kFlags = true;
+
   explicit RaisedCosine(const PulseParams& p)
       : Td_(p.Td),
         two_alpha_(p.alpha + p.alpha),
@@ -82,7 +89,7 @@ class RaisedCosine {
         singular_(singular_magnitude(p, two_alpha_)),
         whole_limit_(p.Td >= 1.0 ? 2147483648.0 : 0.0) {}
 
-  double operator()(double x) const {
+  double sample(double x) const {
     const double u = x / Td_;
     const double abs_x = std::fabs(x);
     if (is_whole_multiple(x, abs_x, u)) return x == 0.0 ? 1.0 : 0.0;
@@ -90,6 +97,45 @@ class RaisedCosine {
       return (f((x + eps) / Td_) + f((x - eps) / Td_)) * 0.5;
     }
     return f(u);
+  }
+
+  TOLMAVEN_WIDEST_VECTORS
+  void prepare(const double* x, Chunk& c, int count) const {
+    Lanes limit, singular;
+    broadcast(limit, whole_limit_);
+    broadcast(singular, singular_);
+    for (int k = 0; k < count; k += kLanes) {
+      Lanes v, abs_v;
+      load(v, x + k);
+      const Lanes u = v / Td_;
+      const Lanes w = pi * u;
+      store(c.sin_arg + k, w);
+      store(c.a + k, w);
+      store(c.cos_arg + k, pi_alpha_ * u);
+      const Lanes r = two_alpha_ * u;
+      store(c.b + k, 1.0 - r * r);
+      // Flag times beyond 32 bits, whole quotients u (zero included) and
+      // the singular times; sample() sorts out which rule applies.
+      magnitude(abs_v, v);
+      const LaneMask fits = (LaneMask)(abs_v < limit);
+      const Lanes u_fits = (Lanes)((LaneMask)u & fits);
+      const Lanes whole = __builtin_convertvector(
+          __builtin_convertvector(u_fits, LaneInts), Lanes);
+      store(c.by_rule + k,
+            ~fits | (LaneMask)(whole == u) | (LaneMask)(abs_v == singular));
+    }
+  }
+
+  TOLMAVEN_WIDEST_VECTORS
+  void finish(const double*, const Chunk& c, double* y, int count) const {
+    for (int k = 0; k < count; k += kLanes) {
+      Lanes sin_w, w, cos_v, d;
+      load(sin_w, c.sin_val + k);
+      load(w, c.a + k);
+      load(cos_v, c.cos_val + k);
+      load(d, c.b + k);
+      store(y + k, ((sin_w / w) * cos_v) / d);
+    }
   }
 
  private:
@@ -141,6 +187,9 @@ class RaisedCosine {
 // Both limits depend on alpha only, so they are computed once per call.
 class SqrtRaisedCosine {
  public:
+  static constexpr bool kCosines = true;
+  static constexpr bool kFlags = true;
+
   explicit SqrtRaisedCosine(const PulseParams& p)
       : Td_(p.Td),
         b_(p.alpha * 4.0),
@@ -150,7 +199,7 @@ class SqrtRaisedCosine {
         singular_(singular_magnitude(p, b_)),
         singular_value_(singular_limit(p.alpha, b_)) {}
 
-  double operator()(double x) const {
+  double sample(double x) const {
     if (x == 0.0) return peak_;
     if (std::fabs(x) == singular_) return singular_value_;
     const double u = x / Td_;
@@ -158,6 +207,37 @@ class SqrtRaisedCosine {
     const double w = u * b_;
     const double c = std::cos(cos_scale_ * u);
     return ((c * w) + s) / ((pi * u) * (1.0 - (w * w)));
+  }
+
+  TOLMAVEN_WIDEST_VECTORS
+  void prepare(const double* x, Chunk& c, int count) const {
+    Lanes zero, singular;
+    broadcast(zero, 0.0);
+    broadcast(singular, singular_);
+    for (int k = 0; k < count; k += kLanes) {
+      Lanes v, abs_v;
+      load(v, x + k);
+      const Lanes u = v / Td_;
+      store(c.sin_arg + k, sin_scale_ * u);
+      const Lanes w = u * b_;
+      store(c.cos_arg + k, cos_scale_ * u);
+      store(c.a + k, w);
+      store(c.b + k, (pi * u) * (1.0 - (w * w)));
+      magnitude(abs_v, v);
+      store(c.by_rule + k, (LaneMask)(v == zero) | (LaneMask)(abs_v == singular));
+    }
+  }
+
+  TOLMAVEN_WIDEST_VECTORS
+  void finish(const double*, const Chunk& c, double* y, int count) const {
+    for (int k = 0; k < count; k += kLanes) {
+      Lanes s, w, cos_v, den;
+      load(s, c.sin_val + k);
+      load(w, c.a + k);
+      load(cos_v, c.cos_val + k);
+      load(den, c.b + k);
+      store(y + k, ((cos_v * w) + s) / den);
+    }
   }
 
  private:
@@ -180,14 +260,15 @@ class SqrtRaisedCosine {
 };
 
 }  // namespace
+}  // namespace tolmaven
 
 Rcpp::NumericVector rcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
                             Rcpp::NumericVector T) {
-  return sample_pulse<RaisedCosine>(t, alpha, T);
+  return tolmaven::sample_pulse<tolmaven::RaisedCosine>(t, alpha, T);
 }
 
 Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t,
                                 Rcpp::NumericVector alpha,
                                 Rcpp::NumericVector T) {
-  return sample_pulse<SqrtRaisedCosine>(t, alpha, T);
+  return tolmaven::sample_pulse<tolmaven::SqrtRaisedCosine>(t, alpha, T);
 }

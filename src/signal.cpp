@@ -6,20 +6,43 @@
 #include <cmath>
 #include <cstring>
 
+#include "chunked.h"
+#include "lanes.h"
 #include "r_safe.h"
+
+namespace tolmaven {
+namespace {
 
 // sinc(x) = sin(x) / x in radians, no factor pi; exactly 1 at x = +-0.
 // Every other element, subnormals and NaN included, takes the quotient.
-Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
-  const R_xlen_t n = x.size();
-  Rcpp::NumericVector out = tolmaven::unfilled(n);
-  const double* v = x.begin();
-  double* y = out.begin();
-  for (R_xlen_t i = 0; i < n; ++i) {
-    y[i] = (v[i] == 0.0) ? 1.0 : std::sin(v[i]) / v[i];
+// sin(0) is cheap, so sin is called for every sample and finish puts in
+// the ones.
+struct Sinc {
+  static constexpr bool kCosines = false;
+  static constexpr bool kFlags = false;
+
+  double sample(double x) const { return x == 0.0 ? 1.0 : std::sin(x) / x; }
+
+  TOLMAVEN_WIDEST_VECTORS
+  void prepare(const double* x, Chunk& c, int count) const {
+    std::memcpy(c.sin_arg, x, count * sizeof *x);
   }
-  return out;
-}
+
+  TOLMAVEN_WIDEST_VECTORS
+  void finish(const double* x, const Chunk& c, double* y, int count) const {
+    Lanes zero, one;
+    broadcast(zero, 0.0);
+    broadcast(one, 1.0);
+    for (int k = 0; k < count; k += kLanes) {
+      Lanes sin_v, v;
+      load(sin_v, c.sin_val + k);
+      load(v, x + k);
+      const LaneMask at_zero = (LaneMask)(v == zero);
+      store(y + k, (Lanes)(((LaneMask)(sin_v / v) & ~at_zero) |
+                           ((LaneMask)one & at_zero)));
+    }
+  }
+};
 
 // Full linear convolution: the result has n + m - 1 elements, none when
 // both inputs are empty; one empty input gives length(other) - 1 zeros and
@@ -36,23 +59,12 @@ Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
 // (at the ragged ends, where lo and hi move with i) one at a time. No
 // element outside an output's own range is read or multiplied: 0 * Inf
 // would make a NaN that the plain sum never makes.
-// Compiled for AVX2 and for the baseline instruction set; the dynamic
-// loader picks AVX2 where the processor has it.
-#if defined(__x86_64__) && defined(__GLIBC__)
-#define TOLMAVEN_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define TOLMAVEN_WIDEST_VECTORS
-#endif
-
-namespace {
+// The vector loop is compiled for AVX2 and for the baseline.
 
 // Outputs per block: kVectors independent accumulators of kLanes doubles,
 // enough additions in flight to keep the floating-point adders busy.
-constexpr int kLanes = 4;
 constexpr int kVectors = 8;
 constexpr int kBlock = kLanes * kVectors;
-
-typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
 
 struct Convolution {
   const double* x;
@@ -87,7 +99,7 @@ void add_block_terms(double* acc, const double* x, const double* h,
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       Lanes xv;
-      std::memcpy(&xv, xj + v * kLanes, sizeof xv);
+      load(xv, xj + v * kLanes);
       sum[v] += h[j] * xv;
     }
   }
@@ -118,14 +130,22 @@ void Convolution::block(double* y, R_xlen_t i0) const {
 }
 
 }  // namespace
+}  // namespace tolmaven
+
+Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
+  const R_xlen_t n = x.size();
+  Rcpp::NumericVector out = tolmaven::unfilled(n);
+  tolmaven::evaluate(tolmaven::Sinc(), x.begin(), out.begin(), n);
+  return out;
+}
 
 Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h) {
-  const Convolution c{x.begin(), h.begin(), x.size(), h.size()};
+  const tolmaven::Convolution c{x.begin(), h.begin(), x.size(), h.size()};
   const R_xlen_t len = (c.n == 0 && c.m == 0) ? 0 : c.n + c.m - 1;
   Rcpp::NumericVector out = tolmaven::unfilled(len);
   double* y = out.begin();
   R_xlen_t i = 0;
-  for (; i + kBlock <= len; i += kBlock) c.block(y, i);
+  for (; i + tolmaven::kBlock <= len; i += tolmaven::kBlock) c.block(y, i);
   for (; i < len; ++i) y[i] = c.output(i);
   return out;
 }
