@@ -15,7 +15,7 @@ rounds <- as.integer(Sys.getenv("BENCH_ROUNDS", "15"))
 # bench/native.cpp, built against the installed package's header and
 # shared library, so that conv is reached as any native caller reaches it.
 compile_native <- function() {
-  pkg <- find.package("tolmaven")
+  pkg <- normalizePath(find.package("tolmaven"))
   old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)
   on.exit(for (v in names(old)) {
     if (is.na(old[[v]])) Sys.unsetenv(v) else do.call(Sys.setenv, as.list(old[v]))
@@ -68,18 +68,23 @@ add_row <- function(case, ours, against, other, ratio, target = "", met = NA) {
 # A kernel on 2e6 samples against plain R, against its libm floor, and
 # against the floor that also allocates and writes a result of the
 # kernel's size (what is left between that one and ours is the kernel's
-# own arithmetic and rules).
+# own arithmetic and rules). Plain R races apart from the floors: the
+# garbage of its temporaries decides whether the next new result comes
+# from memory R's allocator already holds or from fresh pages, and on a
+# virtual machine the page faults of 16 MB of fresh pages can cost a fifth
+# of the kernel's time, charged to whoever allocates next.
 pulse_rows <- function(name, ours, plain, floor, floor_fresh, max_over_floor) {
   case <- sprintf("%s, 2e6 samples", name)
   same_bits(ours(), plain(), paste(name, "and its plain-R formula"))
-  r <- race(ours, list(plain, floor, floor_fresh))
-  add_row(case, format_time(r$ours), "plain R", format_time(r$others[1]),
-          sprintf("%.1fx faster", 1 / r$ratios[1]))
-  add_row(case, format_time(r$ours), "libm floor", format_time(r$others[2]),
-          sprintf("%.2fx floor", r$ratios[2]),
-          sprintf("<= %.2fx floor", max_over_floor), r$ratios[2] <= max_over_floor)
+  r <- race(ours, list(plain))
+  add_row(case, format_time(r$ours), "plain R", format_time(r$others),
+          sprintf("%.1fx faster", 1 / r$ratios))
+  r <- race(ours, list(floor, floor_fresh))
+  add_row(case, format_time(r$ours), "libm floor", format_time(r$others[1]),
+          sprintf("%.2fx floor", r$ratios[1]),
+          sprintf("<= %.2fx floor", max_over_floor), r$ratios[1] <= max_over_floor)
   add_row(case, format_time(r$ours), "libm floor + new result",
-          format_time(r$others[3]), sprintf("%.2fx", r$ratios[3]))
+          format_time(r$others[2]), sprintf("%.2fx", r$ratios[2]))
 }
 
 conv_rows <- function(native, n, m) {
