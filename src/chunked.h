@@ -2,16 +2,16 @@
 // a chunk of samples at a time.
 //
 // The libm calls dominate such a kernel; the divisions and the tests of its
-// rules are what is left, and in scalar code they cost a fifth again. So
-// each chunk takes three passes:
+// rules are what is left, and sample by sample they cost up to a quarter
+// again. So each chunk takes three passes:
 //   prepare  in SIMD lanes: the arguments of the libm calls, the operands
 //            the formula needs afterwards, and a flag for every sample that
-//            one of the kernel's rules decides;
-//   calls    scalar: sin and cos of the samples the formula decides;
+//            one of the kernel's rules might decide;
+//   calls    scalar: sin and cos of every sample not flagged;
 //   finish   in SIMD lanes: the rest of the formula, for the whole chunk.
 // Flagged samples then get their value from the kernel's scalar rules,
 // which decide every sample by themselves and are the definition of the
-// kernel; the passes give the same operations in the same order. The last
+// kernel; the passes make the same operations in the same order. The last
 // samples, fewer than a vector's lanes, take the scalar rules too.
 #ifndef TOLMAVEN_CHUNKED_H
 #define TOLMAVEN_CHUNKED_H

@@ -23,7 +23,6 @@ struct Sinc {
 
   double sample(double x) const { return x == 0.0 ? 1.0 : std::sin(x) / x; }
 
-  TOLMAVEN_WIDEST_VECTORS
   void prepare(const double* x, Chunk& c, int count) const {
     std::memcpy(c.sin_arg, x, count * sizeof *x);
   }
