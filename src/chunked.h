@@ -29,12 +29,14 @@ namespace tolmaven {
 // Samples per chunk: the scratch space of one chunk stays in the L1 cache.
 constexpr int kChunkSize = 256;
 
+// The calls pass leaves the arguments as prepare wrote them, so finish may
+// read them as operands too.
 struct Chunk {
   double sin_arg[kChunkSize];
   double cos_arg[kChunkSize];
   double sin_val[kChunkSize];
   double cos_val[kChunkSize];
-  double a[kChunkSize];  // operands the finish pass needs, set by prepare
+  double a[kChunkSize];  // other operands the finish pass needs
   double b[kChunkSize];
   std::int64_t by_rule[kChunkSize];  // nonzero: the scalar rules decide
 };

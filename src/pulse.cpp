@@ -110,7 +110,6 @@ class RaisedCosine {
       const Lanes u = v / Td_;
       const Lanes w = pi * u;
       store(c.sin_arg + k, w);
-      store(c.a + k, w);
       store(c.cos_arg + k, pi_alpha_ * u);
       const Lanes r = two_alpha_ * u;
       store(c.b + k, 1.0 - r * r);
@@ -131,7 +130,7 @@ class RaisedCosine {
     for (int k = 0; k < count; k += kLanes) {
       Lanes sin_w, w, cos_v, d;
       load(sin_w, c.sin_val + k);
-      load(w, c.a + k);
+      load(w, c.sin_arg + k);
       load(cos_v, c.cos_val + k);
       load(d, c.b + k);
       store(y + k, ((sin_w / w) * cos_v) / d);
