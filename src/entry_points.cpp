@@ -1,13 +1,19 @@
-// The R entry points and their registration.
+// The .Call routines of the kernels, and the registration of every routine
+// with R: the .Call routines and the kernels offered to other packages' C++
+// code.
 //
-// Every entry point runs the same frame: a result handle, Rcpp's
+// Every kernel routine runs the same frame: a result handle, Rcpp's
 // random-number scope, the arguments converted to double vectors last one
-// first, one kernel call. BEGIN_RCPP/END_RCPP turn a C++ exception into an
-// R error once the handles are released and the scope has been left.
+// first, one kernel call. Callers of these routines rely on that frame as
+// it is: the scope saves R's random-number state on the way out, as every
+// Rcpp-attributes routine does. BEGIN_RCPP/END_RCPP turn a C++ exception
+// into an R error once the handles are released and the scope has been
+// left.
 #include <tolmaven.h>
 
 #include <R_ext/Rdynload.h>
 
+#include "kernels.h"
 #include "r_safe.h"
 
 namespace {
@@ -18,7 +24,7 @@ namespace {
 Rcpp::NumericVector as_numeric(SEXP x) {
   switch (TYPEOF(x)) {
     case REALSXP:
-      return Rcpp::NumericVector(x);
+      return Rcpp::NumericVector(tolmaven::materialized(x));
     case LGLSXP:
     case INTSXP:
     case CPLXSXP:
@@ -74,14 +80,43 @@ attribute_visible SEXP tolmaven_sinc(SEXP x) {
 
 // R checks the argument count of every .Call against this table.
 static const R_CallMethodDef call_entries[] = {
-    {"tolmaven_rcosine",     (DL_FUNC) &tolmaven_rcosine,     3},
-    {"tolmaven_sqrtrcosine", (DL_FUNC) &tolmaven_sqrtrcosine, 3},
-    {"tolmaven_sinc",        (DL_FUNC) &tolmaven_sinc,        1},
+    {"tolmaven_rcosine",          (DL_FUNC) &tolmaven_rcosine,          3},
+    {"tolmaven_sqrtrcosine",      (DL_FUNC) &tolmaven_sqrtrcosine,      3},
+    {"tolmaven_sinc",             (DL_FUNC) &tolmaven_sinc,             1},
     {NULL, NULL, 0}};
+
+// The kernels for other packages, fetched with R_GetCCallable("tolmaven",
+// name); the casts check each against the type the header gives it.
+static void register_callables() {
+  namespace routine = tolmaven::routine;
+  namespace kernel = tolmaven::kernel;
+  const struct {
+    const char* name;
+    DL_FUNC routine;
+  } callables[] = {
+      {"rcosine", (DL_FUNC) static_cast<routine::Pulse>(&rcosine)},
+      {"sqrtrcosine", (DL_FUNC) static_cast<routine::Pulse>(&sqrtrcosine)},
+      {"sinc", (DL_FUNC) static_cast<routine::Elementwise>(&sinc)},
+      {"conv", (DL_FUNC) static_cast<routine::Convolution>(&conv)},
+      {"rcpp_hello", (DL_FUNC) static_cast<routine::Hello>(&rcpp_hello)},
+      {"rcosine_buffers",
+       (DL_FUNC) static_cast<routine::PulseBuffers>(&kernel::rcosine)},
+      {"sqrtrcosine_buffers",
+       (DL_FUNC) static_cast<routine::PulseBuffers>(&kernel::sqrtrcosine)},
+      {"sinc_buffers",
+       (DL_FUNC) static_cast<routine::ElementwiseBuffers>(&kernel::sinc)},
+      {"conv_buffers",
+       (DL_FUNC) static_cast<routine::ConvolutionBuffers>(&kernel::conv)},
+  };
+  for (const auto& c : callables) {
+    R_RegisterCCallable("tolmaven", c.name, c.routine);
+  }
+}
 
 attribute_visible void R_init_tolmaven(DllInfo* dll) {
   R_registerRoutines(dll, NULL, call_entries, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
+  register_callables();
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "chunked.h"
+#include "kernels.h"
 #include "lanes.h"
 #include "r_safe.h"
 
@@ -35,31 +36,15 @@ double singular_magnitude(const PulseParams& p, double k) {
   return std::fabs(p.Td / k);
 }
 
-// alpha and T must hold one element each; then alpha < 0, alpha > 1 and
-// T <= 0 reject. Ordered comparisons are false for NaN, so NaN passes.
-bool accepted(const Rcpp::NumericVector& alpha, const Rcpp::NumericVector& T) {
-  if (T.size() != 1 || alpha.size() != 1) return false;
-  const double a = alpha[0];
-  const double period = T[0];
-  return !(a < 0.0) && !(a > 1.0) && !(period <= 0.0);
-}
-
-// The frame both kernels share. The rejection result c(0) and the output
-// are both allocated before the checks; rejected parameters return the
-// former, accepted ones the latter, element i computed from t[i] alone.
+// The frame both pulses share on buffers: checked parameters, the period
+// truncated to whole samples, element i computed from t[i] alone.
 template <typename Pulse>
-Rcpp::NumericVector sample_pulse(const Rcpp::NumericVector& t,
-                                 const Rcpp::NumericVector& alpha,
-                                 const Rcpp::NumericVector& T) {
-  const R_xlen_t n = t.size();
-  Rcpp::NumericVector rejected = zeros(1);
-  Rcpp::NumericVector out = unfilled(n);
-  if (!accepted(alpha, T)) return rejected;
-
-  const double Td = std::trunc(T[0]);
-  const Pulse pulse(PulseParams{alpha[0], Td});
-  evaluate(pulse, t.begin(), out.begin(), n);
-  return out;
+bool sample_pulse(const double* t, std::size_t n, double alpha, double T,
+                  double* out) noexcept {
+  if (!kernel::pulse_accepted(alpha, T)) return false;
+  const Pulse pulse(PulseParams{alpha, std::trunc(T)});
+  evaluate(pulse, t, out, static_cast<R_xlen_t>(n));
+  return true;
 }
 
 // Raised cosine, with u = x / Td the time in symbol periods:
@@ -259,15 +244,60 @@ class SqrtRaisedCosine {
 };
 
 }  // namespace
+
+namespace kernel {
+
+bool rcosine(const double* t, std::size_t n, double alpha, double T,
+             double* out) noexcept {
+  return sample_pulse<RaisedCosine>(t, n, alpha, T, out);
+}
+
+bool sqrtrcosine(const double* t, std::size_t n, double alpha, double T,
+                 double* out) noexcept {
+  return sample_pulse<SqrtRaisedCosine>(t, n, alpha, T, out);
+}
+
+}  // namespace kernel
+
+namespace {
+
+// Samples per range between two checks for an interrupt: about a
+// millisecond of work.
+constexpr R_xlen_t kPulseRange = 65536;
+
+// The frame both pulses share on R vectors, around their buffer kernels.
+// The rejection result c(0) and the output are both allocated before the
+// checks, as callers of these kernels have always seen; rejected
+// parameters return the former, accepted ones the latter.
+Rcpp::NumericVector sample_pulse(decltype(&kernel::rcosine) pulse,
+                                 const Rcpp::NumericVector& t,
+                                 const Rcpp::NumericVector& alpha,
+                                 const Rcpp::NumericVector& T) {
+  const R_xlen_t n = t.size();
+  Rcpp::NumericVector rejected = zeros(1);
+  Rcpp::NumericVector out = unfilled(n);
+  if (T.size() != 1 || alpha.size() != 1) return rejected;
+  const double a = alpha[0];
+  const double period = T[0];
+  if (!kernel::pulse_accepted(a, period)) return rejected;
+  const double* times = t.begin();
+  double* values = out.begin();
+  in_ranges(n, kPulseRange, [=](R_xlen_t first, R_xlen_t count) {
+    pulse(times + first, count, a, period, values + first);
+  });
+  return out;
+}
+
+}  // namespace
 }  // namespace tolmaven
 
 Rcpp::NumericVector rcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
                             Rcpp::NumericVector T) {
-  return tolmaven::sample_pulse<tolmaven::RaisedCosine>(t, alpha, T);
+  return tolmaven::sample_pulse(tolmaven::kernel::rcosine, t, alpha, T);
 }
 
 Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t,
                                 Rcpp::NumericVector alpha,
                                 Rcpp::NumericVector T) {
-  return tolmaven::sample_pulse<tolmaven::SqrtRaisedCosine>(t, alpha, T);
+  return tolmaven::sample_pulse(tolmaven::kernel::sqrtrcosine, t, alpha, T);
 }

@@ -1,14 +1,16 @@
 // Calls into R that may raise an R error, made safe for the C++ stack.
 //
-// An R error is a longjmp: it would skip the destructors of the handles and
-// of the random-number scope that the caller holds, leaving objects
-// protected forever and Rcpp's scope counter off. Run under Rcpp's unwind
-// protection instead, the error becomes Rcpp::LongjumpException; END_RCPP
-// resumes R's error once the C++ stack has been unwound.
+// An R error (an interrupt and a time limit included) is a longjmp: it
+// would skip the destructors of the handles and of the random-number scope
+// that the caller holds, leaving objects protected forever and Rcpp's scope
+// counter off. Run under Rcpp's unwind protection instead, the jump becomes
+// Rcpp::LongjumpException; END_RCPP resumes it once the C++ stack has been
+// unwound, so R sees its own error or interrupt.
 #ifndef TOLMAVEN_R_SAFE_H
 #define TOLMAVEN_R_SAFE_H
 
 #include <Rcpp.h>
+
 #include <algorithm>
 
 namespace tolmaven {
@@ -19,6 +21,14 @@ inline SEXP alloc_real(void* n) {
 }
 inline SEXP coerce_real(void* x) {
   return Rf_coerceVector(static_cast<SEXP>(x), REALSXP);
+}
+inline SEXP data_pointer(void* x) {
+  DATAPTR(static_cast<SEXP>(x));
+  return R_NilValue;
+}
+inline SEXP check_interrupt(void*) {
+  R_CheckUserInterrupt();
+  return R_NilValue;
 }
 }  // namespace detail
 
@@ -36,9 +46,34 @@ inline Rcpp::NumericVector zeros(R_xlen_t n) {
   return v;
 }
 
+// x with its elements in memory. An ALTREP vector (a compact sequence such
+// as 1:n, say) may allocate them on first access, which must not fail
+// outside the unwind protection; others are returned as they are.
+inline SEXP materialized(SEXP x) {
+  if (ALTREP(x)) Rcpp::unwindProtect(detail::data_pointer, x);
+  return x;
+}
+
 // R's own coercion of x to a new double vector (with R's warnings).
 inline Rcpp::NumericVector coerced_to_real(SEXP x) {
-  return Rcpp::NumericVector(Rcpp::unwindProtect(detail::coerce_real, x));
+  SEXP real = Rcpp::unwindProtect(detail::coerce_real, x);
+  return Rcpp::NumericVector(materialized(real));
+}
+
+// Lets R act on a pending user interrupt or an expired time limit.
+inline void check_interrupt() {
+  Rcpp::unwindProtect(detail::check_interrupt, nullptr);
+}
+
+// work(first, count) over 0 .. n - 1 in ranges of `range` items, letting R
+// check for an interrupt between ranges: so a long call stops soon after
+// the user asks, and a short one never pays for the check.
+template <typename Work>
+void in_ranges(R_xlen_t n, R_xlen_t range, Work work) {
+  for (R_xlen_t first = 0; first < n; first += range) {
+    if (first > 0) check_interrupt();
+    work(first, std::min(range, n - first));
+  }
 }
 
 }  // namespace tolmaven

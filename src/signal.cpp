@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chunked.h"
+#include "kernels.h"
 #include "lanes.h"
 #include "r_safe.h"
 
@@ -83,6 +84,7 @@ struct Convolution {
 
   double output(R_xlen_t i) const { return add_terms(0.0, i, lo(i), hi(i)); }
 
+  // Outputs i0 .. i0 + kBlock - 1 into y[0 .. kBlock - 1].
   void block(double* y, R_xlen_t i0) const;
 };
 
@@ -105,7 +107,7 @@ void add_block_terms(double* acc, const double* x, const double* h,
   std::memcpy(acc, sum, sizeof sum);
 }
 
-// y[i0] .. y[i0 + kBlock - 1]. Every output of the block has the terms
+// Every output of the block has the terms
 // j_from .. j_to; each adds its own terms below that range one at a time,
 // then all add the shared range together, then each its terms above it.
 // Outputs that share no term are summed one by one.
@@ -114,10 +116,10 @@ void Convolution::block(double* y, R_xlen_t i0) const {
   const R_xlen_t j_from = lo(last);
   const R_xlen_t j_to = hi(i0);
   if (j_from > j_to) {
-    for (R_xlen_t i = i0; i <= last; ++i) y[i] = output(i);
+    for (int k = 0; k < kBlock; ++k) y[k] = output(i0 + k);
     return;
   }
-  double* acc = y + i0;
+  double* acc = y;
   for (int k = 0; k < kBlock; ++k) {
     acc[k] = add_terms(0.0, i0 + k, lo(i0 + k), j_from - 1);
   }
@@ -129,22 +131,61 @@ void Convolution::block(double* y, R_xlen_t i0) const {
 }
 
 }  // namespace
+
+namespace kernel {
+
+void sinc(const double* x, std::size_t n, double* out) noexcept {
+  evaluate(Sinc(), x, out, static_cast<R_xlen_t>(n));
+}
+
+void conv(const double* x, std::size_t n, const double* h, std::size_t m,
+          std::size_t first, std::size_t count, double* out) noexcept {
+  const Convolution c{x, h, static_cast<R_xlen_t>(n), static_cast<R_xlen_t>(m)};
+  const R_xlen_t start = static_cast<R_xlen_t>(first);
+  const R_xlen_t end = start + static_cast<R_xlen_t>(count);
+  R_xlen_t i = start;
+  for (; i + kBlock <= end; i += kBlock) c.block(out + (i - start), i);
+  for (; i < end; ++i) out[i - start] = c.output(i);
+}
+
+}  // namespace kernel
+
+namespace {
+
+// Elements per range of sinc between two checks for an interrupt, and
+// multiply-adds per range of conv: about a millisecond of work each.
+constexpr R_xlen_t kSincRange = 131072;
+constexpr R_xlen_t kConvWork = R_xlen_t(1) << 24;
+
+}  // namespace
 }  // namespace tolmaven
 
 Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
   const R_xlen_t n = x.size();
   Rcpp::NumericVector out = tolmaven::unfilled(n);
-  tolmaven::evaluate(tolmaven::Sinc(), x.begin(), out.begin(), n);
+  const double* in = x.begin();
+  double* values = out.begin();
+  tolmaven::in_ranges(n, tolmaven::kSincRange,
+                      [=](R_xlen_t first, R_xlen_t count) {
+                        tolmaven::kernel::sinc(in + first, count, values + first);
+                      });
   return out;
 }
 
 Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h) {
-  const tolmaven::Convolution c{x.begin(), h.begin(), x.size(), h.size()};
-  const R_xlen_t len = (c.n == 0 && c.m == 0) ? 0 : c.n + c.m - 1;
+  const R_xlen_t n = x.size();
+  const R_xlen_t m = h.size();
+  const R_xlen_t len = (n == 0 && m == 0) ? 0 : n + m - 1;
   Rcpp::NumericVector out = tolmaven::unfilled(len);
+  // Whole blocks of outputs per range, about kConvWork multiply-adds.
+  const R_xlen_t per_range =
+      std::max<R_xlen_t>(1, tolmaven::kConvWork / std::max<R_xlen_t>(m, 1) /
+                                tolmaven::kBlock) * tolmaven::kBlock;
+  const double* xs = x.begin();
+  const double* hs = h.begin();
   double* y = out.begin();
-  R_xlen_t i = 0;
-  for (; i + tolmaven::kBlock <= len; i += tolmaven::kBlock) c.block(y, i);
-  for (; i < len; ++i) y[i] = c.output(i);
+  tolmaven::in_ranges(len, per_range, [=](R_xlen_t first, R_xlen_t count) {
+    tolmaven::kernel::conv(xs, n, hs, m, first, count, y + first);
+  });
   return out;
 }

@@ -1,44 +1,206 @@
-// tolmaven: pulse-shaping kernels for C++ code linked against the package.
+// tolmaven: pulse-shaping kernels for C++ code in other R packages.
 //
-// Each kernel takes R double vectors as Rcpp handles, never modifies them,
-// and returns a newly allocated vector without attributes. Times and symbol
-// periods are in samples. The kernels allocate through R, so they must be
-// called on R's main thread, in a process where the Rcpp package is loaded.
-// An allocation that R cannot satisfy is raised as Rcpp::LongjumpException;
-// callers inside BEGIN_RCPP/END_RCPP get R's error after C++ unwinding.
+// Two ways in, with the same kernels behind both:
 //
-// Use: LinkingTo: Rcpp, tolmaven; #include <tolmaven.h>; link against the
-// installed tolmaven shared library.
+// 1. Registered routines (every platform R supports). Declare
+//    `LinkingTo: Rcpp, tolmaven` and `Imports: tolmaven` in DESCRIPTION
+//    (or `// [[Rcpp::depends(tolmaven)]]` for Rcpp::sourceCpp()), include
+//    this header and call the functions of namespace tolmaven below. They
+//    fetch tolmaven's routines through R_GetCCallable, loading tolmaven's
+//    namespace if it is not loaded yet; no link flags are needed.
+// 2. Linking (GNU ld and the like): the functions at global scope at the
+//    end of this header are exported by tolmaven's shared library; link
+//    against it (see ?tolmaven).
+//
+// Thread safety:
+// - The buffer functions (those taking `const double*`) read and write
+//   caller-owned memory only: they allocate nothing, call no R API and
+//   throw nothing, so any number of threads may call them at once. Their
+//   addresses are fetched through R on first use: call tolmaven::connect()
+//   (or any function below) once on R's main thread before calling a
+//   buffer function from another thread.
+// - Every other function allocates its result through R and must be
+//   called on R's main thread, inside an Rcpp frame (BEGIN_RCPP/END_RCPP,
+//   or a function exported with Rcpp attributes). A failed allocation, a
+//   user interrupt, a time limit set by setTimeLimit() and a failure to
+//   load tolmaven all reach the caller as Rcpp::LongjumpException, which
+//   END_RCPP turns back into R's own error or interrupt once the C++ stack
+//   has been unwound. Long calls let R check for an interrupt every few
+//   milliseconds.
+//
+// Times and symbol periods are in samples. No function modifies its
+// inputs; every Rcpp vector returned is new and carries no attributes.
 #ifndef TOLMAVEN_H
 #define TOLMAVEN_H
 
 #include <Rcpp.h>
+#include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
-// Raised-cosine impulse response at the times `t`, for the roll-off
-// alpha[0] in [0, 1] and the symbol period T[0] > 0 (truncated to a whole
-// number of samples). Parameters that fail a check give the rejection
-// result: a fresh vector of length 1 holding 0.
+#include <cstddef>
+
+namespace tolmaven {
+
+// The types of the registered routines, by the names they are registered
+// under (R_RegisterCCallable("tolmaven", name, ...)).
+namespace routine {
+typedef Rcpp::NumericVector (*Pulse)(Rcpp::NumericVector, Rcpp::NumericVector,
+                                     Rcpp::NumericVector);
+typedef Rcpp::NumericVector (*Elementwise)(Rcpp::NumericVector);
+typedef Rcpp::NumericVector (*Convolution)(Rcpp::NumericVector,
+                                           Rcpp::NumericVector);
+typedef Rcpp::List (*Hello)();
+typedef bool (*PulseBuffers)(const double*, std::size_t, double, double,
+                             double*);
+typedef void (*ElementwiseBuffers)(const double*, std::size_t, double*);
+typedef void (*ConvolutionBuffers)(const double*, std::size_t, const double*,
+                                   std::size_t, std::size_t, std::size_t,
+                                   double*);
+}  // namespace routine
+
+namespace detail {
+
+struct Routines {
+  routine::Pulse rcosine;
+  routine::Pulse sqrtrcosine;
+  routine::Elementwise sinc;
+  routine::Convolution conv;
+  routine::Hello rcpp_hello;
+  routine::PulseBuffers rcosine_buffers;
+  routine::PulseBuffers sqrtrcosine_buffers;
+  routine::ElementwiseBuffers sinc_buffers;
+  routine::ConvolutionBuffers conv_buffers;
+};
+
+inline SEXP fetch_routines(void* table) {
+  // getNamespace() loads tolmaven if needed, or fails with R's error.
+  SEXP name = PROTECT(Rf_mkString("tolmaven"));
+  R_FindNamespace(name);
+  UNPROTECT(1);
+  Routines& r = *static_cast<Routines*>(table);
+  const char* pkg = "tolmaven";
+  r.rcosine = (routine::Pulse)R_GetCCallable(pkg, "rcosine");
+  r.sqrtrcosine = (routine::Pulse)R_GetCCallable(pkg, "sqrtrcosine");
+  r.sinc = (routine::Elementwise)R_GetCCallable(pkg, "sinc");
+  r.conv = (routine::Convolution)R_GetCCallable(pkg, "conv");
+  r.rcpp_hello = (routine::Hello)R_GetCCallable(pkg, "rcpp_hello");
+  r.rcosine_buffers =
+      (routine::PulseBuffers)R_GetCCallable(pkg, "rcosine_buffers");
+  r.sqrtrcosine_buffers =
+      (routine::PulseBuffers)R_GetCCallable(pkg, "sqrtrcosine_buffers");
+  r.sinc_buffers =
+      (routine::ElementwiseBuffers)R_GetCCallable(pkg, "sinc_buffers");
+  r.conv_buffers =
+      (routine::ConvolutionBuffers)R_GetCCallable(pkg, "conv_buffers");
+  return R_NilValue;
+}
+
+// The table, fetched once per process. An R error while fetching (no
+// tolmaven installed, say) unwinds as Rcpp::LongjumpException.
+inline const Routines& routines() {
+  static const Routines table = [] {
+    Routines r;
+    Rcpp::unwindProtect(fetch_routines, &r);
+    return r;
+  }();
+  return table;
+}
+
+}  // namespace detail
+
+// Fetches the addresses of all of tolmaven's routines, on R's main thread.
+inline void connect() { detail::routines(); }
+
+// ---- Buffer functions: safe from any thread --------------------------
+
+// The raised-cosine pulse at the n times t[0 .. n - 1], into out[0 .. n - 1]:
+// sinc(u) cos(pi alpha u) / (1 - (2 alpha u)^2) with u = t / trunc(T),
+// exactly 1 at t = 0 and exactly 0 at the nonzero whole multiples of the
+// period; at the singular times +-trunc(T) / (2 alpha) the mean of the
+// formula 1e-10 samples to either side. Returns false, and writes nothing,
+// when alpha is below 0 or above 1 or T is at most 0 (NaN passes).
+inline bool rcosine(const double* t, std::size_t n, double alpha, double T,
+                    double* out) {
+  return detail::routines().rcosine_buffers(t, n, alpha, T, out);
+}
+
+// The square-root raised-cosine pulse without its factor 1/T, peak
+// 1 - alpha + 4 alpha / pi, with its closed-form limits at the singular
+// times +-trunc(T) / (4 alpha); parameters and result as rcosine().
+inline bool sqrtrcosine(const double* t, std::size_t n, double alpha,
+                        double T, double* out) {
+  return detail::routines().sqrtrcosine_buffers(t, n, alpha, T, out);
+}
+
+// sin(x) / x element by element, exactly 1 where x is zero.
+inline void sinc(const double* x, std::size_t n, double* out) {
+  detail::routines().sinc_buffers(x, n, out);
+}
+
+// The number of elements of the full convolution of n and m elements:
+// n + m - 1, or 0 when both are empty.
+inline std::size_t conv_length(std::size_t n, std::size_t m) {
+  return n == 0 && m == 0 ? 0 : n + m - 1;
+}
+
+// Elements first .. first + count - 1 of the full convolution of x (n
+// elements) and h (m elements), into out[0 .. count - 1]. Element i is the
+// sum, from +0 and in ascending j, of h[j] * x[i - j] over the j where both
+// exist, each product rounded before it is added. Threads may share the
+// work by taking ranges of their own.
+inline void conv(const double* x, std::size_t n, const double* h,
+                 std::size_t m, std::size_t first, std::size_t count,
+                 double* out) {
+  detail::routines().conv_buffers(x, n, h, m, first, count, out);
+}
+
+// ---- Rcpp functions: R's main thread, inside an Rcpp frame -----------
+
+// The raised-cosine pulse at the times t for the roll-off alpha[0] and the
+// symbol period T[0] (truncated to whole samples). Parameters that fail the
+// checks of the buffer function, or an alpha or T not of length 1, give the
+// rejection result: a new vector of length 1 holding 0.
+inline Rcpp::NumericVector rcosine(Rcpp::NumericVector t,
+                                   Rcpp::NumericVector alpha,
+                                   Rcpp::NumericVector T) {
+  return detail::routines().rcosine(t, alpha, T);
+}
+
+// The square-root raised-cosine pulse; parameters as rcosine().
+inline Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t,
+                                       Rcpp::NumericVector alpha,
+                                       Rcpp::NumericVector T) {
+  return detail::routines().sqrtrcosine(t, alpha, T);
+}
+
+// sin(x) / x element by element, exactly 1 where x is zero.
+inline Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
+  return detail::routines().sinc(x);
+}
+
+// The full convolution of x and h: conv_length() elements.
+inline Rcpp::NumericVector conv(Rcpp::NumericVector x,
+                                Rcpp::NumericVector h) {
+  return detail::routines().conv(x, h);
+}
+
+// The fixed demonstration list: list(c("foo", "bar"), c(0, 1)), unnamed.
+inline Rcpp::List rcpp_hello() { return detail::routines().rcpp_hello(); }
+
+}  // namespace tolmaven
+
+// ---- Linking route: exported by tolmaven's shared library --------------
+// The same kernels as the Rcpp functions of namespace tolmaven.
+
 attribute_visible Rcpp::NumericVector rcosine(Rcpp::NumericVector t,
                                               Rcpp::NumericVector alpha,
                                               Rcpp::NumericVector T);
-
-// Square-root raised-cosine impulse response, without the factor 1/T, on
-// the same parameters and rejection rule as rcosine().
 attribute_visible Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t,
                                                   Rcpp::NumericVector alpha,
                                                   Rcpp::NumericVector T);
-
-// Unnormalised sinc, sin(x) / x, element by element; 1 where x is zero.
 attribute_visible Rcpp::NumericVector sinc(Rcpp::NumericVector x);
-
-// Full linear convolution by direct summation: length(x) + length(h) - 1
-// elements (none when both are empty). Element i is the left-to-right sum,
-// from +0, of h[j] * x[i - j] over ascending j.
 attribute_visible Rcpp::NumericVector conv(Rcpp::NumericVector x,
                                            Rcpp::NumericVector h);
-
-// The fixed demonstration list: list(c("foo", "bar"), c(0, 1)), unnamed.
 attribute_visible Rcpp::List rcpp_hello();
 
 #endif

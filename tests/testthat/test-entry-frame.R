@@ -60,6 +60,25 @@ test_that("an R error during coercion releases the converted arguments", {
   expect_lt(used_mb() - before, 5)
 })
 
+test_that("a compact sequence that R cannot expand releases the converted arguments", {
+  skip_on_cran()
+  # 1:n coerces to a compact double sequence, expanded on first access:
+  # with R's vector heap capped, that expansion fails while alpha, a large
+  # double vector, is held by the frame.
+  before <- used_mb()
+  old <- mem.maxVSize()
+  on.exit(mem.maxVSize(old))
+  mem.maxVSize(ceiling(sum(gc()[, "max used"] * c(56, 8)) / 2^20) + 200)
+  for (i in 1:5) {
+    big <- runif(2e6)
+    expect_error(call_rcosine(seq_len(1e9), big, 4),
+                 "cannot allocate|vector memory exhausted")
+  }
+  mem.maxVSize(old)
+  rm(big)
+  expect_lt(used_mb() - before, 5)
+})
+
 test_that("a wrong argument count is an R error, not a crash", {
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script))
