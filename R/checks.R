@@ -1,43 +1,90 @@
-# Argument checks shared by the exported functions. Each stops with a
-# message naming the argument and what it accepts, reported against the
-# exported function's call. A missing argument gets the same message.
+# Argument checks of the exported functions. The tests themselves run in
+# C++: the routines behind rcosine(), sqrtrcosine() and sinc() check their
+# own arguments, the other functions ask tolmaven_check_argument. The
+# functions here only word the error, reported against the call that the
+# exported function passes them.
 
-stop_arg <- function(message) {
-  stop(simpleError(message, call = sys.call(-2L)))
+# The kinds of argument the C++ checks know, by their codes there.
+argument_kind <- c(numeric_vector = 1L, rolloff = 2L, count = 3L)
+
+# Stops unless `value` is of the given kind; `arg` names it and `must_be`
+# says what it must be, in the words of the message.
+check_argument <- function(value, kind, arg, must_be, call) {
+  problem <- .Call(tolmaven_check_argument, value, argument_kind[[kind]])
+  if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
 }
 
-check_times <- function(t, arg = "t") {
-  if (missing(t) || !is.numeric(t)) {
-    stop_arg(sprintf("`%s` must be a numeric vector.", arg))
+# Stops for the first missing argument of the function whose frame is
+# `env`, among the names of `must_be`.
+stop_missing <- function(must_be, env, call) {
+  for (arg in names(must_be)) {
+    if (eval(call("missing", as.name(arg)), env)) {
+      stop(simpleError(sprintf("`%s` is missing.", arg), call = call))
+    }
   }
 }
 
-check_rolloff <- function(alpha) {
-  if (missing(alpha) || !is.numeric(alpha) || length(alpha) != 1L ||
-      is.na(alpha) || alpha < 0 || alpha > 1) {
-    stop_arg("`alpha` must be a single number from 0 to 1.")
-  }
+# Stops for the argument that a checked routine reported: `code` is its
+# position among the names of `must_be` and the problem found.
+stop_reported <- function(code, must_be, env, call) {
+  arg <- names(must_be)[[code[[1L]]]]
+  stop_bad_argument(arg, must_be[[arg]], get(arg, envir = env), code[[2L]],
+                    call)
 }
 
-# A single finite whole number, at least 1, of the given unit: a symbol
-# period in samples, a filter span in symbols.
-check_count <- function(x, arg, unit) {
-  if (missing(x) || !is.numeric(x) || length(x) != 1L || !is.finite(x) ||
-      x < 1 || x != trunc(x)) {
-    stop_arg(sprintf("`%s` must be a single whole number of %s, at least 1.",
-                     arg, unit))
-  }
+# The problem codes of the C++ checks: 1 the type, 2 the length, 3 the value.
+stop_bad_argument <- function(arg, must_be, value, problem, call) {
+  given <- switch(problem, describe_type(value),
+                  sprintf("of length %d", length(value)),
+                  describe_value(value))
+  stop(simpleError(sprintf("`%s` must be %s, not %s.", arg, must_be, given),
+                   call = call))
+}
+
+describe_type <- function(x) {
+  if (identical(x, NA)) return("NA")
+  if (is.object(x)) return(sprintf('an object of class "%s"', class(x)[[1L]]))
+  switch(typeof(x),
+         "NULL" = "NULL",
+         closure = , builtin = , special = "a function",
+         list = "a list",
+         environment = "an environment",
+         symbol = "a symbol",
+         language = "a call",
+         integer = "an integer vector",
+         sprintf("a %s vector", typeof(x)))
+}
+
+# A number as it reads back: 15 significant digits when they round-trip,
+# else 17.
+describe_value <- function(x) {
+  if (is.na(x)) return(if (is.nan(x)) "NaN" else "NA")
+  text <- format(x, digits = 15)
+  if (as.numeric(text) != x) text <- format(x, digits = 17)
+  text
 }
 
 # The one choice named by `value`, or the first choice when the argument
-# is left at its default. Like match.arg(), it reads the choices from the
-# calling function's default; unlike it, it names the argument on error.
-check_choice <- function(value, arg) {
-  choices <- eval(formals(sys.function(sys.parent()))[[arg]])
+# is left at its default; like match.arg(), a unique abbreviation names a
+# choice.
+check_choice <- function(value, choices, arg, call) {
   if (identical(value, choices)) return(choices[[1L]])
-  if (!is.character(value) || length(value) != 1L || !value %in% choices) {
-    stop_arg(sprintf("`%s` must be one of %s.", arg,
-                     paste0('"', choices, '"', collapse = ", ")))
+  chosen <- if (is.character(value) && length(value) == 1L && !is.na(value)) {
+    pmatch(value, choices)
   }
-  value
+  if (is.null(chosen) || is.na(chosen)) {
+    given <- if (identical(value, NA_character_)) {
+      "NA"
+    } else if (is.character(value) && length(value) == 1L) {
+      sprintf('"%s"', value)
+    } else if (is.character(value)) {
+      sprintf("of length %d", length(value))
+    } else {
+      describe_type(value)
+    }
+    stop(simpleError(sprintf("`%s` must be one of %s, not %s.", arg,
+                             paste0('"', choices, '"', collapse = ", "), given),
+                     call = call))
+  }
+  choices[[chosen]]
 }

@@ -71,11 +71,20 @@
 #' rcosine(c(0.5, 4.5, NA, Inf), alpha = 0.25, T = 4)
 #' #> [1]  0.9736060 -0.1004842         NA        NaN
 rcosine <- function(t, alpha, T) {
-  check_times(t)
-  check_rolloff(alpha)
-  check_count(T, "T", "samples")
-  .Call(tolmaven_rcosine, t, alpha, T)
+  if (missing(t) || missing(alpha) || missing(T)) {
+    stop_missing(pulse_arguments, environment(), sys.call())
+  }
+  value <- .Call(tolmaven_rcosine_checked, t, alpha, T)
+  if (is.integer(value)) {
+    stop_reported(value, pulse_arguments, environment(), sys.call())
+  }
+  value
 }
+
+# What the pulse functions' arguments must be.
+pulse_arguments <- c(t = "a numeric vector",
+                     alpha = "a single number from 0 to 1",
+                     T = "a single whole number of samples, at least 1")
 
 #' Square-root raised-cosine impulse response
 #'
@@ -131,8 +140,12 @@ rcosine <- function(t, alpha, T) {
 #' sqrtrcosine(c(4, 8), alpha = 0, T = 4)
 #' #> [1]  3.898172e-17 -3.898172e-17
 sqrtrcosine <- function(t, alpha, T) {
-  check_times(t)
-  check_rolloff(alpha)
-  check_count(T, "T", "samples")
-  .Call(tolmaven_sqrtrcosine, t, alpha, T)
+  if (missing(t) || missing(alpha) || missing(T)) {
+    stop_missing(pulse_arguments, environment(), sys.call())
+  }
+  value <- .Call(tolmaven_sqrtrcosine_checked, t, alpha, T)
+  if (is.integer(value)) {
+    stop_reported(value, pulse_arguments, environment(), sys.call())
+  }
+  value
 }

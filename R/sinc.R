@@ -28,6 +28,12 @@
 #' sinc(c(NA, NaN, Inf))
 #' #> [1]  NA NaN NaN
 sinc <- function(x) {
-  check_times(x, "x")
-  .Call(tolmaven_sinc, x)
+  if (missing(x)) stop_missing(sinc_arguments, environment(), sys.call())
+  value <- .Call(tolmaven_sinc_checked, x)
+  if (is.integer(value)) {
+    stop_reported(value, sinc_arguments, environment(), sys.call())
+  }
+  value
 }
+
+sinc_arguments <- c(x = "a numeric vector")

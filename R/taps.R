@@ -66,18 +66,23 @@
 #' #> [8] 0.2903605 0.0000000
 pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
                        normalize = c("energy", "passband", "peak", "none")) {
-  check_rolloff(alpha)
-  check_count(span, "span", "symbols")
-  check_count(sps, "sps", "samples")
-  check_tap_count(span, sps)
-  shape <- check_choice(shape, "shape")
-  normalize <- check_choice(normalize, "normalize")
+  call <- sys.call()
+  if (missing(alpha) || missing(span) || missing(sps)) {
+    stop_missing(pulse_taps_arguments, environment(), call)
+  }
+  check_argument(alpha, "rolloff", "alpha", pulse_taps_arguments[["alpha"]], call)
+  check_argument(span, "count", "span", pulse_taps_arguments[["span"]], call)
+  check_argument(sps, "count", "sps", pulse_taps_arguments[["sps"]], call)
+  check_tap_count(span, sps, call)
+  shape <- check_choice(shape, c("sqrt", "normal"), "shape", call)
+  normalize <- check_choice(normalize, c("energy", "passband", "peak", "none"),
+                            "normalize", call)
 
   half <- as.double(span) * sps / 2
   t <- seq(-half, half)
   pulse <- switch(shape, sqrt = sqrtrcosine, normal = rcosine)
   taps <- pulse(t, alpha, sps)
-  check_finite_taps(taps, t)
+  check_finite_taps(taps, t, call)
   scale <- switch(normalize,
                   energy = sqrt(sum(taps * taps)),
                   passband = sum(taps),
@@ -89,24 +94,30 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
 # An odd span * sps would put no tap at time zero. The taps must also fit
 # an ordinary R vector: far larger products would only end in R failing to
 # allocate, or in a loss of accuracy in the evenness test itself.
-check_tap_count <- function(span, sps) {
+check_tap_count <- function(span, sps, call) {
   length <- as.double(span) * sps
-  if (length > .Machine$integer.max - 1) {
-    stop_arg("`span * sps` must be less than 2^31 - 1, the taps' count less one.")
+  message <- if (length > .Machine$integer.max - 1) {
+    "`span * sps` must be less than 2^31 - 1, the taps' count less one."
+  } else if (length %% 2 != 0) {
+    "`span * sps` must be even, so that the taps centre on time zero."
   }
-  if (length %% 2 != 0) {
-    stop_arg("`span * sps` must be even, so that the taps centre on time zero.")
-  }
+  if (!is.null(message)) stop(simpleError(message, call = call))
 }
+
+pulse_taps_arguments <- c(
+  alpha = "a single number from 0 to 1",
+  span = "a single whole number of symbols, at least 1",
+  sps = "a single whole number of samples, at least 1"
+)
 
 # The kernels' exact singular tests let a time that misses a singular time
 # by rounding through to the formula, whose denominator can be 0 there.
-check_finite_taps <- function(taps, t) {
+check_finite_taps <- function(taps, t, call) {
   bad <- t[!is.finite(taps)]
   if (length(bad) > 0L) {
-    stop_arg(sprintf(paste(
+    stop(simpleError(call = call, sprintf(paste(
       "The pulse is not finite at t = %s samples, where a time misses a",
       "singular time of the pulse only by rounding; choose another `alpha`",
-      "or `sps`."), paste(bad, collapse = ", ")))
+      "or `sps`."), paste(bad, collapse = ", "))))
   }
 }

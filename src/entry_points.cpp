@@ -1,6 +1,6 @@
 // The .Call routines of the kernels, and the registration of every routine
-// with R: the .Call routines and the kernels offered to other packages' C++
-// code.
+// with R: the .Call routines (these and those of the exported R functions)
+// and the kernels offered to other packages' C++ code.
 //
 // Every kernel routine runs the same frame: a result handle, Rcpp's
 // random-number scope, the arguments converted to double vectors last one
@@ -14,6 +14,7 @@
 #include <R_ext/Rdynload.h>
 
 #include "kernels.h"
+#include "r_functions.h"
 #include "r_safe.h"
 
 namespace {
@@ -83,6 +84,10 @@ static const R_CallMethodDef call_entries[] = {
     {"tolmaven_rcosine",          (DL_FUNC) &tolmaven_rcosine,          3},
     {"tolmaven_sqrtrcosine",      (DL_FUNC) &tolmaven_sqrtrcosine,      3},
     {"tolmaven_sinc",             (DL_FUNC) &tolmaven_sinc,             1},
+    {"tolmaven_rcosine_checked",  (DL_FUNC) &tolmaven_rcosine_checked,  3},
+    {"tolmaven_sqrtrcosine_checked", (DL_FUNC) &tolmaven_sqrtrcosine_checked, 3},
+    {"tolmaven_sinc_checked",     (DL_FUNC) &tolmaven_sinc_checked,     1},
+    {"tolmaven_check_argument",   (DL_FUNC) &tolmaven_check_argument,   2},
     {NULL, NULL, 0}};
 
 // The kernels for other packages, fetched with R_GetCCallable("tolmaven",

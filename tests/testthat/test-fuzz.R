@@ -127,12 +127,20 @@ entry_fault <- function(outcome, promise) {
 
 # The exported functions' errors name the argument and what it accepts;
 # pulse_taps() also refuses parameters that make a tap infinite.
-argument_error <- "^(`[^`]+` must be |The pulse is not finite at t = )"
+argument_error <- "^(`[^`]+` (must be |is missing)|The pulse is not finite at t = )"
+
+shape_attributes <- c("dim", "dimnames", "names")
+shape_of <- function(x) {
+  a <- attributes(x)
+  a <- a[intersect(shape_attributes, names(a))]
+  if (length(a)) a
+}
 
 # How an exported function's outcome falls short, or NULL: it never warns,
-# and it stops with an argument error or gives a plain double vector of n
-# elements, the value `expected` where that is given.
-function_fault <- function(outcome, n, expected = NULL) {
+# and it stops with an argument error or gives a double vector of n
+# elements with the names, dim and dimnames of `like` and no other
+# attribute, the value `expected` where that is given.
+function_fault <- function(outcome, n, like = NULL, expected = NULL) {
   if (length(outcome$warnings)) return(sprintf("warned [%s]", toString(outcome$warnings)))
   if (!is.null(outcome$error)) {
     if (identical(outcome$error, c("simpleError", "error", "condition")) &&
@@ -140,10 +148,15 @@ function_fault <- function(outcome, n, expected = NULL) {
     return(sprintf("unclear error: %s", outcome$message))
   }
   value <- outcome$value
-  if (!is.double(value) || !is.null(attributes(value)) || !isTRUE(length(value) == n)) {
-    return(sprintf("gave %s, expected a plain double[%.0f]", describe(value), n))
+  if (!is.double(value) || !isTRUE(length(value) == n) ||
+      !identical(shape_of(value), shape_of(like)) ||
+      !all(names(attributes(value)) %in% shape_attributes)) {
+    return(sprintf("gave %s, expected a double[%.0f] shaped like its argument",
+                   describe(value), n))
   }
-  if (!is.null(expected) && !identical(value, expected)) return("not its entry point's value")
+  if (!is.null(expected) && !identical(as.vector(value), expected)) {
+    return("not its entry point's value")
+  }
   NULL
 }
 
@@ -171,7 +184,7 @@ test_that("random arguments of every type give results or the documented errors"
                   fault_line(i, paste0("tolmaven_", target$name), args,
                              entry_fault(entry, promise)),
                   fault_line(i, target$name, args,
-                             function_fault(user, length(args[[1]]), entry$value)))
+                             function_fault(user, length(args[[1]]), args[[1]], entry$value)))
 
       kind <- if (!is.null(promise$error)) "refused" else if (promise$rejected) "rejected" else "computed"
       user_kind <- if (is.null(user$error)) "function_value" else "argument_error"

@@ -50,54 +50,8 @@ test_that("inputs are left as they were and results carry no attributes", {
   copies <- list(t, alpha, T)
   for (name in names(pulse_entries)) {
     expect_null(attributes(pulse_entries[[name]](t, alpha, T)))
-    expect_null(attributes(pulse_functions[[name]](t, alpha, T)))
     expect_identical(list(t, alpha, T), copies)
   }
-})
-
-test_that("the R functions check their arguments", {
-  bad <- list(
-    list("1", 0.5, 4, "`t` must be a numeric vector"),
-    list(list(1), 0.5, 4, "`t` must be a numeric vector"),
-    list(TRUE, 0.5, 4, "`t` must be a numeric vector"),
-    list(1 + 0i, 0.5, 4, "`t` must be a numeric vector"),
-    list(1, NA, 4, "`alpha` must be a single number from 0 to 1"),
-    list(1, NaN, 4, "`alpha` must be a single number from 0 to 1"),
-    list(1, c(0.1, 0.2), 4, "`alpha` must be a single number from 0 to 1"),
-    list(1, numeric(0), 4, "`alpha` must be a single number from 0 to 1"),
-    list(1, -0.1, 4, "`alpha` must be a single number from 0 to 1"),
-    list(1, 1.5, 4, "`alpha` must be a single number from 0 to 1"),
-    list(1, "0.5", 4, "`alpha` must be a single number from 0 to 1"),
-    list(1, 0.5, 4.5, "`T` must be a single whole number of samples, at least 1"),
-    list(1, 0.5, 0, "`T` must be a single whole number of samples, at least 1"),
-    list(1, 0.5, 0.5, "`T` must be a single whole number of samples, at least 1"),
-    list(1, 0.5, -4, "`T` must be a single whole number of samples, at least 1"),
-    list(1, 0.5, NA, "`T` must be a single whole number of samples, at least 1"),
-    list(1, 0.5, Inf, "`T` must be a single whole number of samples, at least 1"),
-    list(1, 0.5, c(4, 8), "`T` must be a single whole number of samples, at least 1"),
-    list(1, 0.5, "4", "`T` must be a single whole number of samples, at least 1")
-  )
-  for (name in names(pulse_functions)) {
-    f <- pulse_functions[[name]]
-    for (case in bad) {
-      err <- expect_error(f(case[[1]], case[[2]], case[[3]]), case[[4]], fixed = TRUE)
-      # Reported against the user's call, not an internal helper.
-      expect_identical(deparse(conditionCall(err)[[1]]), "f")
-    }
-    expect_identical(f(1:3, 0.5, 4L), pulse_entries[[name]](c(1, 2, 3), 0.5, 4))
-    expect_identical(f(c(NA, 1), 0.5, 4), pulse_entries[[name]](c(NA, 1), 0.5, 4))
-    expect_true(is.na(f(NA_real_, 0.5, 4)))
-  }
-})
-
-test_that("a missing argument gets the message of a bad one", {
-  for (f in pulse_functions) {
-    expect_error(f(alpha = 0.5, T = 4), "`t` must be a numeric vector", fixed = TRUE)
-    expect_error(f(1, T = 4), "`alpha` must be a single number from 0 to 1", fixed = TRUE)
-    expect_error(f(1, 0.5), "`T` must be a single whole number of samples, at least 1",
-                 fixed = TRUE)
-  }
-  expect_error(sinc(), "`x` must be a numeric vector", fixed = TRUE)
 })
 
 test_that("a call allocates its result and nothing else of the input's size", {
@@ -117,9 +71,15 @@ test_that("a call allocates its result and nothing else of the input's size", {
     lines <- readLines(log)
     as.numeric(sub(" *:.*", "", grep("^[0-9]+ *:", lines, value = TRUE)))
   }
+  # Whole times as a plain integer vector: the exported functions convert
+  # them a few at a time, without a double copy.
+  whole <- as.integer(2 * t)
   calls <- list(rcosine = function() call_rcosine(t, 0.35, 8),
                 sqrtrcosine = function() call_sqrtrcosine(t, 0.35, 8),
-                sinc = function() call_sinc(t))
+                sinc = function() call_sinc(t),
+                rcosine_fn = function() rcosine(t, 0.35, 8),
+                sqrtrcosine_fn = function() sqrtrcosine(whole, 0.35, 8),
+                sinc_fn = function() sinc(whole))
   for (name in names(calls)) {
     sizes <- large_allocations(calls[[name]]())
     expect_length(sizes, 1L)

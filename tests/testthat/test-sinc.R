@@ -26,12 +26,9 @@ test_that("sinc agrees bit for bit with sin(x) / x in plain R", {
   expect_same_bits(sinc(x), sinc_plain(x))
 })
 
-test_that("sinc keeps the length and order of x and none of its attributes", {
-  x <- matrix(c(a = 1, b = 2, c = 0, d = 4), 2)
-  value <- sinc(x)
-  expect_null(attributes(value))
-  expect_identical(value, sinc(c(1, 2, 0, 4)))
+test_that("sinc keeps the length and order of x", {
   expect_identical(rev(sinc(1:10)), sinc(10:1))
+  expect_null(attributes(call_sinc(matrix(c(1, 2, 0, 4), 2))))
 })
 
 test_that("sinc() takes numeric vectors only", {

@@ -44,47 +44,55 @@ test_that("each normalisation scales the taps as it says, for both shapes", {
   }
 })
 
-test_that("pulse_taps() names each bad argument and what it accepts", {
-  alpha_msg <- "`alpha` must be a single number from 0 to 1."
-  span_msg <- "`span` must be a single whole number of symbols, at least 1."
-  sps_msg <- "`sps` must be a single whole number of samples, at least 1."
+test_that("pulse_taps() names each bad argument, what it must be and what was given", {
+  alpha <- "`alpha` must be a single number from 0 to 1, not "
+  span <- "`span` must be a single whole number of symbols, at least 1, not "
+  sps <- "`sps` must be a single whole number of samples, at least 1, not "
+  shape <- '`shape` must be one of "sqrt", "normal", not '
+  normalize <- '`normalize` must be one of "energy", "passband", "peak", "none", not '
   bad <- list(
-    list(quote(pulse_taps(span = 6, sps = 4)), alpha_msg),
-    list(quote(pulse_taps(NA, 6, 4)), alpha_msg),
-    list(quote(pulse_taps(-0.1, 6, 4)), alpha_msg),
-    list(quote(pulse_taps(1.5, 6, 4)), alpha_msg),
-    list(quote(pulse_taps(c(0.1, 0.2), 6, 4)), alpha_msg),
-    list(quote(pulse_taps(0.25, sps = 4)), span_msg),
-    list(quote(pulse_taps(0.25, 0, 4)), span_msg),
-    list(quote(pulse_taps(0.25, 6.5, 4)), span_msg),
-    list(quote(pulse_taps(0.25, -6, 4)), span_msg),
-    list(quote(pulse_taps(0.25, Inf, 4)), span_msg),
-    list(quote(pulse_taps(0.25, "6", 4)), span_msg),
-    list(quote(pulse_taps(0.25, 6)), sps_msg),
-    list(quote(pulse_taps(0.25, 6, 0)), sps_msg),
-    list(quote(pulse_taps(0.25, 6, 0.5)), sps_msg),
-    list(quote(pulse_taps(0.25, 6, NA)), sps_msg),
-    list(quote(pulse_taps(0.25, 6, c(4, 8))), sps_msg),
+    list(quote(pulse_taps(span = 6, sps = 4)), "`alpha` is missing."),
+    list(quote(pulse_taps(NA, 6, 4)), paste0(alpha, "NA.")),
+    list(quote(pulse_taps(-0.1, 6, 4)), paste0(alpha, "-0.1.")),
+    list(quote(pulse_taps(1.5, 6, 4)), paste0(alpha, "1.5.")),
+    list(quote(pulse_taps(c(0.1, 0.2), 6, 4)), paste0(alpha, "of length 2.")),
+    list(quote(pulse_taps(0.25, sps = 4)), "`span` is missing."),
+    list(quote(pulse_taps(0.25, 0, 4)), paste0(span, "0.")),
+    list(quote(pulse_taps(0.25, 6.5, 4)), paste0(span, "6.5.")),
+    list(quote(pulse_taps(0.25, -6, 4)), paste0(span, "-6.")),
+    list(quote(pulse_taps(0.25, Inf, 4)), paste0(span, "Inf.")),
+    list(quote(pulse_taps(0.25, "6", 4)), paste0(span, "a character vector.")),
+    list(quote(pulse_taps(0.25, 6)), "`sps` is missing."),
+    list(quote(pulse_taps(0.25, 6, 0)), paste0(sps, "0.")),
+    list(quote(pulse_taps(0.25, 6, 0.5)), paste0(sps, "0.5.")),
+    list(quote(pulse_taps(0.25, 6, NA)), paste0(sps, "NA.")),
+    list(quote(pulse_taps(0.25, 6, c(4, 8))), paste0(sps, "of length 2.")),
     list(quote(pulse_taps(0.25, 3, 3)),
          "`span * sps` must be even, so that the taps centre on time zero."),
     list(quote(pulse_taps(0.5, 2^31 - 1, 2)),
          "`span * sps` must be less than 2^31 - 1, the taps' count less one."),
     list(quote(pulse_taps(0.5, 1e308, 4)),
          "`span * sps` must be less than 2^31 - 1, the taps' count less one."),
-    list(quote(pulse_taps(0.25, 6, 4, "square")),
-         '`shape` must be one of "sqrt", "normal".'),
-    list(quote(pulse_taps(0.25, 6, 4, c("normal", "sqrt"))),
-         '`shape` must be one of "sqrt", "normal".'),
-    list(quote(pulse_taps(0.25, 6, 4, normalize = "unit")),
-         '`normalize` must be one of "energy", "passband", "peak", "none".'),
-    list(quote(pulse_taps(0.25, 6, 4, normalize = NA)),
-         '`normalize` must be one of "energy", "passband", "peak", "none".')
+    list(quote(pulse_taps(0.25, 6, 4, "square")), paste0(shape, '"square".')),
+    list(quote(pulse_taps(0.25, 6, 4, c("normal", "sqrt"))), paste0(shape, "of length 2.")),
+    list(quote(pulse_taps(0.25, 6, 4, 1)), paste0(shape, "a double vector.")),
+    list(quote(pulse_taps(0.25, 6, 4, normalize = "unit")), paste0(normalize, '"unit".')),
+    list(quote(pulse_taps(0.25, 6, 4, normalize = NA)), paste0(normalize, "NA."))
   )
   for (case in bad) {
-    err <- expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
+    err <- expect_error(eval(case[[1]]))
+    expect_identical(conditionMessage(err), case[[2]])
     # Reported against the user's call, not an internal helper.
     expect_identical(conditionCall(err), case[[1]])
   }
+})
+
+test_that("shape and normalize take the abbreviations match.arg() takes", {
+  expect_identical(pulse_taps(0.25, 6, 4, "sq", "e"), pulse_taps(0.25, 6, 4, "sqrt", "energy"))
+  expect_identical(pulse_taps(0.25, 6, 4, "n", "pa"), pulse_taps(0.25, 6, 4, "normal", "passband"))
+  expect_identical(pulse_taps(0.25, 6, 4, normalize = "no"), pulse_taps(0.25, 6, 4, normalize = "none"))
+  # "p" could be "passband" or "peak".
+  expect_error(pulse_taps(0.25, 6, 4, normalize = "p"), 'not "p"', fixed = TRUE)
 })
 
 test_that("parameters that put an infinite pulse value on a tap are an error", {

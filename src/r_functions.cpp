@@ -1,0 +1,214 @@
+// The .Call routines behind the exported R functions, and the argument
+// checks that the R functions share.
+//
+// These routines are the package's hot path from R: each checks its
+// arguments in C++, allocates its result and nothing else (integer times
+// are converted a few at a time, not copied whole), and runs the kernel in
+// ranges with a check for an interrupt between them. A short call holds no
+// Rcpp handle and enters no unwind protection: those cost more than the
+// work.
+#include <tolmaven.h>
+
+#include <cmath>
+
+#include "kernels.h"
+#include "r_functions.h"
+#include "r_safe.h"
+
+namespace tolmaven {
+namespace {
+
+// What an argument must be; the R code passes these codes.
+enum Want {
+  kNumericVector = 1,  // double or integer, any length
+  kRolloff = 2,        // one number from 0 to 1
+  kCount = 3,          // one finite whole number, at least 1
+};
+
+// How an argument fails.
+enum Problem { kFine = 0, kType = 1, kLength = 2, kValue = 3 };
+
+// Double or integer, and not of a class whose stored numbers are not its
+// values: factors (level codes), dates and times, time differences (their
+// units) and bit64's integer64 (64-bit integers in the bits of a double).
+// These are what is.numeric() refuses, and integer64, which it does not.
+bool is_plain_numeric(SEXP x) {
+  if (TYPEOF(x) != REALSXP && TYPEOF(x) != INTSXP) return false;
+  if (!OBJECT(x)) return true;
+  static const char* const refused[] = {"factor", "Date", "POSIXt",
+                                        "difftime", "integer64"};
+  for (const char* cls : refused) {
+    if (Rf_inherits(x, cls)) return false;
+  }
+  return true;
+}
+
+// Element 0 of a plain numeric x as a double (NA stays NA). The _ELT
+// accessors read a compact sequence without expanding it.
+double first_value(SEXP x) {
+  if (TYPEOF(x) == REALSXP) return REAL_ELT(x, 0);
+  const int v = INTEGER_ELT(x, 0);
+  return v == NA_INTEGER ? NA_REAL : v;
+}
+
+int problem_with(SEXP x, int want) {
+  if (!is_plain_numeric(x)) return kType;
+  if (want == kNumericVector) return kFine;
+  if (Rf_xlength(x) != 1) return kLength;
+  const double v = first_value(x);
+  switch (want) {
+    case kRolloff:
+      return v >= 0.0 && v <= 1.0 ? kFine : kValue;
+    case kCount:
+      return std::isfinite(v) && v >= 1.0 && v == std::trunc(v) ? kFine
+                                                                 : kValue;
+  }
+  return kType;
+}
+
+// c(position, problem) for the R function to word. Only plain values are
+// alive here, so an allocation failure may jump straight back to R.
+SEXP bad_argument(int position, int problem) {
+  SEXP code = Rf_allocVector(INTSXP, 2);
+  INTEGER(code)[0] = position;
+  INTEGER(code)[1] = problem;
+  return code;
+}
+
+// The first of the arguments that fails what it must be, or NULL.
+SEXP first_bad(std::initializer_list<std::pair<SEXP, int>> args) {
+  int position = 1;
+  for (const auto& arg : args) {
+    if (int problem = problem_with(arg.first, arg.second)) {
+      return bad_argument(position, problem);
+    }
+    ++position;
+  }
+  return NULL;
+}
+
+// Elements per range between two checks for an interrupt, and per batch of
+// elements converted to doubles on the stack.
+constexpr R_xlen_t kRange = 65536;
+constexpr R_xlen_t kBatch = 2048;
+
+// Elements from .. from + count - 1 of the plain numeric x, as doubles.
+struct Region {
+  SEXP x;
+  R_xlen_t from;
+  R_xlen_t count;
+  double* out;
+};
+
+// An ALTREP vector's own method may run R code or expand the vector, so
+// it runs under the unwind protection (R_CheckUserInterrupt aside, the
+// only call here that may raise an R error).
+SEXP read_region(void* data) {
+  const Region& r = *static_cast<Region*>(data);
+  if (TYPEOF(r.x) == REALSXP) {
+    REAL_GET_REGION(r.x, r.from, r.count, r.out);
+    return R_NilValue;
+  }
+  int ints[kBatch];
+  INTEGER_GET_REGION(r.x, r.from, r.count, ints);
+  for (R_xlen_t i = 0; i < r.count; ++i) {
+    r.out[i] = ints[i] == NA_INTEGER ? NA_REAL : ints[i];
+  }
+  return R_NilValue;
+}
+
+void read_doubles(Region region) {
+  if (ALTREP(region.x)) {
+    Rcpp::unwindProtect(read_region, &region);
+  } else {
+    read_region(&region);
+  }
+}
+
+// kernel(in, count, out) over the elements of the plain numeric x as
+// doubles, into y. A double vector is read where it lies; an integer
+// vector, or an ALTREP one such as the compact sequence 1:n, is converted
+// a batch at a time, so that it is neither copied whole nor expanded.
+template <typename Kernel>
+void over_doubles(SEXP x, double* y, Kernel kernel) {
+  const R_xlen_t n = Rf_xlength(x);
+  if (TYPEOF(x) == REALSXP && !ALTREP(x)) {
+    const double* in = REAL(x);
+    in_ranges(n, kRange, [&](R_xlen_t first, R_xlen_t count) {
+      kernel(in + first, count, y + first);
+    });
+    return;
+  }
+  in_ranges(n, kRange, [&](R_xlen_t first, R_xlen_t count) {
+    double batch[kBatch];
+    for (R_xlen_t b = first; b < first + count; b += kBatch) {
+      const R_xlen_t size = std::min(kBatch, first + count - b);
+      read_doubles(Region{x, b, size, batch});
+      kernel(batch, size, y + b);
+    }
+  });
+}
+
+// A new double vector of x's length, filled by kernel, with x's names,
+// dim and dimnames, as R's math functions keep them. Nothing alive here
+// has a destructor, so an R error while allocating or setting attributes
+// may jump straight back to R; an interrupt between ranges arrives as
+// Rcpp::LongjumpException for the caller's END_RCPP, and R's jump then
+// drops the protection.
+template <typename Kernel>
+SEXP elementwise(SEXP x, Kernel kernel) {
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, Rf_xlength(x)));
+  over_doubles(x, REAL(out), kernel);
+  if (ATTRIB(x) != R_NilValue) {
+    // dim first: dimnames need it.
+    for (SEXP attr : {R_DimSymbol, R_DimNamesSymbol, R_NamesSymbol}) {
+      SEXP value = Rf_getAttrib(x, attr);
+      if (value != R_NilValue) Rf_setAttrib(out, attr, value);
+    }
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP pulse_values(decltype(&kernel::rcosine) pulse, SEXP t, SEXP alpha,
+                  SEXP T) {
+  BEGIN_RCPP
+  if (SEXP bad = first_bad({{t, kNumericVector}, {alpha, kRolloff},
+                            {T, kCount}})) {
+    return bad;
+  }
+  const double a = first_value(alpha);
+  const double period = first_value(T);
+  return elementwise(t, [=](const double* in, R_xlen_t n, double* out) {
+    pulse(in, n, a, period, out);
+  });
+  END_RCPP
+}
+
+}  // namespace
+}  // namespace tolmaven
+
+extern "C" {
+
+SEXP tolmaven_rcosine_checked(SEXP t, SEXP alpha, SEXP T) {
+  return tolmaven::pulse_values(tolmaven::kernel::rcosine, t, alpha, T);
+}
+
+SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T) {
+  return tolmaven::pulse_values(tolmaven::kernel::sqrtrcosine, t, alpha, T);
+}
+
+SEXP tolmaven_sinc_checked(SEXP x) {
+  BEGIN_RCPP
+  if (SEXP bad = tolmaven::first_bad({{x, tolmaven::kNumericVector}})) {
+    return bad;
+  }
+  return tolmaven::elementwise(x, tolmaven::kernel::sinc);
+  END_RCPP
+}
+
+SEXP tolmaven_check_argument(SEXP x, SEXP want) {
+  return Rf_ScalarInteger(tolmaven::problem_with(x, Rf_asInteger(want)));
+}
+
+}  // extern "C"

@@ -1,0 +1,71 @@
+# Long calls let R check for a user interrupt every millisecond or so. A
+# time limit set by setTimeLimit() is checked at the same points, so it
+# stands in for the user here: the call must stop with R's own error soon
+# after the limit, leave nothing behind, and the next call must work.
+
+# Runs call() under an elapsed-time limit of `limit` seconds; the error it
+# stopped with (or NULL) and the seconds it took.
+under_time_limit <- function(call, limit) {
+  setTimeLimit(elapsed = limit, transient = TRUE)
+  on.exit(setTimeLimit(elapsed = Inf))
+  start <- proc.time()[["elapsed"]]
+  error <- tryCatch({
+    call()
+    NULL
+  }, error = identity)
+  list(error = error, seconds = proc.time()[["elapsed"]] - start)
+}
+
+test_that("a long call of each kernel stops at a time limit, and the next call works", {
+  skip_on_cran()
+  # The exported functions read a compact sequence of times without
+  # expanding it, so it costs no memory; the .Call routines take doubles.
+  # A result's pages are only touched as far as the kernel gets.
+  n <- 2e7
+  compact <- seq_len(n)
+  doubles <- compact + 0
+  kernels <- list(
+    rcosine = function(t) rcosine(t, 0.35, 8),
+    sqrtrcosine = function(t) sqrtrcosine(t, 0.35, 8),
+    sinc = sinc,
+    tolmaven_rcosine = function(t) call_rcosine(t, 0.35, 8),
+    tolmaven_sqrtrcosine = function(t) call_sqrtrcosine(t, 0.35, 8),
+    tolmaven_sinc = call_sinc
+  )
+  for (name in names(kernels)) {
+    kernel <- kernels[[name]]
+    t <- if (startsWith(name, "tolmaven_")) doubles else compact
+    # What the whole call would take, from a call on a twentieth of it.
+    whole <- 20 * system.time(kernel(t[seq_len(n / 20)]))[["elapsed"]]
+    before <- used_mb()
+    stopped <- under_time_limit(function() kernel(t), limit = 0.02)
+    expect_s3_class(stopped$error, "error")
+    expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
+    expect_lt(stopped$seconds, whole / 2, label = paste(name, "stopped after"))
+    expect_lt(used_mb() - before, 5)
+    expect_identical(kernel(t[1:999]), kernel(as.double(1:999)))
+  }
+})
+
+test_that("an interrupt handler sees an interrupt of a long call", {
+  skip_on_cran()
+  skip_on_os("windows")
+  # A child R sends itself SIGINT while rcosine() runs: the handler of
+  # tryCatch() must run then, not later in unrelated code.
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    "library(tolmaven)",
+    "t <- seq_len(1e9)",
+    "pid <- Sys.getpid()",
+    "system(sprintf('(sleep 1; kill -INT %d) >/dev/null 2>&1 &', pid))",
+    "start <- proc.time()[['elapsed']]",
+    "got <- tryCatch({ rcosine(t, 0.35, 8); 'finished' },",
+    "                interrupt = function(c) 'interrupted')",
+    "cat(got, proc.time()[['elapsed']] - start < 10, rcosine(0, 0.35, 8), '\\n')"
+  ), script)
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
+                 stdout = TRUE, stderr = TRUE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  expect_identical(out, "interrupted TRUE 1 ")
+})
