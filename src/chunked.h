@@ -11,8 +11,10 @@
 //   finish   in SIMD lanes: the rest of the formula, for the whole chunk.
 // Flagged samples then get their value from the kernel's scalar rules,
 // which decide every sample by themselves and are the definition of the
-// kernel; the passes make the same operations in the same order. The last
-// samples, fewer than a vector's lanes, take the scalar rules too.
+// kernel. A kernel writes its formula once, as templates over the value
+// type (a double, or Lanes of doubles), so the rules and the passes make
+// the same operations in the same order. The last samples, fewer than a
+// vector's lanes, take the scalar rules too.
 #ifndef TOLMAVEN_CHUNKED_H
 #define TOLMAVEN_CHUNKED_H
 
@@ -26,32 +28,94 @@
 
 namespace tolmaven {
 
+// A formula's operands for one sample (V = double) or a lane of samples
+// (V = Lanes): what the formula computes before its sin and cos calls.
+template <typename V>
+struct Operands {
+  V u;            // the time the rules test (x / Td for the pulses)
+  V sin_arg;      // the arguments of the libm calls
+  V cos_arg;
+  V factor;       // the operands the formula needs after the calls
+  V denominator;
+};
+
 // Samples per chunk: the scratch space of one chunk stays in the L1 cache.
 constexpr int kChunkSize = 256;
 
-// The calls pass leaves the arguments as prepare wrote them, so finish may
-// read them as operands too.
+// One chunk's operands and libm results. The calls pass leaves the
+// arguments as prepare wrote them, so finish reads them as operands too.
 struct Chunk {
   double sin_arg[kChunkSize];
   double cos_arg[kChunkSize];
   double sin_val[kChunkSize];
   double cos_val[kChunkSize];
-  double a[kChunkSize];  // other operands the finish pass needs
-  double b[kChunkSize];
+  double factor[kChunkSize];
+  double denominator[kChunkSize];
   std::int64_t by_rule[kChunkSize];  // nonzero: the scalar rules decide
 };
 
 // A Kernel provides
 //   static constexpr bool kCosines     whether the formula also calls cos;
-//   static constexpr bool kFlags       whether prepare sets by_rule; a
-//                                      kernel without flags makes its
-//                                      calls for every sample and finish
-//                                      applies its rules;
-//   void prepare(const double* x, Chunk& c, int count) const;
-//   void finish(const double* x, const Chunk& c, double* y, int count) const;
+//   static constexpr bool kFactor      whether it uses Operands::factor;
+//   static constexpr bool kFlags       whether some samples need the rules;
+//   template <typename V> void operands(const V& x, Operands<V>& o) const;
+//   template <typename V> void value(const Operands<V>& o, const V& sin_v,
+//                                    const V& cos_v, V& y) const;
+//   void flags(const Lanes& x, const Operands<Lanes>& o, LaneMask& m) const
+//                                      all ones where a rule might decide;
 //   double sample(double x) const      the value at x by the scalar rules.
-// count is a multiple of kLanes. finish may write anything where by_rule is
-// set: those elements are overwritten afterwards.
+// value() reads sin_arg, denominator, and factor where kFactor is set.
+
+// The formula alone at x, for the scalar rules.
+template <typename Kernel>
+double formula(const Kernel& kernel, double x) {
+  Operands<double> o;
+  kernel.operands(x, o);
+  double y;
+  kernel.value(o, std::sin(o.sin_arg),
+               Kernel::kCosines ? std::cos(o.cos_arg) : 0.0, y);
+  return y;
+}
+
+template <typename Kernel>
+TOLMAVEN_WIDEST_VECTORS void prepare(const Kernel& kernel, const double* x,
+                                     Chunk& c, int count) {
+  for (int k = 0; k < count; k += kLanes) {
+    Lanes v;
+    load(v, x + k);
+    Operands<Lanes> o;
+    kernel.operands(v, o);
+    store(c.sin_arg + k, o.sin_arg);
+    if (Kernel::kCosines) store(c.cos_arg + k, o.cos_arg);
+    if (Kernel::kFactor) store(c.factor + k, o.factor);
+    store(c.denominator + k, o.denominator);
+    if (Kernel::kFlags) {
+      LaneMask m;
+      kernel.flags(v, o, m);
+      store(c.by_rule + k, m);
+    }
+  }
+}
+
+// Writes anything where by_rule is set: those elements are overwritten
+// afterwards.
+template <typename Kernel>
+TOLMAVEN_WIDEST_VECTORS void finish(const Kernel& kernel, const Chunk& c,
+                                    double* y, int count) {
+  for (int k = 0; k < count; k += kLanes) {
+    Operands<Lanes> o;
+    Lanes sin_v, cos_v, value;
+    load(o.sin_arg, c.sin_arg + k);
+    if (Kernel::kFactor) load(o.factor, c.factor + k);
+    load(o.denominator, c.denominator + k);
+    load(sin_v, c.sin_val + k);
+    if (Kernel::kCosines) load(cos_v, c.cos_val + k);
+    kernel.value(o, sin_v, cos_v, value);
+    store(y + k, value);
+  }
+}
+
+// y[i] = kernel.sample(x[i]) for i < n, by the passes above.
 template <typename Kernel>
 void evaluate(const Kernel& kernel, const double* x, double* y, R_xlen_t n) {
   Chunk c;
@@ -61,7 +125,7 @@ void evaluate(const Kernel& kernel, const double* x, double* y, R_xlen_t n) {
   while (i < vector_end) {
     const int count =
         static_cast<int>(std::min<R_xlen_t>(kChunkSize, vector_end - i));
-    kernel.prepare(x + i, c, count);
+    prepare(kernel, x + i, c, count);
     // Bring the next chunk's input into the cache, one line of 8 doubles
     // at a time, while the calls run; prepare would otherwise wait for it.
     const R_xlen_t ahead = std::min<R_xlen_t>(kChunkSize, n - (i + count));
@@ -77,7 +141,7 @@ void evaluate(const Kernel& kernel, const double* x, double* y, R_xlen_t n) {
       c.sin_val[k] = std::sin(c.sin_arg[k]);
       if (Kernel::kCosines) c.cos_val[k] = std::cos(c.cos_arg[k]);
     }
-    kernel.finish(x + i, c, y + i, count);
+    finish(kernel, c, y + i, count);
     for (int j = 0; j < n_flagged; ++j) {
       const R_xlen_t at = i + flagged[j];
       y[at] = kernel.sample(x[at]);

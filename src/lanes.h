@@ -46,6 +46,19 @@ inline void magnitude(Lanes& abs_v, const Lanes& v) {
   abs_v = (Lanes)((LaneMask)v & magnitude_bits);
 }
 
+// y where x is not zero, `at_zero` where it is (either sign of zero), for
+// one value or a lane of values.
+inline void replace_at_zero(const double& x, double at_zero, double& y) {
+  if (x == 0.0) y = at_zero;
+}
+inline void replace_at_zero(const Lanes& x, double at_zero, Lanes& y) {
+  Lanes zero, replacement;
+  broadcast(zero, 0.0);
+  broadcast(replacement, at_zero);
+  const LaneMask at = (LaneMask)(x == zero);
+  y = (Lanes)(((LaneMask)y & ~at) | ((LaneMask)replacement & at));
+}
+
 }  // namespace tolmaven
 
 #endif

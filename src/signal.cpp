@@ -16,32 +16,28 @@ namespace {
 
 // sinc(x) = sin(x) / x in radians, no factor pi; exactly 1 at x = +-0.
 // Every other element, subnormals and NaN included, takes the quotient.
-// sin(0) is cheap, so sin is called for every sample and finish puts in
-// the ones.
+// sin(0) is cheap, so no element needs the rules: sin is called for every
+// element and the ones are put in with the quotient.
 struct Sinc {
   static constexpr bool kCosines = false;
+  static constexpr bool kFactor = false;
   static constexpr bool kFlags = false;
 
-  double sample(double x) const { return x == 0.0 ? 1.0 : std::sin(x) / x; }
+  double sample(double x) const { return formula(*this, x); }
 
-  void prepare(const double* x, Chunk& c, int count) const {
-    std::memcpy(c.sin_arg, x, count * sizeof *x);
+  template <typename V>
+  void operands(const V& x, Operands<V>& o) const {
+    o.sin_arg = x;
+    o.denominator = x;
   }
 
-  TOLMAVEN_WIDEST_VECTORS
-  void finish(const double* x, const Chunk& c, double* y, int count) const {
-    Lanes zero, one;
-    broadcast(zero, 0.0);
-    broadcast(one, 1.0);
-    for (int k = 0; k < count; k += kLanes) {
-      Lanes sin_v, v;
-      load(sin_v, c.sin_val + k);
-      load(v, x + k);
-      const LaneMask at_zero = (LaneMask)(v == zero);
-      store(y + k, (Lanes)(((LaneMask)(sin_v / v) & ~at_zero) |
-                           ((LaneMask)one & at_zero)));
-    }
+  template <typename V>
+  void value(const Operands<V>& o, const V& sin_v, const V&, V& y) const {
+    y = sin_v / o.denominator;
+    replace_at_zero(o.denominator, 1.0, y);
   }
+
+  void flags(const Lanes&, const Operands<Lanes>&, LaneMask&) const {}
 };
 
 // Full linear convolution: the result has n + m - 1 elements, none when
