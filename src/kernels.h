@@ -24,6 +24,14 @@ bool rcosine(const double* t, std::size_t n, double alpha, double T,
 bool sqrtrcosine(const double* t, std::size_t n, double alpha, double T,
                  double* out) noexcept;
 
+// The pulses themselves: as above away from the singular times, bit for
+// bit, and near them an exact rearrangement of the formula without its
+// cancellation, within a few units of 1e-16 of the true value.
+bool accurate_rcosine(const double* t, std::size_t n, double alpha, double T,
+                      double* out) noexcept;
+bool accurate_sqrtrcosine(const double* t, std::size_t n, double alpha,
+                          double T, double* out) noexcept;
+
 void sinc(const double* x, std::size_t n, double* out) noexcept;
 
 // Elements first .. first + count - 1 of the full convolution of x (n

@@ -1,5 +1,13 @@
 // Pulse-shaping kernels: the raised-cosine and square-root raised-cosine
-// impulse responses, sampled on one shared parameter frame.
+// impulse responses, sampled on one shared parameter frame, each in two
+// forms that differ only near the formula's singular times:
+//   reference  the package's kernels (rcosine(), sqrtrcosine()): at a time
+//              equal to the computed singular time, a fixed rule; elsewhere
+//              the formula, however close to that time;
+//   accurate   the pulse itself (pulse(), pulse_taps()): near a singular
+//              time, an exact rearrangement of the formula without its
+//              cancellation, within a few 1e-16 of the true value.
+// Away from the singular times both are the same formula, bit for bit.
 //
 // Times x and the symbol period are in samples. Every arithmetic step below
 // is one double operation in the grouping written (the package is compiled
@@ -19,33 +27,60 @@ namespace tolmaven {
 namespace {
 
 const double pi = 3.141592653589793;
+const double half_pi = pi / 2;     // exact: a power-of-two scaling
+const double quarter_pi = pi / 4;
 
 // The parameters of one accepted call.
-//   alpha  roll-off factor in [0, 1]; a NaN passes the checks and is kept
-//   Td     symbol period in samples: T truncated toward zero in double
-//          precision, so 4.7 acts as 4 while NaN and 2^40 keep their value
-// The negative period is -Td, so each pulse's two singular times Td / k
-// and -Td / k are +-|Td / k| exactly (a division's sign is the product of
-// its operands' signs): one comparison of |x| finds both.
+//   alpha     roll-off factor in [0, 1]; a NaN passes the checks and is kept
+//   Td        symbol period in samples: T truncated toward zero in double
+//             precision, so 4.7 acts as 4 while NaN and 2^40 keep their value
+//   accurate  which rule serves near the singular times
 struct PulseParams {
   double alpha;
   double Td;
+  bool accurate;
 };
 
-double singular_magnitude(const PulseParams& p, double k) {
-  return std::fabs(p.Td / k);
+// The times |x| that the singular rule takes, [lo, hi]. The negative period
+// is -Td, so a pulse's two singular times Td / k and -Td / k are +-|Td / k|
+// exactly (a division's sign is the product of its operands' signs) and one
+// test of |x| finds both. The reference rule takes the singular time alone;
+// the accurate one a band of 1/32 of it to either side, where the formula
+// would lose more than 1e-14 to cancellation.
+struct SingularBand {
+  double lo;
+  double hi;
+
+  SingularBand(const PulseParams& p, double k) {
+    const double singular = std::fabs(p.Td / k);
+    const double half_width = p.accurate ? singular / 32 : 0.0;
+    lo = singular - half_width;
+    hi = singular + half_width;
+  }
+
+  bool contains(double abs_x) const { return abs_x >= lo && abs_x <= hi; }
+  void flags(const Lanes& abs_v, LaneMask& m) const {
+    Lanes l, h;
+    broadcast(l, lo);
+    broadcast(h, hi);
+    m = (LaneMask)(abs_v >= l) & (LaneMask)(abs_v <= h);
+  }
+};
+
+// The two terms of the rearranged pulses near a singular time. With e the
+// exact 4 alpha |x| - Td or 2 alpha |x| - Td, formed by an exact product and
+// a subtraction that is exact this close to the singular time (the two
+// operands are within a factor 2), y = pi alpha (|u| - u_s) for u_s the
+// singular time in periods, computed to a few roundings however small.
+double distance_angle(double k_alpha, double abs_x, double Td, double scale) {
+  const double p = k_alpha * abs_x;
+  const double p_error = std::fma(k_alpha, abs_x, -p);
+  const double e = (p - Td) + p_error;
+  return scale * (e / Td);
 }
 
-// The frame both pulses share on buffers: checked parameters, the period
-// truncated to whole samples, element i computed from t[i] alone.
-template <typename Pulse>
-bool sample_pulse(const double* t, std::size_t n, double alpha, double T,
-                  double* out) noexcept {
-  if (!kernel::pulse_accepted(alpha, T)) return false;
-  const Pulse pulse(PulseParams{alpha, std::trunc(T)});
-  evaluate(pulse, t, out, static_cast<R_xlen_t>(n));
-  return true;
-}
+// sin(y) / y, 1 at y = 0.
+double sin_ratio(double y) { return y == 0.0 ? 1.0 : std::sin(y) / y; }
 
 // Raised cosine, with u = x / Td the time in symbol periods:
 //
@@ -55,71 +90,71 @@ bool sample_pulse(const double* t, std::size_t n, double alpha, double T,
 // The first rule that applies gives the value at x:
 //   x = 0                                      1
 //   x finite, whole, a nonzero multiple of Td  0 exactly (zero crossings)
-//   x = +-Td / (2 alpha), where 1 - (2 alpha u)^2 = 0
+//   near the singular times +-Td / (2 alpha), where 1 - (2 alpha u)^2 = 0:
+//     reference, at x = +-Td / (2 alpha) exactly:
 //       (f((x + eps) / Td) + f((x - eps) / Td)) * 0.5, eps = 1e-10 samples
+//     accurate, within the band (and where x / Td underflows to 0, 1):
+//       with y = pi alpha (|u| - 1 / (2 alpha)), cos(pi alpha u) =
+//       -sin(y) and 1 - (2 alpha u)^2 = -4 alpha (|u| - 1 / (2 alpha))
+//       (1 + 2 alpha |u|) / 2, so that
+//       f(u) = (pi / 2) sinc(u) [sin(y) / y] / (1 + 2 alpha |u|),
+//       whose limit at the singular time is (pi / 4) sinc(1 / (2 alpha))
 //   otherwise                                  f(x / Td)
 // For alpha = 0 the singular times are infinite and no finite x meets them.
-// sample() is these rules; prepare() and finish() split the formula around
-// its sin and cos calls for evaluate(), and prepare() flags every sample
-// that a rule might decide.
 class RaisedCosine {
  public:
   static constexpr bool kCosines = true;
+  static constexpr bool kFactor = false;
   static constexpr bool kFlags = true;
 
   explicit RaisedCosine(const PulseParams& p)
       : Td_(p.Td),
         two_alpha_(p.alpha + p.alpha),
         pi_alpha_(pi * p.alpha),
-        singular_(singular_magnitude(p, two_alpha_)),
+        accurate_(p.accurate),
+        singular_(p, two_alpha_),
         whole_limit_(p.Td >= 1.0 ? 2147483648.0 : 0.0) {}
 
   double sample(double x) const {
     const double u = x / Td_;
     const double abs_x = std::fabs(x);
     if (is_whole_multiple(x, abs_x, u)) return x == 0.0 ? 1.0 : 0.0;
-    if (abs_x == singular_) {
-      return (f((x + eps) / Td_) + f((x - eps) / Td_)) * 0.5;
+    if (accurate_ && u == 0.0) return 1.0;
+    if (singular_.contains(abs_x)) {
+      if (accurate_) return near_singular(abs_x);
+      return (formula(*this, x + eps) + formula(*this, x - eps)) * 0.5;
     }
-    return f(u);
+    return formula(*this, x);
   }
 
-  TOLMAVEN_WIDEST_VECTORS
-  void prepare(const double* x, Chunk& c, int count) const {
-    Lanes limit, singular;
+  template <typename V>
+  void operands(const V& x, Operands<V>& o) const {
+    o.u = x / Td_;
+    o.sin_arg = pi * o.u;
+    o.cos_arg = pi_alpha_ * o.u;
+    const V r = two_alpha_ * o.u;
+    o.denominator = 1.0 - r * r;
+  }
+
+  template <typename V>
+  void value(const Operands<V>& o, const V& sin_w, const V& cos_v,
+             V& y) const {
+    y = ((sin_w / o.sin_arg) * cos_v) / o.denominator;
+  }
+
+  // Times beyond 32 bits, whole quotients u (zero included) and the
+  // singular times; sample() sorts out which rule applies.
+  void flags(const Lanes& x, const Operands<Lanes>& o, LaneMask& m) const {
+    Lanes limit, abs_v;
     broadcast(limit, whole_limit_);
-    broadcast(singular, singular_);
-    for (int k = 0; k < count; k += kLanes) {
-      Lanes v, abs_v;
-      load(v, x + k);
-      const Lanes u = v / Td_;
-      const Lanes w = pi * u;
-      store(c.sin_arg + k, w);
-      store(c.cos_arg + k, pi_alpha_ * u);
-      const Lanes r = two_alpha_ * u;
-      store(c.b + k, 1.0 - r * r);
-      // Flag times beyond 32 bits, whole quotients u (zero included) and
-      // the singular times; sample() sorts out which rule applies.
-      magnitude(abs_v, v);
-      const LaneMask fits = (LaneMask)(abs_v < limit);
-      const Lanes u_fits = (Lanes)((LaneMask)u & fits);
-      const Lanes whole = __builtin_convertvector(
-          __builtin_convertvector(u_fits, LaneInts), Lanes);
-      store(c.by_rule + k,
-            ~fits | (LaneMask)(whole == u) | (LaneMask)(abs_v == singular));
-    }
-  }
-
-  TOLMAVEN_WIDEST_VECTORS
-  void finish(const double*, const Chunk& c, double* y, int count) const {
-    for (int k = 0; k < count; k += kLanes) {
-      Lanes sin_w, w, cos_v, d;
-      load(sin_w, c.sin_val + k);
-      load(w, c.sin_arg + k);
-      load(cos_v, c.cos_val + k);
-      load(d, c.b + k);
-      store(y + k, ((sin_w / w) * cos_v) / d);
-    }
+    magnitude(abs_v, x);
+    const LaneMask fits = (LaneMask)(abs_v < limit);
+    const Lanes u_fits = (Lanes)((LaneMask)o.u & fits);
+    const Lanes whole = __builtin_convertvector(
+        __builtin_convertvector(u_fits, LaneInts), Lanes);
+    LaneMask singular;
+    singular_.flags(abs_v, singular);
+    m = ~fits | (LaneMask)(whole == o.u) | singular;
   }
 
  private:
@@ -139,20 +174,19 @@ class RaisedCosine {
     return x == 0.0 || std::fmod(x, Td_) == 0.0;
   }
 
-  double f(double u) const {
+  double near_singular(double abs_x) const {
+    const double y = distance_angle(two_alpha_, abs_x, Td_, half_pi);
+    const double u = abs_x / Td_;
     const double w = pi * u;
-    const double s = std::sin(w) / w;
-    const double c = std::cos(pi_alpha_ * u);
-    const double p = s * c;
-    const double r = two_alpha_ * u;
-    const double d = 1.0 - r * r;
-    return p / d;
+    return ((half_pi * (std::sin(w) / w)) * sin_ratio(y)) /
+           (1.0 + two_alpha_ * u);
   }
 
   double Td_;
   double two_alpha_;
   double pi_alpha_;
-  double singular_;
+  bool accurate_;
+  SingularBand singular_;
   // 2^31 for a period of at least one sample, so that |u| <= |x| < 2^31
   // fits 32 bits; 0 for a zero or NaN period.
   double whole_limit_;
@@ -163,15 +197,25 @@ class RaisedCosine {
 //   g(u) = [sin(pi u (1 - alpha)) + 4 alpha u cos(pi u (1 + alpha))]
 //          / [pi u (1 - (4 alpha u)^2)].
 //
-// Its removable singularities, recognised by exact comparison, take their
-// limits:
-//   u = 0            1 - alpha + 4 alpha / pi (the peak)
-//   u = +-1/(4 alpha)
+// Its removable singularities take their limits:
+//   u = 0            1 - alpha + 4 alpha / pi (the peak); the accurate form
+//                    also for |u| < 2^-1000, where the products of the
+//                    formula would lose bits as subnormals and the pulse
+//                    equals its peak to far beyond double precision
+//   u = +-1/(4 alpha), reference, at the computed singular time exactly:
 //     (alpha / sqrt 2) [(1 + 2/pi) sin(pi/(4 alpha)) + (1 - 2/pi) cos(pi/(4 alpha))]
-// Both limits depend on alpha only, so they are computed once per call.
+//   accurate, within the band: with y = pi alpha (|u| - 1/(4 alpha)),
+//     sin(pi u (1 - alpha)) + cos(pi u (1 + alpha)) = -2 sin(y) cos(pi u - pi/4)
+//     and 1 - (4 alpha u)^2 = -4 alpha (|u| - 1/(4 alpha)) (1 + 4 alpha |u|),
+//     so that
+//     g(u) = [(pi / 2) (sin(y) / y) cos(pi |u| - pi/4) - cos(pi |u| (1 + alpha))]
+//            / [pi |u| (1 + 4 alpha |u|)].
+// The reference limits depend on alpha only, so they are computed once per
+// call.
 class SqrtRaisedCosine {
  public:
   static constexpr bool kCosines = true;
+  static constexpr bool kFactor = true;
   static constexpr bool kFlags = true;
 
   explicit SqrtRaisedCosine(const PulseParams& p)
@@ -180,51 +224,47 @@ class SqrtRaisedCosine {
         sin_scale_((1.0 - p.alpha) * pi),
         cos_scale_((1.0 + p.alpha) * pi),
         peak_((1.0 - p.alpha) + (b_ / pi)),
-        singular_(singular_magnitude(p, b_)),
+        accurate_(p.accurate),
+        singular_(p, b_),
         singular_value_(singular_limit(p.alpha, b_)) {}
 
   double sample(double x) const {
-    if (x == 0.0) return peak_;
-    if (std::fabs(x) == singular_) return singular_value_;
-    const double u = x / Td_;
-    const double s = std::sin(sin_scale_ * u);
-    const double w = u * b_;
-    const double c = std::cos(cos_scale_ * u);
-    return ((c * w) + s) / ((pi * u) * (1.0 - (w * w)));
+    if (x == 0.0 || (accurate_ && std::fabs(x / Td_) < tiny)) return peak_;
+    const double abs_x = std::fabs(x);
+    if (singular_.contains(abs_x)) {
+      return accurate_ ? near_singular(abs_x) : singular_value_;
+    }
+    return formula(*this, x);
   }
 
-  TOLMAVEN_WIDEST_VECTORS
-  void prepare(const double* x, Chunk& c, int count) const {
-    Lanes zero, singular;
+  template <typename V>
+  void operands(const V& x, Operands<V>& o) const {
+    o.u = x / Td_;
+    o.sin_arg = sin_scale_ * o.u;
+    o.factor = o.u * b_;  // w
+    o.cos_arg = cos_scale_ * o.u;
+    o.denominator = (pi * o.u) * (1.0 - (o.factor * o.factor));
+  }
+
+  template <typename V>
+  void value(const Operands<V>& o, const V& s, const V& cos_v, V& y) const {
+    y = ((cos_v * o.factor) + s) / o.denominator;
+  }
+
+  // Time zero, tiny quotients and the singular times.
+  void flags(const Lanes& x, const Operands<Lanes>& o, LaneMask& m) const {
+    Lanes zero, small, abs_v, abs_u;
     broadcast(zero, 0.0);
-    broadcast(singular, singular_);
-    for (int k = 0; k < count; k += kLanes) {
-      Lanes v, abs_v;
-      load(v, x + k);
-      const Lanes u = v / Td_;
-      store(c.sin_arg + k, sin_scale_ * u);
-      const Lanes w = u * b_;
-      store(c.cos_arg + k, cos_scale_ * u);
-      store(c.a + k, w);
-      store(c.b + k, (pi * u) * (1.0 - (w * w)));
-      magnitude(abs_v, v);
-      store(c.by_rule + k, (LaneMask)(v == zero) | (LaneMask)(abs_v == singular));
-    }
-  }
-
-  TOLMAVEN_WIDEST_VECTORS
-  void finish(const double*, const Chunk& c, double* y, int count) const {
-    for (int k = 0; k < count; k += kLanes) {
-      Lanes s, w, cos_v, den;
-      load(s, c.sin_val + k);
-      load(w, c.a + k);
-      load(cos_v, c.cos_val + k);
-      load(den, c.b + k);
-      store(y + k, ((cos_v * w) + s) / den);
-    }
+    broadcast(small, tiny);
+    magnitude(abs_v, x);
+    magnitude(abs_u, o.u);
+    LaneMask singular;
+    singular_.flags(abs_v, singular);
+    m = (LaneMask)(x == zero) | (LaneMask)(abs_u < small) | singular;
   }
 
  private:
+  static constexpr double tiny = 0x1p-1000;
   static constexpr double sqrt2 = 1.4142135623730951;
   static constexpr double C1 = 1.6366197723675815;  // 1 + 2/pi, as rounded
   static constexpr double C2 = 0.3633802276324186;  // 1 - 2/pi, as rounded
@@ -234,14 +274,35 @@ class SqrtRaisedCosine {
     return (alpha / sqrt2) * ((C1 * std::sin(v)) + (std::cos(v) * C2));
   }
 
+  double near_singular(double abs_x) const {
+    const double y = distance_angle(b_, abs_x, Td_, quarter_pi);
+    const double u = abs_x / Td_;
+    const double w = pi * u;
+    const double numerator = (half_pi * sin_ratio(y)) * std::cos(w - quarter_pi) -
+                             std::cos(cos_scale_ * u);
+    return numerator / (w * (1.0 + b_ * u));
+  }
+
   double Td_;
   double b_;
   double sin_scale_;
   double cos_scale_;
   double peak_;
-  double singular_;
+  bool accurate_;
+  SingularBand singular_;
   double singular_value_;
 };
+
+// The frame both pulses share on buffers: checked parameters, the period
+// truncated to whole samples, element i computed from t[i] alone.
+template <typename Pulse>
+bool sample_pulse(const double* t, std::size_t n, double alpha, double T,
+                  bool accurate, double* out) noexcept {
+  if (!kernel::pulse_accepted(alpha, T)) return false;
+  const Pulse pulse(PulseParams{alpha, std::trunc(T), accurate});
+  evaluate(pulse, t, out, static_cast<R_xlen_t>(n));
+  return true;
+}
 
 }  // namespace
 
@@ -249,12 +310,22 @@ namespace kernel {
 
 bool rcosine(const double* t, std::size_t n, double alpha, double T,
              double* out) noexcept {
-  return sample_pulse<RaisedCosine>(t, n, alpha, T, out);
+  return sample_pulse<RaisedCosine>(t, n, alpha, T, false, out);
 }
 
 bool sqrtrcosine(const double* t, std::size_t n, double alpha, double T,
                  double* out) noexcept {
-  return sample_pulse<SqrtRaisedCosine>(t, n, alpha, T, out);
+  return sample_pulse<SqrtRaisedCosine>(t, n, alpha, T, false, out);
+}
+
+bool accurate_rcosine(const double* t, std::size_t n, double alpha, double T,
+                      double* out) noexcept {
+  return sample_pulse<RaisedCosine>(t, n, alpha, T, true, out);
+}
+
+bool accurate_sqrtrcosine(const double* t, std::size_t n, double alpha,
+                          double T, double* out) noexcept {
+  return sample_pulse<SqrtRaisedCosine>(t, n, alpha, T, true, out);
 }
 
 }  // namespace kernel

@@ -72,26 +72,30 @@ struct Routines {
   routine::ConvolutionBuffers conv_buffers;
 };
 
+// The routine registered under `name`, as the type F it was registered
+// with (through void (*)(), which converts to any function type).
+template <typename F>
+F callable(const char* name) {
+  return reinterpret_cast<F>(
+      reinterpret_cast<void (*)()>(R_GetCCallable("tolmaven", name)));
+}
+
 inline SEXP fetch_routines(void* table) {
   // getNamespace() loads tolmaven if needed, or fails with R's error.
   SEXP name = PROTECT(Rf_mkString("tolmaven"));
   R_FindNamespace(name);
   UNPROTECT(1);
   Routines& r = *static_cast<Routines*>(table);
-  const char* pkg = "tolmaven";
-  r.rcosine = (routine::Pulse)R_GetCCallable(pkg, "rcosine");
-  r.sqrtrcosine = (routine::Pulse)R_GetCCallable(pkg, "sqrtrcosine");
-  r.sinc = (routine::Elementwise)R_GetCCallable(pkg, "sinc");
-  r.conv = (routine::Convolution)R_GetCCallable(pkg, "conv");
-  r.rcpp_hello = (routine::Hello)R_GetCCallable(pkg, "rcpp_hello");
-  r.rcosine_buffers =
-      (routine::PulseBuffers)R_GetCCallable(pkg, "rcosine_buffers");
+  r.rcosine = callable<routine::Pulse>("rcosine");
+  r.sqrtrcosine = callable<routine::Pulse>("sqrtrcosine");
+  r.sinc = callable<routine::Elementwise>("sinc");
+  r.conv = callable<routine::Convolution>("conv");
+  r.rcpp_hello = callable<routine::Hello>("rcpp_hello");
+  r.rcosine_buffers = callable<routine::PulseBuffers>("rcosine_buffers");
   r.sqrtrcosine_buffers =
-      (routine::PulseBuffers)R_GetCCallable(pkg, "sqrtrcosine_buffers");
-  r.sinc_buffers =
-      (routine::ElementwiseBuffers)R_GetCCallable(pkg, "sinc_buffers");
-  r.conv_buffers =
-      (routine::ConvolutionBuffers)R_GetCCallable(pkg, "conv_buffers");
+      callable<routine::PulseBuffers>("sqrtrcosine_buffers");
+  r.sinc_buffers = callable<routine::ElementwiseBuffers>("sinc_buffers");
+  r.conv_buffers = callable<routine::ConvolutionBuffers>("conv_buffers");
   return R_NilValue;
 }
 
