@@ -1,3 +1,85 @@
+#' Pulse-shaping pulses, accurate at every time
+#'
+#' The raised-cosine or square-root raised-cosine pulse at the times `t`,
+#' for the roll-off factor `alpha` and `sps` samples per symbol: the true
+#' value at every time, for filter design. Use it, or [pulse_taps()], rather
+#' than [rcosine()] and [sqrtrcosine()] when the values must be right near
+#' the pulse's singular times.
+#'
+#' With \eqn{u = t / \mathrm{sps}}{u = t / sps}, the time in symbol periods,
+#' the pulses are
+#' \deqn{h(u) = \frac{\sin(\pi u)}{\pi u} \cdot \frac{\cos(\pi \alpha u)}{1 - (2 \alpha u)^2}}{h(u) = sinc(u) cos(pi alpha u) / (1 - (2 alpha u)^2)}
+#' for `shape = "normal"`, peak 1, and, for `shape = "sqrt"`, the
+#' square-root raised cosine without its factor \eqn{1 / T}{1 / T}, peak
+#' \eqn{1 - \alpha + 4 \alpha / \pi}{1 - alpha + 4 alpha / pi}:
+#' \deqn{g(u) = \frac{\sin(\pi u (1 - \alpha)) + 4 \alpha u \cos(\pi u (1 + \alpha))}{\pi u \left(1 - (4 \alpha u)^2\right)}.}{g(u) = [sin(pi u (1 - alpha)) + 4 alpha u cos(pi u (1 + alpha))] / [pi u (1 - (4 alpha u)^2)].}
+#'
+#' Both formulas are 0 / 0 at their singular times
+#' \eqn{t = \pm \mathrm{sps} / (2 \alpha)}{t = +-sps / (2 alpha)} and
+#' \eqn{t = \pm \mathrm{sps} / (4 \alpha)}{t = +-sps / (4 alpha)}, and
+#' computed as written they lose digits to cancellation anywhere near them,
+#' so badly that a time one rounding away from a singular time can give an
+#' infinite value. Within 1/32 of a singular time, `pulse()` computes an
+#' exact rearrangement of the formula instead, in which the distance to the
+#' singular time is formed without cancellation (by an exact product) and
+#' enters only through \eqn{\sin(y) / y}{sin(y) / y}:
+#' \deqn{h(u) = \frac{\pi}{2} \cdot \frac{\sin(\pi u)}{\pi u} \cdot \frac{\sin y}{y} \Big/ (1 + 2 \alpha |u|), \qquad y = \pi \alpha \left(|u| - \frac{1}{2 \alpha}\right),}{h(u) = (pi / 2) sinc(u) (sin(y) / y) / (1 + 2 alpha |u|), y = pi alpha (|u| - 1 / (2 alpha)),}
+#' \deqn{g(u) = \frac{\frac{\pi}{2} \frac{\sin y}{y} \cos(\pi |u| - \frac{\pi}{4}) - \cos(\pi |u| (1 + \alpha))}{\pi |u| (1 + 4 \alpha |u|)}, \qquad y = \pi \alpha \left(|u| - \frac{1}{4 \alpha}\right).}{g(u) = [(pi / 2) (sin(y) / y) cos(pi |u| - pi / 4) - cos(pi |u| (1 + alpha))] / [pi |u| (1 + 4 alpha |u|)], y = pi alpha (|u| - 1 / (4 alpha)).}
+#' Elsewhere it computes the formula as [rcosine()] and [sqrtrcosine()] do,
+#' with their exact 1 at time zero and exact zeros of the raised cosine at
+#' the nonzero multiples of `sps`, and gives the same bits as they do.
+#'
+#' Accuracy: taking `t`, `alpha` and `sps` as the exact numbers their
+#' doubles hold, every value is within 1e-12 of the pulse's exact value
+#' (in practice within a few units of 1e-16), at a singular time, one
+#' rounding off it, or anywhere near it. A nonzero time so small that
+#' `t / sps` underflows to 0 gives the peak. `NA` gives `NA`; `NaN`, `Inf`
+#' and `-Inf` give `NaN`.
+#'
+#' @inheritParams rcosine
+#' @param sps Samples per symbol, the symbol period of the pulse: a single
+#'   whole number, at least 1.
+#' @param shape `"sqrt"` (the default) for the square-root raised cosine,
+#'   `"normal"` for the raised cosine; a unique abbreviation will do.
+#' @return A double vector with the length, names, dim and dimnames of `t`.
+#' @section Errors:
+#' Each bad argument stops with a message that names it, says what it must
+#' be and what was given: `t` missing or not numeric (classed numbers whose
+#' stored values are not their numbers, such as factors, dates and
+#' `bit64::integer64`, are refused); `alpha` missing, not a single number,
+#' `NA` or outside \[0, 1\]; `sps` missing or not a single whole number of
+#' at least 1; `shape` not one of its choices.
+#' @seealso [pulse_taps()] for filter taps; [rcosine()] and
+#'   [sqrtrcosine()], the package's reference formulas.
+#' @export
+#' @examples
+#' # 28 / (4 * 0.28) is 25.000000000000004, so t = 25 misses the singular
+#' # time by one rounding: the formula returns noise there, pulse() the
+#' # pulse.
+#' sqrtrcosine(25, 0.28, 28)
+#' #> [1] 0.08912676
+#' pulse(25, 0.28, 28)
+#' #> [1] 0.03911335
+#'
+#' # At the singular time itself, the limit.
+#' pulse(c(-1, 1), alpha = 1, sps = 2, shape = "normal")
+#' #> [1] 0.5 0.5
+pulse <- function(t, alpha, sps, shape = c("sqrt", "normal")) {
+  if (missing(t) || missing(alpha) || missing(sps)) {
+    stop_missing(pulse_design_arguments, environment(), sys.call())
+  }
+  shape <- check_choice(shape, c("sqrt", "normal"), "shape", sys.call())
+  value <- .Call(tolmaven_pulse_checked, t, alpha, sps, shape == "normal")
+  if (is.integer(value)) {
+    stop_reported(value, pulse_design_arguments, environment(), sys.call())
+  }
+  value
+}
+
+pulse_design_arguments <- c(t = "a numeric vector",
+                            alpha = "a single number from 0 to 1",
+                            sps = "a single whole number of samples, at least 1")
+
 #' Pulse-shaping filter taps
 #'
 #' The taps of a pulse-shaping FIR filter: the square-root raised-cosine or
@@ -6,50 +88,55 @@
 #'
 #' With \eqn{N = \mathrm{span} \cdot \mathrm{sps}}{N = span * sps} (which must
 #' be even), the filter has \eqn{N + 1} taps
-#' \deqn{h_k = c \, p(k - N / 2), \qquad k = 0, \ldots, N,}{h[k] = c p(k - N / 2), k = 0, ..., N,}
-#' at the sample times \eqn{-N/2, \ldots, N/2}{-N/2, ..., N/2}, centred on
-#' time zero, where \eqn{p} is `sqrtrcosine(t, alpha, T = sps)` for
-#' `shape = "sqrt"` and `rcosine(t, alpha, T = sps)` for `shape = "normal"`
-#' (see those pages for the values at zero, at the zero crossings and at the
-#' singular times). The scale \eqn{c} is chosen by `normalize`:
+#' \deqn{h_k = c \, p(k - N / 2 + \mathrm{offset}), \qquad k = 0, \ldots, N,}{h[k] = c p(k - N / 2 + offset), k = 0, ..., N,}
+#' where \eqn{p} is `pulse(t, alpha, sps, shape)`, right at every time (see
+#' [pulse()]), at the sample times \eqn{-N/2, \ldots, N/2}{-N/2, ..., N/2}
+#' moved by `offset`. The scale \eqn{c} is chosen by `normalize`:
 #' * `"energy"`: unit energy, \eqn{\sum_k h_k^2 = 1}{sum(h^2) = 1}, the usual
 #'   choice for both shapes (a square-root filter followed by its matched
 #'   copy then peaks at exactly the sum of squares, 1, at the sampling
 #'   instant);
 #' * `"passband"`: unit gain at DC, \eqn{\sum_k h_k = 1}{sum(h) = 1};
-#' * `"peak"`: the largest magnitude is exactly 1 (the tap at time zero);
+#' * `"peak"`: the largest magnitude is exactly 1 (with `offset = 0`, the
+#'   tap at time zero);
 #' * `"none"`: \eqn{c = 1}, the pulse values as they are. Raised-cosine taps
-#'   are then exactly 1 at time zero and exactly 0 at every nonzero multiple
-#'   of `sps`, so a signal shaped with them passes each symbol value exactly
-#'   at its sampling instant.
+#'   with `offset = 0` are then exactly 1 at time zero and exactly 0 at
+#'   every nonzero multiple of `sps`, so a signal shaped with them passes
+#'   each symbol value exactly at its sampling instant.
 #'
-#' Every tap is finite for almost all parameters. When a sample time misses
-#' a singular time of the pulse only by rounding (\eqn{\pm \mathrm{sps} /
-#' (2 \alpha)}{+-sps / (2 alpha)} for the raised cosine, \eqn{\pm
-#' \mathrm{sps} / (4 \alpha)}{+-sps / (4 alpha)} for the square root), the
-#' pulse can be infinite there: `pulse_taps(0.35, 4, 21, "normal")` meets
-#' `t = 30`, where `21 / 0.7` is `30.000000000000004`. Such parameters are an
-#' error rather than taps that are infinite or `NaN`.
+#' The delay: the pulse's peak falls on tap \eqn{N/2 - \mathrm{offset}}{N/2
+#' - offset} (counting from 0), so filtering with these taps delays a signal
+#' by \eqn{N/2 - \mathrm{offset}}{N/2 - offset} samples. A fractional
+#' `offset` gives a fractional-delay filter: `offset = 0.25` delays a
+#' quarter of a sample less than the centred filter. With `offset = 0` the
+#' taps are symmetric about the middle one, bit for bit.
+#'
+#' Every design with finite parameters gives finite taps; before scaling,
+#' each is within 1e-12 of the exact pulse at the double
+#' \eqn{k - N/2 + \mathrm{offset}}{k - N/2 + offset}.
 #'
 #' @param alpha Roll-off factor: a single number from 0 to 1.
 #' @param span Length of the filter in symbols: a single whole number, at
 #'   least 1.
-#' @param sps Samples per symbol, the symbol period `T` of the pulse: a
-#'   single whole number, at least 1. `span * sps` must be even and less
-#'   than `2^31 - 1`.
+#' @param sps Samples per symbol, the symbol period of the pulse: a single
+#'   whole number, at least 1. `span * sps` must be even and less than
+#'   `2^31 - 1`.
 #' @param shape `"sqrt"` (the default) for the square-root raised cosine,
 #'   `"normal"` for the raised cosine.
 #' @param normalize How the taps are scaled: `"energy"` (the default),
-#'   `"passband"`, `"peak"` or `"none"`.
-#' @return A double vector of `span * sps + 1` taps, without attributes,
-#'   symmetric about its middle element (the tap at time zero).
+#'   `"passband"`, `"peak"` or `"none"`. For `shape` and `normalize` a unique
+#'   abbreviation will do, as with [match.arg()].
+#' @param offset The taps' shift in time, in samples: a single finite
+#'   number, 0 by default.
+#' @return A double vector of `span * sps + 1` taps, without attributes.
 #' @section Errors:
-#' Each bad argument stops with a message that names it and what it
-#' accepts: `alpha` missing, `NA` or outside \[0, 1\]; `span` or `sps`
-#' missing or not a positive whole number; an odd `span * sps`, or one of
-#' `2^31 - 1` or more; a `shape` or `normalize` not among its choices; and
-#' parameters for which the pulse is not finite at a tap.
-#' @seealso [sqrtrcosine()] and [rcosine()], which give the pulse values.
+#' Each bad argument stops with a message that names it, says what it must
+#' be and what was given: `alpha` missing, `NA` or outside \[0, 1\]; `span`
+#' or `sps` missing or not a positive whole number; an odd `span * sps`, or
+#' one of `2^31 - 1` or more; a `shape` or `normalize` not among its
+#' choices; an `offset` that is not a single finite number.
+#' @seealso [pulse()] for the pulse at any times; [upfirdn()] to filter
+#'   with the taps.
 #' @export
 #' @examples
 #' # Square-root raised cosine, 2 symbols of 4 samples, unit energy:
@@ -64,25 +151,30 @@
 #' pulse_taps(0.25, span = 2, sps = 4, shape = "normal", normalize = "none")
 #' #> [1] 0.0000000 0.2903605 0.6273706 0.8970331 1.0000000 0.8970331 0.6273706
 #' #> [8] 0.2903605 0.0000000
+#'
+#' # The most common roll-off at 21 samples per symbol, where the singular
+#' # time 21 / 0.7 computes as 30.000000000000004:
+#' range(pulse_taps(0.35, span = 4, sps = 21, shape = "n", normalize = "no"))
+#' #> [1] -0.1017097  1.0000000
 pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
-                       normalize = c("energy", "passband", "peak", "none")) {
+                       normalize = c("energy", "passband", "peak", "none"),
+                       offset = 0) {
   call <- sys.call()
   if (missing(alpha) || missing(span) || missing(sps)) {
-    stop_missing(pulse_taps_arguments, environment(), call)
+    stop_missing(pulse_taps_arguments[c("alpha", "span", "sps")], environment(),
+                 call)
   }
-  check_argument(alpha, "rolloff", "alpha", pulse_taps_arguments[["alpha"]], call)
-  check_argument(span, "count", "span", pulse_taps_arguments[["span"]], call)
-  check_argument(sps, "count", "sps", pulse_taps_arguments[["sps"]], call)
+  for (arg in names(pulse_taps_arguments)) {
+    check_argument(get(arg), pulse_taps_kinds[[arg]], arg,
+                   pulse_taps_arguments[[arg]], call)
+  }
   check_tap_count(span, sps, call)
   shape <- check_choice(shape, c("sqrt", "normal"), "shape", call)
   normalize <- check_choice(normalize, c("energy", "passband", "peak", "none"),
                             "normalize", call)
 
   half <- as.double(span) * sps / 2
-  t <- seq(-half, half)
-  pulse <- switch(shape, sqrt = sqrtrcosine, normal = rcosine)
-  taps <- pulse(t, alpha, sps)
-  check_finite_taps(taps, t, call)
+  taps <- pulse(seq(-half, half) + offset, alpha, sps, shape)
   scale <- switch(normalize,
                   energy = sqrt(sum(taps * taps)),
                   passband = sum(taps),
@@ -90,6 +182,15 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
                   none = 1)
   taps / scale
 }
+
+pulse_taps_arguments <- c(
+  alpha = "a single number from 0 to 1",
+  span = "a single whole number of symbols, at least 1",
+  sps = "a single whole number of samples, at least 1",
+  offset = "a single finite number"
+)
+pulse_taps_kinds <- c(alpha = "rolloff", span = "count", sps = "count",
+                      offset = "number")
 
 # An odd span * sps would put no tap at time zero. The taps must also fit
 # an ordinary R vector: far larger products would only end in R failing to
@@ -102,22 +203,4 @@ check_tap_count <- function(span, sps, call) {
     "`span * sps` must be even, so that the taps centre on time zero."
   }
   if (!is.null(message)) stop(simpleError(message, call = call))
-}
-
-pulse_taps_arguments <- c(
-  alpha = "a single number from 0 to 1",
-  span = "a single whole number of symbols, at least 1",
-  sps = "a single whole number of samples, at least 1"
-)
-
-# The kernels' exact singular tests let a time that misses a singular time
-# by rounding through to the formula, whose denominator can be 0 there.
-check_finite_taps <- function(taps, t, call) {
-  bad <- t[!is.finite(taps)]
-  if (length(bad) > 0L) {
-    stop(simpleError(call = call, sprintf(paste(
-      "The pulse is not finite at t = %s samples, where a time misses a",
-      "singular time of the pulse only by rounding; choose another `alpha`",
-      "or `sps`."), paste(bad, collapse = ", "))))
-  }
 }

@@ -87,6 +87,7 @@ static const R_CallMethodDef call_entries[] = {
     {"tolmaven_rcosine_checked",  (DL_FUNC) &tolmaven_rcosine_checked,  3},
     {"tolmaven_sqrtrcosine_checked", (DL_FUNC) &tolmaven_sqrtrcosine_checked, 3},
     {"tolmaven_sinc_checked",     (DL_FUNC) &tolmaven_sinc_checked,     1},
+    {"tolmaven_pulse_checked",    (DL_FUNC) &tolmaven_pulse_checked,    4},
     {"tolmaven_check_argument",   (DL_FUNC) &tolmaven_check_argument,   2},
     {NULL, NULL, 0}};
 

@@ -23,6 +23,7 @@ enum Want {
   kNumericVector = 1,  // double or integer, any length
   kRolloff = 2,        // one number from 0 to 1
   kCount = 3,          // one finite whole number, at least 1
+  kNumber = 4,         // one finite number
 };
 
 // How an argument fails.
@@ -62,6 +63,8 @@ int problem_with(SEXP x, int want) {
     case kCount:
       return std::isfinite(v) && v >= 1.0 && v == std::trunc(v) ? kFine
                                                                  : kValue;
+    case kNumber:
+      return std::isfinite(v) ? kFine : kValue;
   }
   return kType;
 }
@@ -196,6 +199,13 @@ SEXP tolmaven_rcosine_checked(SEXP t, SEXP alpha, SEXP T) {
 
 SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T) {
   return tolmaven::pulse_values(tolmaven::kernel::sqrtrcosine, t, alpha, T);
+}
+
+SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP normal) {
+  return tolmaven::pulse_values(Rf_asLogical(normal) == TRUE
+                                    ? tolmaven::kernel::accurate_rcosine
+                                    : tolmaven::kernel::accurate_sqrtrcosine,
+                                t, alpha, sps);
 }
 
 SEXP tolmaven_sinc_checked(SEXP x) {

@@ -16,6 +16,10 @@ SEXP tolmaven_rcosine_checked(SEXP t, SEXP alpha, SEXP T);
 SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T);
 SEXP tolmaven_sinc_checked(SEXP x);
 
+// The pulse itself, accurate near its singular times: the raised cosine
+// where `normal` is TRUE, else the square root.
+SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP normal);
+
 // The problem code of one argument for what it must be (see
 // r_functions.cpp): 0 when it is fine.
 SEXP tolmaven_check_argument(SEXP x, SEXP want);

@@ -112,3 +112,31 @@ test_that("integer64 numbers, stored in the bits of doubles, are refused", {
     expect_match(conditionMessage(err), 'not an object of class "integer64".', fixed = TRUE)
   }
 })
+
+test_that("the exported functions leave R's random-number state alone", {
+  # In a fresh session: no .Random.seed appears, and one that is there
+  # stays as it is; the kernels' own .Call routines still enter Rcpp's
+  # random-number scope, which writes it back.
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    "library(tolmaven)",
+    "calls <- function() {",
+    "  rcosine(-4:4, 0.35, 4); sqrtrcosine(1:3, 0.35, 4); sinc(c(0, 1))",
+    "  pulse(1:3, 0.35, 4); pulse_taps(0.35, 4, 4)",
+    "}",
+    "invisible(calls())",
+    "fresh <- exists('.Random.seed', globalenv())",
+    "set.seed(1); invisible(runif(1)); seed <- .Random.seed",
+    "invisible(calls())",
+    "kept <- identical(.Random.seed, seed)",
+    "rm(.Random.seed)",
+    "invisible(.Call(tolmaven:::tolmaven_sinc, 1))",
+    "scoped <- exists('.Random.seed', globalenv())",
+    "cat(fresh, kept, scoped)"
+  ), script)
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
+                 stdout = TRUE, stderr = TRUE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  expect_identical(out, "FALSE TRUE TRUE")
+})

@@ -9,9 +9,11 @@ test_that("pulse_taps(0.25, 6, 4) gives 25 unit-energy taps, symmetric to the bi
 
 test_that("unscaled taps are the pulse at the times -span * sps / 2 .. span * sps / 2", {
   t <- seq(-12, 12)
-  expect_same_bits(pulse_taps(0.25, 6, 4, "sqrt", "none"), sqrtrcosine(t, 0.25, 4))
-  expect_same_bits(pulse_taps(0.25, 6, 4, "normal", "none"), rcosine(t, 0.25, 4))
-  expect_same_bits(pulse_taps(0.6, 3, 2, "normal", "none"), rcosine(-3:3, 0.6, 2))
+  expect_same_bits(pulse_taps(0.25, 6, 4, "sqrt", "none"), pulse(t, 0.25, 4, "sqrt"))
+  expect_same_bits(pulse_taps(0.25, 6, 4, "normal", "none"), pulse(t, 0.25, 4, "normal"))
+  # Far from the singular times, the reference formulas' own bits.
+  expect_same_bits(pulse_taps(0.6, 2, 2, "normal", "none"), rcosine(-2:2, 0.6, 2))
+  expect_same_bits(pulse_taps(0.3, 2, 2, "sqrt", "none"), sqrtrcosine(-2:2, 0.3, 2))
 })
 
 test_that("unscaled raised-cosine taps are exactly 0 at the nonzero multiples of sps", {
@@ -95,10 +97,36 @@ test_that("shape and normalize take the abbreviations match.arg() takes", {
   expect_error(pulse_taps(0.25, 6, 4, normalize = "p"), 'not "p"', fixed = TRUE)
 })
 
-test_that("parameters that put an infinite pulse value on a tap are an error", {
-  # 21 / 0.7 is 30.000000000000004, so t = 30 takes the formula, whose
-  # denominator rounds to exactly zero.
+test_that("designs whose singular times the arithmetic misses give finite, true taps", {
+  # 21 / 0.7 is 30.000000000000004: the reference formula is infinite at
+  # t = 30, the taps are the pulse's limit there.
   expect_true(is.infinite(rcosine(30, 0.35, 21)))
-  expect_error(pulse_taps(0.35, 4, 21, "normal"),
-               "The pulse is not finite at t = -30, 30 samples", fixed = TRUE)
+  taps <- pulse_taps(0.35, 4, 21, "normal", "none")
+  expect_true(all(is.finite(taps)))
+  expect_equal(taps[c(43 - 30, 43 + 30)], rep(pulse(30, 0.35, 21, "normal"), 2),
+               tolerance = 0)
+  expect_lt(abs(taps[43 + 30] - 0.35 / 2 * sin(pi / 0.7)), 1e-12)
+  expect_true(all(is.finite(pulse_taps(0.35, 4, 21))))
+})
+
+test_that("offset moves the taps' times, and the filter's delay with them", {
+  taps <- pulse_taps(0.35, 4, 8, "normal", "none", offset = 0.25)
+  expect_same_bits(taps, pulse(seq(-16, 16) + 0.25, 0.35, 8, "normal"))
+  # The peak falls on tap N / 2 - offset: between taps 15 and 16 (from 0).
+  expect_identical(which.max(taps) - 1L, 16L)
+  expect_gt(taps[16], taps[18])
+  # A delay of a whole sample is the centred filter moved by one tap.
+  expect_same_bits(pulse_taps(0.35, 4, 8, normalize = "none", offset = 1)[-33],
+                   pulse_taps(0.35, 4, 8, normalize = "none")[-1])
+  for (normalize in c("energy", "passband", "peak")) {
+    scaled <- pulse_taps(0.25, 6, 4, normalize = normalize, offset = -0.4)
+    measure <- switch(normalize, energy = sum(scaled^2), passband = sum(scaled),
+                      peak = max(abs(scaled)))
+    expect_lt(abs(measure - 1), 1e-12)
+  }
+  err <- expect_error(pulse_taps(0.25, 6, 4, offset = NA))
+  expect_identical(conditionMessage(err), "`offset` must be a single finite number, not NA.")
+  err <- expect_error(pulse_taps(0.25, 6, 4, offset = c(0, 1)))
+  expect_identical(conditionMessage(err),
+                   "`offset` must be a single finite number, not of length 2.")
 })
