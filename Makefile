@@ -81,8 +81,11 @@ demo: install
 figures: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(FIGURES_DIR)"
 
+# The suite also uses a small client package (tests/client) that calls
+# tolmaven's C++ API as other packages do.
 test: deps
 	$(call install_into,$(TEST_LIB))
+	R_LIBS="$(TEST_LIB)" $(R) CMD INSTALL -l "$(TEST_LIB)" tests/client
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
 	$(MAKE) native-test
 
@@ -91,8 +94,10 @@ bench:
 	$(call install_into,$(BENCH_LIB))
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
+# The program reaches tolmaven both ways: linked, and through the routines
+# it registers once its namespace is loaded from TOLMAVEN_LIB.
 native-test: $(NATIVE_TEST)
-	R_HOME="$(R_HOME_DIR)" $(NATIVE_TEST)
+	R_HOME="$(R_HOME_DIR)" R_LIBS="$(abspath $(TOLMAVEN_LIB))" $(NATIVE_TEST)
 
 # Alone, native-test installs the package into the test library when it is
 # missing there or older than the sources.
@@ -157,7 +162,8 @@ sanitize: native-deps
 	  NATIVE_CXXFLAGS="-O2 -g $(SANITIZE_FLAGS)" NATIVE_LDFLAGS="$(SANITIZE_FLAGS)" \
 	  "$(SANITIZE_NATIVE)/tolmaven-native-test"
 	{ $(SANITIZE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R && \
-	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
+	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" R_LIBS="$(SANITIZE_LIB)" \
+	    "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
 	  status=$$?; \
 	  reports=$$(ls "$(SANITIZE_DIR)"/report.* 2>/dev/null); \
 	  [ -z "$$reports" ] || cat $$reports >&2; \

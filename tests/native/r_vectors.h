@@ -42,4 +42,12 @@ inline testing::AssertionResult same_bits(const Rcpp::NumericVector& actual,
   return testing::AssertionSuccess();
 }
 
+// Whether actual[0 .. expected.size() - 1] has exactly the bits of
+// expected; safe on any thread.
+inline bool same_bits_raw(const double* actual,
+                          const std::vector<double>& expected) {
+  return std::memcmp(actual, expected.data(),
+                     expected.size() * sizeof(double)) == 0;
+}
+
 #endif

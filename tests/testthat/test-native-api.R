@@ -1,0 +1,99 @@
+# tolmaven's C++ API as other packages use it: through the routines it
+# registers with R, with nothing linked.
+
+# Compiles the client once per session; sourceCpp() needs a compiler.
+api_client <- local({
+  client <- NULL
+  function() {
+    skip_on_cran()
+    skip_if(!nzchar(Sys.which(sub(" .*", "", system2(
+      file.path(R.home("bin"), "R"), c("CMD", "config", "CXX"), stdout = TRUE)))),
+      "no C++ compiler")
+    if (is.null(client)) {
+      client <<- new.env()
+      Rcpp::sourceCpp(test_path("fixtures", "api-client.cpp"), env = client,
+                      showOutput = FALSE)
+    }
+    client
+  }
+})
+
+test_that("a sourceCpp() client gets the kernels' own bits from every wrapper", {
+  client <- api_client()
+  t <- c(-0, 0, seq(-40, 40, by = 0.37), 8 / 0.7, 30, NA, NaN, Inf, 2^31 + 8)
+  for (alpha in c(0, 0.35, 1)) {
+    expect_same_bits(client$client_rcosine(t, alpha, 21), call_rcosine(t, alpha, 21))
+    expect_same_bits(client$client_sqrtrcosine(t, alpha, 8), sqrtrcosine(t, alpha, 8))
+    expect_same_bits(client$client_pulse_buffers(t, alpha, 21, FALSE), rcosine(t, alpha, 21))
+    expect_same_bits(client$client_pulse_buffers(t, alpha, 8, TRUE), sqrtrcosine(t, alpha, 8))
+  }
+  expect_identical(client$client_rcosine(t, 2, 8), 0)
+  expect_identical(client$client_pulse_buffers(t, 2, 8, FALSE), numeric(0))
+  expect_same_bits(client$client_sinc(t), sinc(t))
+  expect_same_bits(client$client_sinc_buffers(t), sinc(t))
+  expect_identical(client$client_hello(), list(c("foo", "bar"), c(0, 1)))
+
+  set.seed(3)
+  x <- rnorm(300)
+  h <- rnorm(70)
+  full <- client$client_conv(x, h)
+  expect_length(full, 369)
+  expect_same_bits(full[1:2], c(h[1] * x[1], h[1] * x[2] + h[2] * x[1]))
+  # Any range of the outputs, as threads sharing the work would take them.
+  for (range in list(c(0, 369), c(5, 40), c(300, 69), c(31, 1))) {
+    expect_same_bits(client$client_conv_buffers(x, h, range[1], range[2]),
+                     full[range[1] + seq_len(range[2])])
+  }
+})
+
+test_that("a long convolution through the API stops at a time limit", {
+  client <- api_client()
+  x <- rnorm(2e5)
+  setTimeLimit(elapsed = 0.05, transient = TRUE)
+  start <- proc.time()[["elapsed"]]
+  err <- tryCatch(client$client_conv(x, x), error = identity)
+  setTimeLimit(elapsed = Inf)
+  # The whole would take several seconds: 4e10 multiply-adds.
+  expect_lt(proc.time()[["elapsed"]] - start, 1)
+  expect_match(conditionMessage(err), "reached elapsed time limit")
+  expect_identical(client$client_conv(c(1, 2, 3), c(1, 1)), c(1, 3, 5, 3))
+})
+
+test_that("a client loads tolmaven when it is not loaded, or fails with R's error", {
+  skip_on_cran()
+  # A child R compiles the client, unloads tolmaven, then calls a wrapper:
+  # first with tolmaven on the library path, where the call loads it, then
+  # in a child whose library path lacks it.
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(
+    "args <- commandArgs(TRUE)",
+    "client <- new.env()",
+    "Rcpp::sourceCpp(args[1], env = client, showOutput = FALSE)",
+    "unloadNamespace('tolmaven')",
+    "if (args[2] == 'hide') .libPaths(setdiff(.libPaths(), dirname(find.package('tolmaven'))))",
+    "loaded_before <- 'tolmaven' %in% loadedNamespaces()",
+    "got <- tryCatch(round(client$client_sinc(c(0, pi / 2)), 6), error = conditionMessage)",
+    "cat(loaded_before, 'tolmaven' %in% loadedNamespaces(), got, sep = '|')"
+  ), script)
+  run <- function(mode) {
+    system2(file.path(R.home("bin"), "Rscript"),
+            c("--vanilla", script, test_path("fixtures", "api-client.cpp"), mode),
+            stdout = TRUE, stderr = FALSE,
+            env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  }
+  expect_identical(run("keep"), "FALSE|TRUE|1|0.63662")
+  hidden <- run("hide")
+  expect_match(hidden, "^FALSE\\|FALSE\\|there is no package called")
+})
+
+test_that("a client package calls tolmaven::conv from its own .Call routine", {
+  skip_on_cran()
+  skip_if_not_installed("convclient")
+  x <- c(1, 2, 3)
+  expect_identical(convclient::client_conv(x, c(1, 1)), c(1, 3, 5, 3))
+  set.seed(4)
+  x <- rnorm(1000)
+  h <- rnorm(33)
+  expect_same_bits(convclient::client_conv(x, h), api_client()$client_conv(x, h))
+})
