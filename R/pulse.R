@@ -1,7 +1,14 @@
-#' Raised-cosine impulse response
+#' Raised-cosine impulse response, as the reference formula
 #'
 #' Samples the impulse response of the raised-cosine pulse-shaping filter
-#' with roll-off factor `alpha` and symbol period `T` at the times `t`.
+#' with roll-off factor `alpha` and symbol period `T` at the times `t`,
+#' computing the formula exactly as written, with fixed rules at its special
+#' times. This is the package's reference formula: its values are the same
+#' bits as the same arithmetic in R, and they are the true pulse except near
+#' the singular times, where a time that misses the computed singular time
+#' even by one rounding gets the formula's cancellation error, or an
+#' infinity. For filter design use [pulse()] or [pulse_taps()], which are
+#' right at every time.
 #'
 #' With \eqn{u = t / T}, the time in symbol periods, the pulse is
 #' \deqn{h(u) = \mathrm{sinc}(u) \frac{\cos(\pi \alpha u)}{1 - (2 \alpha u)^2},
@@ -33,14 +40,25 @@
 #' `21 / 0.7` is `30.000000000000004`). `NA` gives `NA`; `NaN`, `Inf` and
 #' `-Inf` give `NaN`. The pulse is symmetric: `-t` gives the value of `t`.
 #' Every arithmetic step is one double-precision operation in a fixed order,
-#' so the results are the same bits as the formula written in plain R.
+#' so the results are the same bits as the formula written in plain R on
+#' the same machine, whichever of the kernel's code paths (AVX2 or the
+#' baseline) the processor takes. `sin()` and `cos()` are the C library's,
+#' as R's own are; a processor of another kind may select other variants of
+#' them and so differ in the last bits.
 #'
 #' @section Errors:
-#' Each bad argument stops with a message that names it and what it
-#' accepts: `t` missing or not numeric (`NA` elements are allowed); `alpha`
-#' missing, not a single number, `NA` or outside \[0, 1\]; `T` missing, not
-#' a single finite whole number, or below 1 (a fractional `T` is an error,
-#' not truncated).
+#' Each bad argument stops with a message that names it, says what it must
+#' be and what was given ("`alpha` must be a single number from 0 to 1, not
+#' 1.5."), reported against the call of the function: `t` missing or not
+#' numeric (`NA` elements are allowed; classed numbers whose stored values
+#' are not their numbers, such as factors, dates, time differences and
+#' `bit64::integer64`, are refused, while a matrix, named vector or `ts`
+#' is taken as its numbers); `alpha` missing, not a single number, `NA` or
+#' outside \[0, 1\]; `T` missing, not a single finite whole number, or
+#' below 1 (a fractional `T` is an error, not truncated).
+#'
+#' A long call can be interrupted: the kernel lets R check for a user
+#' interrupt (or a limit set by [setTimeLimit()]) about every millisecond.
 #'
 #' The registered `.Call` routines (`tolmaven_rcosine` and
 #' `tolmaven_sqrtrcosine`, arguments `t, alpha, T`) check less: they
@@ -52,11 +70,13 @@
 #' and 1, or a `NaN` `T`, gives `NaN` everywhere but at time zero.
 #'
 #' @param t Numeric vector of sample times, in samples (not seconds).
+#'   Its names, dim and dimnames are kept, as [sin()] keeps them.
 #' @param alpha Roll-off factor: a single number from 0 to 1.
 #' @param T Symbol period in samples: a single whole number, at least 1.
-#' @return A double vector of the same length as `t`, without attributes.
-#' @seealso [sqrtrcosine()] for the square-root raised cosine,
-#'   [pulse_taps()] for filter taps, [sinc()].
+#' @return A double vector with the length, names, dim and dimnames of `t`.
+#' @seealso [pulse()], the pulse right at every time, and [pulse_taps()]
+#'   for filter taps; [sqrtrcosine()] for the square-root raised cosine;
+#'   [sinc()].
 #' @export
 #' @examples
 #' rcosine(-4:4, alpha = 0.5, T = 4)
@@ -86,13 +106,16 @@ pulse_arguments <- c(t = "a numeric vector",
                      alpha = "a single number from 0 to 1",
                      T = "a single whole number of samples, at least 1")
 
-#' Square-root raised-cosine impulse response
+#' Square-root raised-cosine impulse response, as the reference formula
 #'
 #' Samples the impulse response of the square-root raised-cosine
 #' pulse-shaping filter with roll-off factor `alpha` and symbol period `T` at
 #' the times `t`. Convolved with itself it gives the raised-cosine pulse
 #' (up to the factor `T`), which is why transmitter and receiver each use
-#' one.
+#' one. Like [rcosine()], this is the package's reference formula, computed
+#' as written: the true pulse except near the singular times, where only a
+#' time equal to the computed singular time gets the limit. For filter
+#' design use [pulse()] or [pulse_taps()].
 #'
 #' With \eqn{u = t / T}, the time in symbol periods, the pulse is the usual
 #' closed form without its factor \eqn{1 / T}:
@@ -124,8 +147,9 @@ pulse_arguments <- c(t = "a numeric vector",
 #'
 #' @inheritSection rcosine Errors
 #' @inheritParams rcosine
-#' @return A double vector of the same length as `t`, without attributes.
-#' @seealso [rcosine()], [pulse_taps()] for filter taps, [sinc()].
+#' @return A double vector with the length, names, dim and dimnames of `t`.
+#' @seealso [pulse()], the pulse right at every time, and [pulse_taps()]
+#'   for filter taps; [rcosine()]; [sinc()].
 #' @export
 #' @examples
 #' sqrtrcosine(-4:4, alpha = 0.5, T = 4)

@@ -8,16 +8,19 @@
 #' takes the quotient, so a subnormal `x` gives exactly 1 and the nonzero
 #' multiples of \eqn{\pi}{pi} give tiny values such as `3.9e-17`, not 0.
 #' `NA` gives `NA`; `NaN`, `Inf` and `-Inf` give `NaN`, without a warning.
-#' The value is `sin(x) / x` computed as R computes it, bit for bit.
+#' The value is `sin(x) / x` computed as R computes it on the same machine,
+#' bit for bit.
 #'
 #' @section Errors:
-#' A missing or non-numeric `x` stops with a message naming it (`NA`
-#' elements are allowed). The registered `.Call` routine `tolmaven_sinc`
+#' A missing or non-numeric `x` stops with a message naming it and saying
+#' what was given (`NA` elements are allowed; factors, dates and
+#' `bit64::integer64` are refused). The registered `.Call` routine `tolmaven_sinc`
 #' converts logical, integer, complex and raw `x` to double instead and
 #' refuses other types with the error "not compatible with requested type".
 #'
-#' @param x Numeric vector, in radians.
-#' @return A double vector of the same length as `x`, without attributes.
+#' @param x Numeric vector, in radians. Its names, dim and dimnames are
+#'   kept.
+#' @return A double vector with the length, names, dim and dimnames of `x`.
 #' @seealso [rcosine()] and [sqrtrcosine()], whose formulas use the
 #'   normalised form \eqn{\sin(\pi u) / (\pi u)}{sin(pi u) / (pi u)}.
 #' @export

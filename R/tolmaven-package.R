@@ -1,16 +1,18 @@
-#' tolmaven: exact raised-cosine pulse-shaping kernels
+#' tolmaven: raised-cosine pulse shaping, exact and fast
 #'
-#' Pulse-shaping kernels of digital communication, computed in C++ with a
-#' fixed order of double-precision operations, so that every value is
-#' reproducible bit for bit: the same bits as the formula written in plain
-#' R. Times and symbol periods are counted in samples, not seconds.
+#' Pulse-shaping kernels of digital communication in C++: the raised-cosine
+#' and square-root raised-cosine pulses, filter taps from them, and the
+#' unnormalised sinc function. Times and symbol periods are counted in
+#' samples, not seconds.
 #'
 #' @section R functions:
-#' * [rcosine()]: the raised-cosine impulse response, exactly 1 at time zero
-#'   and exactly 0 at the nonzero multiples of the symbol period.
-#' * [sqrtrcosine()]: the square-root raised-cosine impulse response.
+#' * [pulse()]: either pulse, right at every time (within 1e-12 of its
+#'   exact value, near the singular times included), for filter design.
 #' * [pulse_taps()]: the taps of a pulse-shaping FIR filter built from
-#'   either pulse, scaled to unit energy, unit DC gain or unit peak.
+#'   either pulse, scaled to unit energy, unit DC gain or unit peak, with an
+#'   optional fractional delay.
+#' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
+#'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 #'
 #' The vignette, `vignette("pulse-shaping", package = "tolmaven")`, shows the
@@ -19,55 +21,104 @@
 #' zero crossings. `demo("pulses", package = "tolmaven")` prints values and
 #' taps and writes figures.
 #'
-#' The R functions check their arguments and stop with a message naming a
-#' bad one. They call the registered `.Call` routines `tolmaven_rcosine`,
+#' The R functions check their arguments in C++ and stop with a message
+#' that names a bad one and says what was given. They keep the names, dim
+#' and dimnames of their main argument, draw no random numbers and leave
+#' `.Random.seed` alone, and let R interrupt a long call about every
+#' millisecond. The kernels' own `.Call` routines `tolmaven_rcosine`,
 #' `tolmaven_sqrtrcosine` (arguments `t, alpha, T`) and `tolmaven_sinc`
-#' (argument `x`), which check less: see the Errors section of [rcosine()].
+#' (argument `x`) check less and enter Rcpp's random-number scope, as every
+#' routine exported with Rcpp attributes does: see the Errors section of
+#' [rcosine()].
 #'
-#' @section Native C++ API:
-#' The header `tolmaven.h` (installed in
-#' `system.file("include", package = "tolmaven")`) declares the kernels at
-#' global scope, with C++ linkage:
-#' ```
-#' Rcpp::NumericVector rcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
-#'                             Rcpp::NumericVector T);
-#' Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
-#'                                 Rcpp::NumericVector T);
-#' Rcpp::NumericVector sinc(Rcpp::NumericVector x);
-#' Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h);
-#' Rcpp::List rcpp_hello();
-#' ```
-#' Each takes its vectors by value, never modifies them, and returns a new
-#' vector without attributes. `rcosine` and `sqrtrcosine` are the kernels of
-#' the R functions of the same names; when `alpha` or `T` does not hold one
-#' element, `alpha` lies outside \[0, 1\] or `T <= 0`, they return a fresh
-#' vector `0` of length 1 (the rejection result), not an error. `T` is
-#' truncated toward zero in double precision. `conv(x, h)` is the full
-#' linear convolution by direct summation, of length
-#' `length(x) + length(h) - 1` (empty when both are empty): element `i` is
-#' the sum of `h[j] * x[i - j]` over ascending `j`, from `+0`, left to right.
-#' It has no R function. `rcpp_hello()` returns the unnamed list
-#' `list(c("foo", "bar"), c(0, 1))`.
+#' Reproducibility: every kernel computes in double precision, one rounding
+#' per operation in a fixed order, with no fused multiply-add (the sources
+#' turn contraction off themselves, so no compiler flag can change that,
+#' and a build with `-ffast-math` is refused). Its values are the same bits
+#' as the same arithmetic written in R on the same machine, and the same
+#' from the AVX2 and the baseline code paths. `sin()` and `cos()` are the C
+#' library's, as R's own are; on another kind of processor the C library
+#' may select other variants of them, and values may then differ in their
+#' last bits (near a singular time of the reference formulas, in more).
 #'
-#' A package that calls them declares `LinkingTo: Rcpp, tolmaven` and
-#' `Imports: Rcpp, tolmaven` in its `DESCRIPTION`, includes the header with
-#' `#include <tolmaven.h>`, and links against the installed tolmaven shared
-#' library, found with `system.file("libs", package = "tolmaven")`; with
-#' GNU ld, for example, in its `src/Makevars`:
+#' @section C++ API:
+#' The header `tolmaven.h` (in `system.file("include", package =
+#' "tolmaven")`) offers the kernels to other packages' C++ code, two ways.
+#'
+#' *Through R's registered routines*, on every platform R supports: declare
+#' `LinkingTo: Rcpp, tolmaven` and `Imports: tolmaven` in `DESCRIPTION` (or
+#' `// [[Rcpp::depends(tolmaven)]]` for [Rcpp::sourceCpp()]), include the
+#' header and call the functions of namespace `tolmaven`:
 #' ```
-#' TOLMAVEN_LIBS = $(shell "$(R_HOME)/bin/Rscript" -e \
-#'   'cat(system.file("libs", package = "tolmaven"))')
-#' PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so -Wl,-rpath,$(TOLMAVEN_LIBS)
+#' Rcpp::NumericVector tolmaven::rcosine(Rcpp::NumericVector t,
+#'                                       Rcpp::NumericVector alpha,
+#'                                       Rcpp::NumericVector T);
+#' Rcpp::NumericVector tolmaven::sqrtrcosine(t, alpha, T);
+#' Rcpp::NumericVector tolmaven::sinc(Rcpp::NumericVector x);
+#' Rcpp::NumericVector tolmaven::conv(Rcpp::NumericVector x,
+#'                                    Rcpp::NumericVector h);
+#' Rcpp::List tolmaven::rcpp_hello();
 #' ```
-#' The kernels allocate their results through R, so every call must be made
-#' on R's main thread. They use routines of the Rcpp package, looked up at
-#' run time, so the Rcpp namespace must be loaded in the process: a package
-#' that imports Rcpp has it, and a program that embeds R (through R's
-#' embedding API or RInside) must load it, for example by evaluating
-#' `loadNamespace("Rcpp")`, before its first call. An allocation that R
-#' cannot satisfy is raised as `Rcpp::LongjumpException`; inside
-#' `BEGIN_RCPP`/`END_RCPP` it becomes R's own error once the C++ stack has
-#' been unwound.
+#' and, on caller-owned buffers,
+#' ```
+#' bool tolmaven::rcosine(const double* t, std::size_t n, double alpha,
+#'                        double T, double* out);
+#' bool tolmaven::sqrtrcosine(const double* t, std::size_t n, double alpha,
+#'                            double T, double* out);
+#' void tolmaven::sinc(const double* x, std::size_t n, double* out);
+#' void tolmaven::conv(const double* x, std::size_t n, const double* h,
+#'                     std::size_t m, std::size_t first, std::size_t count,
+#'                     double* out);
+#' ```
+#' Each wrapper fetches its routine with `R_GetCCallable()` once, loading
+#' tolmaven's namespace if it is not loaded yet (or failing with R's error
+#' if tolmaven cannot be found); nothing is linked.
+#'
+#' *By linking* (GNU ld and the like): the Rcpp functions are also exported
+#' at global scope by tolmaven's shared library, as `rcosine()`, `sinc()`
+#' and so on; link against `system.file("libs", package = "tolmaven")`, for
+#' example with `PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so
+#' -Wl,-rpath,$(TOLMAVEN_LIBS)` in `src/Makevars`.
+#'
+#' What each does: `rcosine` and `sqrtrcosine` are the kernels of the R
+#' functions of the same names; the Rcpp forms return a fresh vector `0`
+#' of length 1 (the rejection result) when `alpha` or `T` does not hold one
+#' element, `alpha` lies outside \[0, 1\] or `T <= 0`, and the buffer forms
+#' return `false` and write nothing. `T` is truncated toward zero in double
+#' precision. `conv(x, h)` is the full linear convolution by direct
+#' summation, of length `length(x) + length(h) - 1` (empty when both are
+#' empty): element `i` is the sum of `h[j] * x[i - j]` over ascending `j`,
+#' from `+0`, left to right; the buffer form computes the elements `first`
+#' to `first + count - 1` into `out`, so threads can share the work.
+#' `rcpp_hello()` returns the unnamed list `list(c("foo", "bar"), c(0, 1))`.
+#'
+#' Threads: the buffer functions allocate nothing, call no R API and throw
+#' nothing, so any thread may call them, many at once, once their addresses
+#' have been fetched: call `tolmaven::connect()` (or any function of the
+#' header) on R's main thread first. Every other function allocates through
+#' R and must be called on R's main thread, inside an Rcpp frame:
+#' `BEGIN_RCPP`/`END_RCPP` around a `.Call` routine, or a function exported
+#' with Rcpp attributes. A failed allocation, a user interrupt (long calls
+#' let R check for one about every millisecond) and a failure to load
+#' tolmaven reach the caller as `Rcpp::LongjumpException`, which `END_RCPP`
+#' turns back into R's own error or interrupt once the C++ stack has been
+#' unwound.
+#'
+#' @examples
+#' \donttest{
+#' # A C++ client through the registered routines: no link flags.
+#' Rcpp::sourceCpp(code = '
+#'   // [[Rcpp::depends(tolmaven)]]
+#'   #include <tolmaven.h>
+#'
+#'   // [[Rcpp::export]]
+#'   Rcpp::NumericVector shape(Rcpp::NumericVector impulses,
+#'                             Rcpp::NumericVector taps) {
+#'     return tolmaven::conv(impulses, taps);
+#'   }')
+#' taps <- pulse_taps(0.35, span = 4, sps = 4, shape = "normal", normalize = "none")
+#' round(shape(c(1, 0, 0, 0, -1), taps), 3)
+#' }
 #'
 #' @useDynLib tolmaven, .registration = TRUE
 #' @importFrom Rcpp evalCpp

@@ -7,7 +7,8 @@
 pulse(t, alpha, sps, shape = c("sqrt", "normal"))
 }
 \arguments{
-\item{t}{Numeric vector of sample times, in samples (not seconds).}
+\item{t}{Numeric vector of sample times, in samples (not seconds).
+Its names, dim and dimnames are kept, as \code{\link[=sin]{sin()}} keeps them.}
 
 \item{alpha}{Roll-off factor: a single number from 0 to 1.}
 

@@ -2,23 +2,31 @@
 % Please edit documentation in R/pulse.R
 \name{rcosine}
 \alias{rcosine}
-\title{Raised-cosine impulse response}
+\title{Raised-cosine impulse response, as the reference formula}
 \usage{
 rcosine(t, alpha, T)
 }
 \arguments{
-\item{t}{Numeric vector of sample times, in samples (not seconds).}
+\item{t}{Numeric vector of sample times, in samples (not seconds).
+Its names, dim and dimnames are kept, as \code{\link[=sin]{sin()}} keeps them.}
 
 \item{alpha}{Roll-off factor: a single number from 0 to 1.}
 
 \item{T}{Symbol period in samples: a single whole number, at least 1.}
 }
 \value{
-A double vector of the same length as \code{t}, without attributes.
+A double vector with the length, names, dim and dimnames of \code{t}.
 }
 \description{
 Samples the impulse response of the raised-cosine pulse-shaping filter
-with roll-off factor \code{alpha} and symbol period \code{T} at the times \code{t}.
+with roll-off factor \code{alpha} and symbol period \code{T} at the times \code{t},
+computing the formula exactly as written, with fixed rules at its special
+times. This is the package's reference formula: its values are the same
+bits as the same arithmetic in R, and they are the true pulse except near
+the singular times, where a time that misses the computed singular time
+even by one rounding gets the formula's cancellation error, or an
+infinity. For filter design use \code{\link[=pulse]{pulse()}} or \code{\link[=pulse_taps]{pulse_taps()}}, which are
+right at every time.
 }
 \details{
 With \eqn{u = t / T}, the time in symbol periods, the pulse is
@@ -53,15 +61,26 @@ zero and give an infinite value (\code{rcosine(30, 0.35, 21)} is \code{-Inf}, si
 \code{21 / 0.7} is \code{30.000000000000004}). \code{NA} gives \code{NA}; \code{NaN}, \code{Inf} and
 \code{-Inf} give \code{NaN}. The pulse is symmetric: \code{-t} gives the value of \code{t}.
 Every arithmetic step is one double-precision operation in a fixed order,
-so the results are the same bits as the formula written in plain R.
+so the results are the same bits as the formula written in plain R on
+the same machine, whichever of the kernel's code paths (AVX2 or the
+baseline) the processor takes. \code{sin()} and \code{cos()} are the C library's,
+as R's own are; a processor of another kind may select other variants of
+them and so differ in the last bits.
 }
 \section{Errors}{
 
-Each bad argument stops with a message that names it and what it
-accepts: \code{t} missing or not numeric (\code{NA} elements are allowed); \code{alpha}
-missing, not a single number, \code{NA} or outside [0, 1]; \code{T} missing, not
-a single finite whole number, or below 1 (a fractional \code{T} is an error,
-not truncated).
+Each bad argument stops with a message that names it, says what it must
+be and what was given ("\code{alpha} must be a single number from 0 to 1, not
+1.5."), reported against the call of the function: \code{t} missing or not
+numeric (\code{NA} elements are allowed; classed numbers whose stored values
+are not their numbers, such as factors, dates, time differences and
+\code{bit64::integer64}, are refused, while a matrix, named vector or \code{ts}
+is taken as its numbers); \code{alpha} missing, not a single number, \code{NA} or
+outside [0, 1]; \code{T} missing, not a single finite whole number, or
+below 1 (a fractional \code{T} is an error, not truncated).
+
+A long call can be interrupted: the kernel lets R check for a user
+interrupt (or a limit set by \code{\link[=setTimeLimit]{setTimeLimit()}}) about every millisecond.
 
 The registered \code{.Call} routines (\code{tolmaven_rcosine} and
 \code{tolmaven_sqrtrcosine}, arguments \verb{t, alpha, T}) check less: they
@@ -87,6 +106,7 @@ rcosine(c(0.5, 4.5, NA, Inf), alpha = 0.25, T = 4)
 #> [1]  0.9736060 -0.1004842         NA        NaN
 }
 \seealso{
-\code{\link[=sqrtrcosine]{sqrtrcosine()}} for the square-root raised cosine,
-\code{\link[=pulse_taps]{pulse_taps()}} for filter taps, \code{\link[=sinc]{sinc()}}.
+\code{\link[=pulse]{pulse()}}, the pulse right at every time, and \code{\link[=pulse_taps]{pulse_taps()}}
+for filter taps; \code{\link[=sqrtrcosine]{sqrtrcosine()}} for the square-root raised cosine;
+\code{\link[=sinc]{sinc()}}.
 }

@@ -7,10 +7,11 @@
 sinc(x)
 }
 \arguments{
-\item{x}{Numeric vector, in radians.}
+\item{x}{Numeric vector, in radians. Its names, dim and dimnames are
+kept.}
 }
 \value{
-A double vector of the same length as \code{x}, without attributes.
+A double vector with the length, names, dim and dimnames of \code{x}.
 }
 \description{
 Evaluates \eqn{\sin(x) / x}{sin(x) / x} element by element, with \code{x} in
@@ -22,12 +23,14 @@ Both signs of zero give exactly 1. Every nonzero element, however small,
 takes the quotient, so a subnormal \code{x} gives exactly 1 and the nonzero
 multiples of \eqn{\pi}{pi} give tiny values such as \code{3.9e-17}, not 0.
 \code{NA} gives \code{NA}; \code{NaN}, \code{Inf} and \code{-Inf} give \code{NaN}, without a warning.
-The value is \code{sin(x) / x} computed as R computes it, bit for bit.
+The value is \code{sin(x) / x} computed as R computes it on the same machine,
+bit for bit.
 }
 \section{Errors}{
 
-A missing or non-numeric \code{x} stops with a message naming it (\code{NA}
-elements are allowed). The registered \code{.Call} routine \code{tolmaven_sinc}
+A missing or non-numeric \code{x} stops with a message naming it and saying
+what was given (\code{NA} elements are allowed; factors, dates and
+\code{bit64::integer64} are refused). The registered \code{.Call} routine \code{tolmaven_sinc}
 converts logical, integer, complex and raw \code{x} to double instead and
 refuses other types with the error "not compatible with requested type".
 }

@@ -2,26 +2,30 @@
 % Please edit documentation in R/pulse.R
 \name{sqrtrcosine}
 \alias{sqrtrcosine}
-\title{Square-root raised-cosine impulse response}
+\title{Square-root raised-cosine impulse response, as the reference formula}
 \usage{
 sqrtrcosine(t, alpha, T)
 }
 \arguments{
-\item{t}{Numeric vector of sample times, in samples (not seconds).}
+\item{t}{Numeric vector of sample times, in samples (not seconds).
+Its names, dim and dimnames are kept, as \code{\link[=sin]{sin()}} keeps them.}
 
 \item{alpha}{Roll-off factor: a single number from 0 to 1.}
 
 \item{T}{Symbol period in samples: a single whole number, at least 1.}
 }
 \value{
-A double vector of the same length as \code{t}, without attributes.
+A double vector with the length, names, dim and dimnames of \code{t}.
 }
 \description{
 Samples the impulse response of the square-root raised-cosine
 pulse-shaping filter with roll-off factor \code{alpha} and symbol period \code{T} at
 the times \code{t}. Convolved with itself it gives the raised-cosine pulse
 (up to the factor \code{T}), which is why transmitter and receiver each use
-one.
+one. Like \code{\link[=rcosine]{rcosine()}}, this is the package's reference formula, computed
+as written: the true pulse except near the singular times, where only a
+time equal to the computed singular time gets the limit. For filter
+design use \code{\link[=pulse]{pulse()}} or \code{\link[=pulse_taps]{pulse_taps()}}.
 }
 \details{
 With \eqn{u = t / T}, the time in symbol periods, the pulse is the usual
@@ -56,11 +60,18 @@ formula written in plain R.
 }
 \section{Errors}{
 
-Each bad argument stops with a message that names it and what it
-accepts: \code{t} missing or not numeric (\code{NA} elements are allowed); \code{alpha}
-missing, not a single number, \code{NA} or outside [0, 1]; \code{T} missing, not
-a single finite whole number, or below 1 (a fractional \code{T} is an error,
-not truncated).
+Each bad argument stops with a message that names it, says what it must
+be and what was given ("\code{alpha} must be a single number from 0 to 1, not
+1.5."), reported against the call of the function: \code{t} missing or not
+numeric (\code{NA} elements are allowed; classed numbers whose stored values
+are not their numbers, such as factors, dates, time differences and
+\code{bit64::integer64}, are refused, while a matrix, named vector or \code{ts}
+is taken as its numbers); \code{alpha} missing, not a single number, \code{NA} or
+outside [0, 1]; \code{T} missing, not a single finite whole number, or
+below 1 (a fractional \code{T} is an error, not truncated).
+
+A long call can be interrupted: the kernel lets R check for a user
+interrupt (or a limit set by \code{\link[=setTimeLimit]{setTimeLimit()}}) about every millisecond.
 
 The registered \code{.Call} routines (\code{tolmaven_rcosine} and
 \code{tolmaven_sqrtrcosine}, arguments \verb{t, alpha, T}) check less: they
@@ -86,5 +97,6 @@ sqrtrcosine(c(4, 8), alpha = 0, T = 4)
 #> [1]  3.898172e-17 -3.898172e-17
 }
 \seealso{
-\code{\link[=rcosine]{rcosine()}}, \code{\link[=pulse_taps]{pulse_taps()}} for filter taps, \code{\link[=sinc]{sinc()}}.
+\code{\link[=pulse]{pulse()}}, the pulse right at every time, and \code{\link[=pulse_taps]{pulse_taps()}}
+for filter taps; \code{\link[=rcosine]{rcosine()}}; \code{\link[=sinc]{sinc()}}.
 }

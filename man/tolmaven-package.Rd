@@ -4,21 +4,23 @@
 \name{tolmaven-package}
 \alias{tolmaven}
 \alias{tolmaven-package}
-\title{tolmaven: exact raised-cosine pulse-shaping kernels}
+\title{tolmaven: raised-cosine pulse shaping, exact and fast}
 \description{
-Pulse-shaping kernels of digital communication, computed in C++ with a
-fixed order of double-precision operations, so that every value is
-reproducible bit for bit: the same bits as the formula written in plain
-R. Times and symbol periods are counted in samples, not seconds.
+Pulse-shaping kernels of digital communication in C++: the raised-cosine
+and square-root raised-cosine pulses, filter taps from them, and the
+unnormalised sinc function. Times and symbol periods are counted in
+samples, not seconds.
 }
 \section{R functions}{
 
 \itemize{
-\item \code{\link[=rcosine]{rcosine()}}: the raised-cosine impulse response, exactly 1 at time zero
-and exactly 0 at the nonzero multiples of the symbol period.
-\item \code{\link[=sqrtrcosine]{sqrtrcosine()}}: the square-root raised-cosine impulse response.
+\item \code{\link[=pulse]{pulse()}}: either pulse, right at every time (within 1e-12 of its
+exact value, near the singular times included), for filter design.
 \item \code{\link[=pulse_taps]{pulse_taps()}}: the taps of a pulse-shaping FIR filter built from
-either pulse, scaled to unit energy, unit DC gain or unit peak.
+either pulse, scaled to unit energy, unit DC gain or unit peak, with an
+optional fractional delay.
+\item \code{\link[=rcosine]{rcosine()}} and \code{\link[=sqrtrcosine]{sqrtrcosine()}}: the reference formulas, computed
+exactly as written, with fixed rules at the special times.
 \item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 }
 
@@ -28,61 +30,109 @@ eye diagram, with a table of the values at the singular times and the
 zero crossings. \code{demo("pulses", package = "tolmaven")} prints values and
 taps and writes figures.
 
-The R functions check their arguments and stop with a message naming a
-bad one. They call the registered \code{.Call} routines \code{tolmaven_rcosine},
+The R functions check their arguments in C++ and stop with a message
+that names a bad one and says what was given. They keep the names, dim
+and dimnames of their main argument, draw no random numbers and leave
+\code{.Random.seed} alone, and let R interrupt a long call about every
+millisecond. The kernels' own \code{.Call} routines \code{tolmaven_rcosine},
 \code{tolmaven_sqrtrcosine} (arguments \verb{t, alpha, T}) and \code{tolmaven_sinc}
-(argument \code{x}), which check less: see the Errors section of \code{\link[=rcosine]{rcosine()}}.
+(argument \code{x}) check less and enter Rcpp's random-number scope, as every
+routine exported with Rcpp attributes does: see the Errors section of
+\code{\link[=rcosine]{rcosine()}}.
+
+Reproducibility: every kernel computes in double precision, one rounding
+per operation in a fixed order, with no fused multiply-add (the sources
+turn contraction off themselves, so no compiler flag can change that,
+and a build with \code{-ffast-math} is refused). Its values are the same bits
+as the same arithmetic written in R on the same machine, and the same
+from the AVX2 and the baseline code paths. \code{sin()} and \code{cos()} are the C
+library's, as R's own are; on another kind of processor the C library
+may select other variants of them, and values may then differ in their
+last bits (near a singular time of the reference formulas, in more).
 }
 
-\section{Native C++ API}{
+\section{C++ API}{
 
-The header \code{tolmaven.h} (installed in
-\code{system.file("include", package = "tolmaven")}) declares the kernels at
-global scope, with C++ linkage:
+The header \code{tolmaven.h} (in \code{system.file("include", package = "tolmaven")}) offers the kernels to other packages' C++ code, two ways.
 
-\if{html}{\out{<div class="sourceCode">}}\preformatted{Rcpp::NumericVector rcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
-                            Rcpp::NumericVector T);
-Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
-                                Rcpp::NumericVector T);
-Rcpp::NumericVector sinc(Rcpp::NumericVector x);
-Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h);
-Rcpp::List rcpp_hello();
+\emph{Through R's registered routines}, on every platform R supports: declare
+\verb{LinkingTo: Rcpp, tolmaven} and \code{Imports: tolmaven} in \code{DESCRIPTION} (or
+\verb{// [[Rcpp::depends(tolmaven)]]} for \code{\link[Rcpp:sourceCpp]{Rcpp::sourceCpp()}}), include the
+header and call the functions of namespace \code{tolmaven}:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{Rcpp::NumericVector tolmaven::rcosine(Rcpp::NumericVector t,
+                                      Rcpp::NumericVector alpha,
+                                      Rcpp::NumericVector T);
+Rcpp::NumericVector tolmaven::sqrtrcosine(t, alpha, T);
+Rcpp::NumericVector tolmaven::sinc(Rcpp::NumericVector x);
+Rcpp::NumericVector tolmaven::conv(Rcpp::NumericVector x,
+                                   Rcpp::NumericVector h);
+Rcpp::List tolmaven::rcpp_hello();
 }\if{html}{\out{</div>}}
 
-Each takes its vectors by value, never modifies them, and returns a new
-vector without attributes. \code{rcosine} and \code{sqrtrcosine} are the kernels of
-the R functions of the same names; when \code{alpha} or \code{T} does not hold one
-element, \code{alpha} lies outside [0, 1] or \code{T <= 0}, they return a fresh
-vector \code{0} of length 1 (the rejection result), not an error. \code{T} is
-truncated toward zero in double precision. \code{conv(x, h)} is the full
-linear convolution by direct summation, of length
-\code{length(x) + length(h) - 1} (empty when both are empty): element \code{i} is
-the sum of \code{h[j] * x[i - j]} over ascending \code{j}, from \code{+0}, left to right.
-It has no R function. \code{rcpp_hello()} returns the unnamed list
-\code{list(c("foo", "bar"), c(0, 1))}.
+and, on caller-owned buffers,
 
-A package that calls them declares \verb{LinkingTo: Rcpp, tolmaven} and
-\verb{Imports: Rcpp, tolmaven} in its \code{DESCRIPTION}, includes the header with
-\verb{#include <tolmaven.h>}, and links against the installed tolmaven shared
-library, found with \code{system.file("libs", package = "tolmaven")}; with
-GNU ld, for example, in its \code{src/Makevars}:
-
-\if{html}{\out{<div class="sourceCode">}}\preformatted{TOLMAVEN_LIBS = $(shell "$(R_HOME)/bin/Rscript" -e \\
-  'cat(system.file("libs", package = "tolmaven"))')
-PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so -Wl,-rpath,$(TOLMAVEN_LIBS)
+\if{html}{\out{<div class="sourceCode">}}\preformatted{bool tolmaven::rcosine(const double* t, std::size_t n, double alpha,
+                       double T, double* out);
+bool tolmaven::sqrtrcosine(const double* t, std::size_t n, double alpha,
+                           double T, double* out);
+void tolmaven::sinc(const double* x, std::size_t n, double* out);
+void tolmaven::conv(const double* x, std::size_t n, const double* h,
+                    std::size_t m, std::size_t first, std::size_t count,
+                    double* out);
 }\if{html}{\out{</div>}}
 
-The kernels allocate their results through R, so every call must be made
-on R's main thread. They use routines of the Rcpp package, looked up at
-run time, so the Rcpp namespace must be loaded in the process: a package
-that imports Rcpp has it, and a program that embeds R (through R's
-embedding API or RInside) must load it, for example by evaluating
-\code{loadNamespace("Rcpp")}, before its first call. An allocation that R
-cannot satisfy is raised as \code{Rcpp::LongjumpException}; inside
-\code{BEGIN_RCPP}/\code{END_RCPP} it becomes R's own error once the C++ stack has
-been unwound.
+Each wrapper fetches its routine with \code{R_GetCCallable()} once, loading
+tolmaven's namespace if it is not loaded yet (or failing with R's error
+if tolmaven cannot be found); nothing is linked.
+
+\emph{By linking} (GNU ld and the like): the Rcpp functions are also exported
+at global scope by tolmaven's shared library, as \code{rcosine()}, \code{sinc()}
+and so on; link against \code{system.file("libs", package = "tolmaven")}, for
+example with \verb{PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so -Wl,-rpath,$(TOLMAVEN_LIBS)} in \code{src/Makevars}.
+
+What each does: \code{rcosine} and \code{sqrtrcosine} are the kernels of the R
+functions of the same names; the Rcpp forms return a fresh vector \code{0}
+of length 1 (the rejection result) when \code{alpha} or \code{T} does not hold one
+element, \code{alpha} lies outside [0, 1] or \code{T <= 0}, and the buffer forms
+return \code{false} and write nothing. \code{T} is truncated toward zero in double
+precision. \code{conv(x, h)} is the full linear convolution by direct
+summation, of length \code{length(x) + length(h) - 1} (empty when both are
+empty): element \code{i} is the sum of \code{h[j] * x[i - j]} over ascending \code{j},
+from \code{+0}, left to right; the buffer form computes the elements \code{first}
+to \code{first + count - 1} into \code{out}, so threads can share the work.
+\code{rcpp_hello()} returns the unnamed list \code{list(c("foo", "bar"), c(0, 1))}.
+
+Threads: the buffer functions allocate nothing, call no R API and throw
+nothing, so any thread may call them, many at once, once their addresses
+have been fetched: call \code{tolmaven::connect()} (or any function of the
+header) on R's main thread first. Every other function allocates through
+R and must be called on R's main thread, inside an Rcpp frame:
+\code{BEGIN_RCPP}/\code{END_RCPP} around a \code{.Call} routine, or a function exported
+with Rcpp attributes. A failed allocation, a user interrupt (long calls
+let R check for one about every millisecond) and a failure to load
+tolmaven reach the caller as \code{Rcpp::LongjumpException}, which \code{END_RCPP}
+turns back into R's own error or interrupt once the C++ stack has been
+unwound.
 }
 
+\examples{
+\donttest{
+# A C++ client through the registered routines: no link flags.
+Rcpp::sourceCpp(code = '
+  // [[Rcpp::depends(tolmaven)]]
+  #include <tolmaven.h>
+
+  // [[Rcpp::export]]
+  Rcpp::NumericVector shape(Rcpp::NumericVector impulses,
+                            Rcpp::NumericVector taps) {
+    return tolmaven::conv(impulses, taps);
+  }')
+taps <- pulse_taps(0.35, span = 4, sps = 4, shape = "normal", normalize = "none")
+round(shape(c(1, 0, 0, 0, -1), taps), 3)
+}
+
+}
 \author{
 \strong{Maintainer}: tolmaven developers \email{tolmaven@example.org} [copyright holder]
 

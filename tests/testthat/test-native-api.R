@@ -89,11 +89,13 @@ test_that("a client loads tolmaven when it is not loaded, or fails with R's erro
 
 test_that("a client package calls tolmaven::conv from its own .Call routine", {
   skip_on_cran()
-  skip_if_not_installed("convclient")
-  x <- c(1, 2, 3)
-  expect_identical(convclient::client_conv(x, c(1, 1)), c(1, 3, 5, 3))
+  # make test installs it beside tolmaven (from tests/client).
+  client <- "convclient"
+  skip_if_not(nzchar(system.file(package = client)), "the client package is not installed")
+  client_conv <- getExportedValue(client, "client_conv")
+  expect_identical(client_conv(c(1, 2, 3), c(1, 1)), c(1, 3, 5, 3))
   set.seed(4)
   x <- rnorm(1000)
   h <- rnorm(33)
-  expect_same_bits(convclient::client_conv(x, h), api_client()$client_conv(x, h))
+  expect_same_bits(client_conv(x, h), api_client()$client_conv(x, h))
 })
