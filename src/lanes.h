@@ -6,6 +6,8 @@
 #ifndef TOLMAVEN_LANES_H
 #define TOLMAVEN_LANES_H
 
+#include "strict_fp.h"
+
 #include <cstdint>
 #include <cstring>
 
