@@ -56,6 +56,11 @@ install_into = rm -rf "$(1)" && mkdir -p "$(1)" && \
 # The benchmarks (bench/README.md) run against a library of their own.
 BENCH_LIB := $(CURDIR)/build/bench-lib
 
+# The whole suite, its heavy tests included: testthat skips the tests marked
+# skip_on_cran() unless NOT_CRAN is true. R CMD check (make check) leaves it
+# unset, as CRAN does.
+SUITE_ENV := NOT_CRAN=true
+
 .PHONY: deps native-deps document install demo figures test native-test bench \
 	check sanitize valgrind
 
@@ -83,7 +88,7 @@ figures: install
 
 test: deps
 	$(call install_into,$(TEST_LIB))
-	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
+	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
 	$(MAKE) native-test
 
 bench:
@@ -156,7 +161,7 @@ sanitize: native-deps
 	$(MAKE) TOLMAVEN_LIB="$(SANITIZE_LIB)" NATIVE_BUILD="$(SANITIZE_NATIVE)" \
 	  NATIVE_CXXFLAGS="-O2 -g $(SANITIZE_FLAGS)" NATIVE_LDFLAGS="$(SANITIZE_FLAGS)" \
 	  "$(SANITIZE_NATIVE)/tolmaven-native-test"
-	{ $(SANITIZE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R && \
+	{ $(SANITIZE_ENV) $(SUITE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R && \
 	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
 	  status=$$?; \
 	  reports=$$(ls "$(SANITIZE_DIR)"/report.* 2>/dev/null); \
@@ -170,4 +175,4 @@ VALGRIND := valgrind --error-exitcode=1
 valgrind: deps
 	$(DEPS) --deb valgrind
 	$(call install_into,$(TEST_LIB))
-	R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla -f tools/run-tests.R
+	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla -f tools/run-tests.R
