@@ -61,13 +61,34 @@ BENCH_LIB := $(CURDIR)/build/bench-lib
 # unset, as CRAN does.
 SUITE_ENV := NOT_CRAN=true
 
+# Parallel jobs for the native test program's build.
+BUILD_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+# Succeeds when the C++ compiler finds GoogleTest, header and library.
+GTEST_FOUND = printf '\043include <gtest/gtest.h>\nint main() { return 0; }\n' | \
+	$(R_CXX) -x c++ - -o /dev/null -lgtest -pthread >/dev/null 2>&1
+
+# $(call native_tests,LIB,BUILD): the native test program, built in BUILD
+# against the tolmaven in library tree LIB, and run; where GoogleTest is
+# missing and cannot be installed (without root), a message instead.
+native_tests = $(DEPS) --deb --optional libgtest-dev && \
+	if $(GTEST_FOUND); then \
+	  $(MAKE) -j$(BUILD_JOBS) TOLMAVEN_LIB="$(1)" NATIVE_BUILD="$(2)" native-test; \
+	else \
+	  echo "native tests skipped: GoogleTest (libgtest-dev) is not installed;" \
+	    "install libgtest-dev as root" >&2; \
+	fi
+
 .PHONY: deps native-deps document install demo figures test native-test bench \
 	check sanitize valgrind
 
-# knitr, rmarkdown and pandoc build the vignette.
+# knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
+# tests that skip without them, and pandoc only the vignette (make check):
+# where they cannot be installed, a message says so and deps goes on.
 deps:
 	$(DEPS) Rcpp testthat knitr rmarkdown
-	$(DEPS) --deb pandoc
+	$(DEPS) --optional Rmpfr bit64
+	$(DEPS) --deb --optional pandoc
 
 native-deps: deps
 	$(DEPS) --deb libgtest-dev
@@ -89,7 +110,7 @@ figures: install
 test: deps
 	$(call install_into,$(TEST_LIB))
 	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
-	$(MAKE) native-test
+	@$(call native_tests,$(TEST_LIB),$(NATIVE_BUILD))
 
 bench:
 	$(DEPS) Rcpp bench
