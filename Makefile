@@ -71,8 +71,8 @@ GTEST_FOUND = printf '\043include <gtest/gtest.h>\nint main() { return 0; }\n' |
 # $(call native_tests,LIB,BUILD): the native test program, built in BUILD
 # against the tolmaven in library tree LIB, and run; where GoogleTest is
 # missing and cannot be installed (without root), a message instead.
-native_tests = $(DEPS) --deb --optional libgtest-dev && \
-	if $(GTEST_FOUND); then \
+native_tests = \
+	if $(GTEST_FOUND) || { $(DEPS) --deb --optional libgtest-dev && $(GTEST_FOUND); }; then \
 	  $(MAKE) -j$(BUILD_JOBS) TOLMAVEN_LIB="$(1)" NATIVE_BUILD="$(2)" native-test; \
 	else \
 	  echo "native tests skipped: GoogleTest (libgtest-dev) is not installed;" \
@@ -91,7 +91,7 @@ deps:
 	$(DEPS) --deb --optional pandoc
 
 native-deps: deps
-	$(DEPS) --deb libgtest-dev
+	$(GTEST_FOUND) || $(DEPS) --deb libgtest-dev
 
 document:
 	$(DEPS) Rcpp roxygen2
