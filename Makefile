@@ -56,16 +56,42 @@ install_into = rm -rf "$(1)" && mkdir -p "$(1)" && \
 # The benchmarks (bench/README.md) run against a library of their own.
 BENCH_LIB := $(CURDIR)/build/bench-lib
 
-.PHONY: deps native-deps document install demo figures test native-test bench \
-	check sanitize valgrind
+# The whole suite, its heavy tests included: testthat skips the tests marked
+# skip_on_cran() unless NOT_CRAN is true. R CMD check (make check) leaves it
+# unset, as CRAN does.
+SUITE_ENV := NOT_CRAN=true
 
-# knitr, rmarkdown and pandoc build the vignette.
+# Parallel jobs for the builds that the flag checks and the native tests make.
+BUILD_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+# Succeeds when the C++ compiler finds GoogleTest, header and library.
+GTEST_FOUND = printf '\043include <gtest/gtest.h>\nint main() { return 0; }\n' | \
+	$(R_CXX) -x c++ - -o /dev/null -lgtest -pthread >/dev/null 2>&1
+
+# $(call native_tests,LIB,BUILD): the native test program, built in BUILD
+# against the tolmaven in library tree LIB, and run; where GoogleTest is
+# missing and cannot be installed (without root), a message instead.
+native_tests = \
+	if $(GTEST_FOUND) || { $(DEPS) --deb --optional libgtest-dev && $(GTEST_FOUND); }; then \
+	  $(MAKE) -j$(BUILD_JOBS) TOLMAVEN_LIB="$(1)" NATIVE_BUILD="$(2)" native-test; \
+	else \
+	  echo "native tests skipped: GoogleTest (libgtest-dev) is not installed;" \
+	    "install libgtest-dev as root" >&2; \
+	fi
+
+.PHONY: deps native-deps document install demo figures test native-test bench \
+	check sanitize valgrind check-flags check-baseline
+
+# knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
+# tests that skip without them, and pandoc only the vignette (make check):
+# where they cannot be installed, a message says so and deps goes on.
 deps:
 	$(DEPS) Rcpp testthat knitr rmarkdown
-	$(DEPS) --deb pandoc
+	$(DEPS) --optional Rmpfr bit64
+	$(DEPS) --deb --optional pandoc
 
 native-deps: deps
-	$(DEPS) --deb libgtest-dev
+	$(GTEST_FOUND) || $(DEPS) --deb libgtest-dev
 
 document:
 	$(DEPS) Rcpp roxygen2
@@ -86,8 +112,8 @@ figures: install
 test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(R) CMD INSTALL -l "$(TEST_LIB)" tests/client
-	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
-	$(MAKE) native-test
+	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
+	@$(call native_tests,$(TEST_LIB),$(NATIVE_BUILD))
 
 bench:
 	$(DEPS) Rcpp bench
@@ -161,7 +187,7 @@ sanitize: native-deps
 	$(MAKE) TOLMAVEN_LIB="$(SANITIZE_LIB)" NATIVE_BUILD="$(SANITIZE_NATIVE)" \
 	  NATIVE_CXXFLAGS="-O2 -g $(SANITIZE_FLAGS)" NATIVE_LDFLAGS="$(SANITIZE_FLAGS)" \
 	  "$(SANITIZE_NATIVE)/tolmaven-native-test"
-	{ $(SANITIZE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R && \
+	{ $(SANITIZE_ENV) $(SUITE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R && \
 	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" R_LIBS="$(SANITIZE_LIB)" \
 	    "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
 	  status=$$?; \
@@ -176,4 +202,78 @@ VALGRIND := valgrind --error-exitcode=1
 valgrind: deps
 	$(DEPS) --deb valgrind
 	$(call install_into,$(TEST_LIB))
-	R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla -f tools/run-tests.R
+	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla -f tools/run-tests.R
+
+# The package built with other flags, given through a private user Makevars
+# as a user's ~/.R/Makevars would give them (R puts them after the
+# package's own), must give the same bits: the tests that compare the
+# kernels with plain R (FLAGS_TESTS, a pattern of test file names; empty for
+# the whole suite) and the native test program pass against it, and
+# tools/kernel-values.R gives byte for byte what it gives for the test
+# library's build. Each build is made, tested and kept in build/flags.
+#   make check-flags     -O2 -march=native -ffp-contract=fast, which fuses
+#                        multiply-adds wherever the sources do not forbid
+#                        it. Also: every source file includes strict_fp.h
+#                        first, and builds with -ffast-math and the like
+#                        fail with that header's message.
+#   make check-baseline  -DTOLMAVEN_BASELINE_ONLY: no AVX2 clones (nm must
+#                        find none), so the baseline code runs on an AVX2
+#                        machine too.
+FLAGS_DIR     := $(CURDIR)/build/flags
+FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps
+CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
+BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
+REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations
+TEST_DLL      := $(TEST_LIB)/tolmaven/libs/tolmaven.so
+
+# $(call flags_install,NAME,MAKEVARS): this checkout built with the user
+# Makevars line MAKEVARS into $(FLAGS_DIR)/NAME/lib.
+flags_install = mkdir -p "$(FLAGS_DIR)/$(1)" && \
+	printf '%s\n' "$(2)" > "$(FLAGS_DIR)/$(1)/Makevars" && \
+	export R_MAKEVARS_USER="$(FLAGS_DIR)/$(1)/Makevars" MAKEFLAGS=-j$(BUILD_JOBS) && \
+	$(call install_into,$(FLAGS_DIR)/$(1)/lib)
+
+# $(call kernel_values,LIB,FILE): the kernels' values from the tolmaven in
+# LIB, written to FILE.
+kernel_values = R_LIBS="$(1)" $(RSCRIPT) tools/kernel-values.R "$(2)"
+
+# $(call check_build,NAME,MAKEVARS): the checks above for one build.
+define check_build
+	$(call flags_install,$(1),$(2))
+	$(SUITE_ENV) R_LIBS="$(FLAGS_DIR)/$(1)/lib" $(RSCRIPT) tools/run-tests.R '$(FLAGS_TESTS)'
+	@$(call native_tests,$(FLAGS_DIR)/$(1)/lib,$(FLAGS_DIR)/$(1)/native)
+	$(call kernel_values,$(TEST_LIB),$(FLAGS_DIR)/test-lib.values)
+	$(call kernel_values,$(FLAGS_DIR)/$(1)/lib,$(FLAGS_DIR)/$(1).values)
+	cmp "$(FLAGS_DIR)/test-lib.values" "$(FLAGS_DIR)/$(1).values"
+	@echo "the kernels' values with $(2): the test library's, to the bit"
+endef
+
+check-flags: deps $(TEST_DLL)
+	@for f in src/*.cpp; do \
+	  case "$$(grep -m1 '^#include' "$$f")" in \
+	    '#include "strict_fp.h"'*) ;; \
+	    *) echo "$$f: the first #include must be \"strict_fp.h\"" >&2; exit 1 ;; \
+	  esac; \
+	done
+	rm -rf "$(FLAGS_DIR)/contract" "$(FLAGS_DIR)/refused"
+	mkdir -p "$(FLAGS_DIR)/refused"
+	$(call check_build,contract,$(CONTRACT_VARS))
+	@for flag in $(REFUSED_FLAGS); do \
+	  log="$(FLAGS_DIR)/refused/install$$flag.log"; \
+	  if ( $(call flags_install,refused,CXXFLAGS = -O2 $$flag) ) > "$$log" 2>&1; then \
+	    echo "a build with $$flag was not refused (see $$log)" >&2; exit 1; \
+	  fi; \
+	  grep -m1 -F "tolmaven cannot be built with $$flag" "$$log" || \
+	    { cat "$$log" >&2; echo "the build with $$flag failed for another reason" >&2; exit 1; }; \
+	  echo "a build with $$flag is refused, as it must be"; \
+	done
+
+check-baseline: deps $(TEST_DLL)
+	rm -rf "$(FLAGS_DIR)/baseline"
+	$(call check_build,baseline,$(BASELINE_VARS))
+	@clones() { nm "$$1" | grep -c '\.avx2$$' || true; }; \
+	  normal=$$(clones "$(TEST_DLL)"); \
+	  baseline=$$(clones "$(FLAGS_DIR)/baseline/lib/tolmaven/libs/tolmaven.so"); \
+	  echo "functions with an AVX2 clone: $$normal in the test library's build," \
+	    "$$baseline in the baseline build"; \
+	  [ "$$baseline" = 0 ] || { echo "the baseline build has AVX2 clones" >&2; exit 1; }

@@ -9,6 +9,7 @@
 // Rcpp-attributes routine does. BEGIN_RCPP/END_RCPP turn a C++ exception
 // into an R error once the handles are released and the scope has been
 // left.
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven.h>
 
 #include <R_ext/Rdynload.h>

@@ -1,4 +1,5 @@
 // The demonstration list offered to native callers.
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven.h>
 
 // list(c("foo", "bar"), c(0, 1)): unnamed, new on every call.

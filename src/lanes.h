@@ -6,12 +6,17 @@
 #ifndef TOLMAVEN_LANES_H
 #define TOLMAVEN_LANES_H
 
+#include "strict_fp.h"
+
 #include <cstdint>
 #include <cstring>
 
 // Compiles a function for AVX2 and for the baseline instruction set; the
-// dynamic loader picks AVX2 where the processor has it.
-#if defined(__x86_64__) && defined(__GLIBC__)
+// dynamic loader picks AVX2 where the processor has it. Built with
+// -DTOLMAVEN_BASELINE_ONLY (in CPPFLAGS), it has only the baseline code,
+// for the instruction set the flags name, so that this code can be tested
+// on an AVX2 machine too.
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(TOLMAVEN_BASELINE_ONLY)
 #define TOLMAVEN_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define TOLMAVEN_WIDEST_VECTORS

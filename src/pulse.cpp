@@ -13,6 +13,7 @@
 // is one double operation in the grouping written (the package is compiled
 // without floating-point contraction), and sin and cos are the C library's,
 // so each value is bit for bit what the same arithmetic gives in R.
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven.h>
 
 #include <cmath>

@@ -7,6 +7,7 @@
 // ranges with a check for an interrupt between them. A short call holds no
 // Rcpp handle and enters no unwind protection: those cost more than the
 // work.
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // Basic signal operations: the unnormalised sinc and the full linear
 // convolution.
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven.h>
 
 #include <algorithm>

@@ -3,10 +3,13 @@
 #
 #   tools/install-deps.sh Rcpp testthat        R packages R cannot load yet
 #   tools/install-deps.sh --deb libgtest-dev   Debian packages not installed yet
+#   tools/install-deps.sh --optional Rmpfr     the same, but what cannot be
+#   tools/install-deps.sh --deb --optional X   installed is reported, not an error
 #
 # As root on Debian, R packages come prebuilt from Debian's r-cran-*
 # packages; whatever is still missing then comes from CRAN, into the user's
-# library when the site library is not writable.
+# library (R_LIBS_USER) when the site library is not writable. Debian
+# packages need root and apt-get: anyone else is told which are missing.
 set -eu
 
 CRAN=${CRAN:-https://cloud.r-project.org}
@@ -43,10 +46,16 @@ missing_r_packages() {
     cat(p[!vapply(p, requireNamespace, NA, quietly = TRUE)])' "$@"
 }
 
+# Debian's names for the given R packages: r-cran-<name in lower case>.
+r_cran_names() {
+  for p; do
+    echo "r-cran-$(echo "$p" | tr '[:upper:]' '[:lower:]')"
+  done
+}
+
 # The r-cran-* packages that Debian offers for the given R packages.
 debian_names() {
-  for p; do
-    deb="r-cran-$(echo "$p" | tr '[:upper:]' '[:lower:]')"
+  for deb in $(r_cran_names "$@"); do
     apt-cache show "$deb" >/dev/null 2>&1 && echo "$deb"
   done
   return 0
@@ -75,9 +84,19 @@ install_r_packages() {
       lib <- Sys.getenv("R_LIBS_USER")
       dir.create(lib, recursive = TRUE, showWarnings = FALSE)
     }
-    install.packages(p, lib = lib, repos = Sys.getenv("CRAN"), quiet = TRUE)
-    still <- p[!vapply(p, requireNamespace, NA, quietly = TRUE, lib.loc = c(lib, .libPaths()))]
-    if (length(still)) stop("could not install: ", paste(still, collapse = " "))' $missing
+    install.packages(p, lib = lib, repos = Sys.getenv("CRAN"), quiet = TRUE,
+                     Ncpus = max(1L, parallel::detectCores(), na.rm = TRUE))' $missing || true
+  missing=$(missing_r_packages $missing)
+  [ -n "$missing" ] || return 0
+  if is_root_with_apt; then
+    echo "could not install the R packages: $missing" >&2
+  else
+    debs=$(r_cran_names $missing)
+    echo "could not install the R packages: $missing (from CRAN they may need" \
+      "system libraries first; as root on Debian: apt-get install" \
+      "$(echo $debs))" >&2
+  fi
+  [ "$optional" = yes ]
 }
 
 install_debs() {
@@ -85,17 +104,28 @@ install_debs() {
     dpkg-query -W -f '${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || echo "$p"
   done)
   [ -n "$missing" ] || return 0
-  if ! is_root_with_apt; then
-    echo "missing system packages: $missing (install them with apt-get as root)" >&2
-    exit 1
+  if is_root_with_apt; then
+    echo "installing from Debian:" $missing
+    apt_install $missing && return
+    echo "could not install the Debian packages:" $missing >&2
+  else
+    echo "missing system packages:" $missing "(install them with apt-get as root)" >&2
   fi
-  echo "installing from Debian:" $missing
-  apt_install $missing
+  [ "$optional" = yes ]
 }
 
 export CRAN
-if [ "${1:-}" = --deb ]; then
+deb=no
+optional=no
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --deb) deb=yes ;;
+    --optional) optional=yes ;;
+    *) break ;;
+  esac
   shift
+done
+if [ "$deb" = yes ]; then
   install_debs "$@"
 else
   install_r_packages "$@"

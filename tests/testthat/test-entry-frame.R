@@ -99,6 +99,7 @@ test_that("a wrong argument count is an R error, not a crash", {
 })
 
 test_that("every entry point's paths survive R's garbage collector under torture", {
+  skip_on_cran()  # under torture the paths take most of a minute
   t <- c(-9:9, 0.5, 8 / 0.7, seq(20, 60, by = 0.5))
   failure <- function(call) tryCatch(call, error = conditionMessage)
   # A pulse entry point's paths: a result, the rejection result, coerced
@@ -150,6 +151,7 @@ test_that("every entry point's paths survive R's garbage collector under torture
 })
 
 test_that("many calls, results and errors alike, do not grow memory", {
+  skip_on_cran()  # 5000 rounds of calls
   t <- seq(-32, 32)
   calls <- function(n) {
     for (i in seq_len(n)) {

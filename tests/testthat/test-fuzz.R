@@ -168,6 +168,7 @@ fuzz_targets <- list(
 )
 
 test_that("random arguments of every type give results or the documented errors", {
+  skip_on_cran()  # 36000 calls
   set.seed(20250611)
   calls <- 6000L
   faults <- character()
@@ -203,6 +204,7 @@ test_that("random arguments of every type give results or the documented errors"
 # and the choices are left at their defaults now and then, so that many
 # calls get past all five checks.
 test_that("random arguments to pulse_taps() give taps or argument errors", {
+  skip_on_cran()
   set.seed(20250612)
   calls <- 3000L
   small_doubles <- fuzz_doubles[abs(fuzz_doubles) < 2^30 | !is.finite(fuzz_doubles)]
