@@ -5,7 +5,8 @@
 # exported function passes them.
 
 # The kinds of argument the C++ checks know, by their codes there.
-argument_kind <- c(numeric_vector = 1L, rolloff = 2L, count = 3L, number = 4L)
+argument_kind <- c(numeric_vector = 1L, rolloff = 2L, count = 3L, number = 4L,
+                   signal = 5L, taps = 6L)
 
 # Stops unless `value` is of the given kind; `arg` names it and `must_be`
 # says what it must be, in the words of the message.

@@ -12,6 +12,51 @@ Rcpp::NumericVector conv_native(Rcpp::NumericVector x, Rcpp::NumericVector h) {
   return conv(x, h);
 }
 
+// The conv kernel alone: the buffer function into a result allocated once.
+// [[Rcpp::export]]
+void conv_kernel(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                 Rcpp::NumericVector out) {
+  tolmaven::conv(x.begin(), x.size(), h.begin(), h.size(), 0, out.size(),
+                 out.begin());
+}
+
+// upfirdn through the Rcpp function, as a package linking to tolmaven
+// calls it.
+// [[Rcpp::export]]
+Rcpp::NumericVector upfirdn_native(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                                   int up, int down) {
+  return tolmaven::upfirdn(x, h, up, down);
+}
+
+// The machine's peak for separate multiplies and adds, compiled as conv's
+// vector loops are (AVX2 where the processor has it, else the baseline):
+// six independent chains of vector multiplies and six of vector adds, all
+// in registers, enough to cover each unit's latency. Each iteration makes
+// 24 multiplies and 24 adds of doubles, 24 multiply-adds' worth.
+namespace {
+typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+}
+
+#if defined(__x86_64__) && defined(__GLIBC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+double peak_loop(double iterations, double a, double b) {
+  const Lanes c = {a, a, a, a};
+  const Lanes d = {b, b, b, b};
+  Lanes m0 = c, m1 = c + 1, m2 = c + 2, m3 = c + 3, m4 = c + 4, m5 = c + 5;
+  Lanes s0 = d, s1 = d + 1, s2 = d + 2, s3 = d + 3, s4 = d + 4, s5 = d + 5;
+  for (double i = 0; i < iterations; ++i) {
+    m0 = m0 * c; s0 = s0 + d; m1 = m1 * c; s1 = s1 + d;
+    m2 = m2 * c; s2 = s2 + d; m3 = m3 * c; s3 = s3 + d;
+    m4 = m4 * c; s4 = s4 + d; m5 = m5 * c; s5 = s5 + d;
+  }
+  const Lanes r = m0 + m1 + m2 + m3 + m4 + m5 + s0 + s1 + s2 + s3 + s4 + s5;
+  return r[0] + r[1] + r[2] + r[3];
+}
+
+// [[Rcpp::export]]
+double peak(double iterations) { return peak_loop(iterations, 1.0, 0.0); }
+
 // The libm floors: only the sin and cos calls a kernel cannot avoid, over
 // arguments computed beforehand, into buffers allocated once by the caller.
 // The *_fresh variants also allocate a result of n elements through R, as
@@ -69,3 +114,8 @@ Rcpp::NumericVector sin_cos_floor_fresh(R_xlen_t n, Rcpp::NumericVector sin_args
                 cos_out.begin(), sin_args.size());
   return out;
 }
+
+// A result of n elements allocated through R and written once: what every
+// call that returns a new vector of n doubles cannot avoid.
+// [[Rcpp::export]]
+Rcpp::NumericVector result_floor(R_xlen_t n) { return fresh_result(n, 0); }

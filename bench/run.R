@@ -87,12 +87,27 @@ pulse_rows <- function(name, ours, plain, floor, floor_fresh, max_over_floor) {
           format_time(r$others[2]), sprintf("%.2fx", r$ratios[2]))
 }
 
-conv_rows <- function(native, n, m) {
+# The rate of conv's kernel (the buffer function, into a result allocated
+# once) as a fraction of the machine's peak for separate multiplies and
+# adds, timed in the same rounds: the peak loop does the same number of
+# multiply-adds. Returns the row's cells.
+peak_row <- function(native, case, macs, kernel, min_fraction) {
+  iterations <- macs / 24
+  r <- race(kernel, list(function() native$peak(iterations)))
+  fraction <- 1 / r$ratios
+  add_row(case, sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours)),
+          "peak loop", sprintf("%s (%s)", format_time(r$others),
+                               format_rate(macs, r$others)),
+          sprintf("%.2f of peak", fraction),
+          sprintf(">= %.2f of peak", min_fraction), fraction >= min_fraction)
+}
+
+conv_rows <- function(native, n, m, min_fraction) {
   set.seed(1)
   x <- rnorm(n)
   h <- rnorm(m)
   macs <- n * m
-  case <- sprintf("conv, %d x %d", n, m)
+  case <- sprintf("conv, %s x %s", format(n, scientific = n >= 1e5), m)
   ours <- function() native$conv_native(x, h)
   # With m - 1 leading zeros, sides = 1 gives NA for the first m - 1
   # outputs (skipped at no cost) and then the first n outputs of the same
@@ -113,6 +128,68 @@ conv_rows <- function(native, n, m) {
           sprintf("%s (%s equivalent)", format_time(r$others[2]),
                   format_rate(macs, r$others[2])),
           sprintf("%.1fx faster", 1 / r$ratios[2]))
+
+  out <- numeric(n + m - 1)
+  kernel <- function() native$conv_kernel(x, h, out)
+  peak_row(native, paste(case, "(kernel)"), macs, kernel, min_fraction)
+  r <- race(ours, list(function() native$result_floor(n + m - 1)))
+  add_row(case, ours_cell, "new result alone", format_time(r$others),
+          sprintf("%.2fx", r$ratios))
+
+  # upfirdn() from R with up = down = 1 is the same convolution.
+  same_bits(upfirdn(x, h), ours(), "upfirdn(x, h) and conv")
+  r <- race(function() upfirdn(x, h), list(ours))
+  add_row(sprintf("upfirdn(), up = down = 1, %s x %s",
+                  format(n, scientific = n >= 1e5), m),
+          format_time(r$ours), "conv", format_time(r$others),
+          sprintf("%.2fx conv's speed", 1 / r$ratios), ">= 0.9x conv's speed",
+          1 / r$ratios >= 0.9)
+}
+
+# upfirdn() on pulse shaping (interpolation) and on decimation.
+upfirdn_rows <- function(native) {
+  set.seed(2)
+  h <- rnorm(81)
+  symbols <- sample(c(-1, 1), 1e6, TRUE)
+  up <- 8
+  case <- "upfirdn(), 1e6 symbols, 81 taps, up = 8"
+  ours <- function() upfirdn(symbols, h, up = up)
+  len <- length(ours())
+  # The zero-stuffed signal through stats::filter, as conv_rows does: the
+  # same sums over every product, the zeros' included.
+  stuffed <- numeric(length(symbols) * up)
+  stuffed[seq(1, by = up, length.out = length(symbols))] <- symbols
+  padded <- c(numeric(length(h) - 1), stuffed)
+  direct <- function() stats::filter(padded, h, method = "convolution", sides = 1)
+  same_bits(ours()[seq_along(stuffed)],
+            as.vector(direct())[length(h) - 1 + seq_along(stuffed)],
+            "upfirdn and stats::filter on the zero-stuffed signal")
+  r <- race(ours, list(direct))
+  add_row(case, format_time(r$ours), "stats::filter, zero-stuffed",
+          format_time(r$others), sprintf("%.0fx faster", 1 / r$ratios),
+          ">= 100x faster", 1 / r$ratios >= 100)
+  r <- race(ours, list(function() native$result_floor(len)))
+  add_row(case, format_time(r$ours), "new result alone", format_time(r$others),
+          sprintf("%.2fx floor", r$ratios), "<= 1.5x floor", r$ratios <= 1.5)
+
+  complex_symbols <- complex(real = symbols, imaginary = rev(symbols))
+  r <- race(function() upfirdn(complex_symbols, h, up = up), list(ours))
+  add_row(paste(case, "complex symbols"), format_time(r$ours), "real symbols",
+          format_time(r$others), sprintf("%.2fx the time", r$ratios),
+          "<= 2.2x the time", r$ratios <= 2.2)
+
+  x <- rnorm(8e6)
+  down <- 8
+  ours <- function() upfirdn(x, h, down = down)
+  full <- function() {
+    y <- native$conv_native(x, h)
+    y[seq(1, length(y), by = down)]
+  }
+  same_bits(ours(), full(), "upfirdn and every 8th output of conv")
+  r <- race(ours, list(full))
+  add_row("upfirdn(), 8e6 samples, 81 taps, down = 8", format_time(r$ours),
+          "conv, then every 8th", format_time(r$others),
+          sprintf("%.1fx faster", 1 / r$ratios), ">= 6x faster", 1 / r$ratios >= 6)
 }
 
 native <- compile_native()
@@ -149,8 +226,11 @@ add_row("rcosine() from R, 65 taps", format_time(r$ours), "plain R",
         format_time(r$others), sprintf("%.2fx faster", 1 / r$ratios),
         ">= 1.2x faster", 1 / r$ratios >= 1.2)
 
-conv_rows(native, 262081, 64)
-conv_rows(native, 4000, 4000)
+conv_rows(native, 262081, 64, 0.70)
+conv_rows(native, 4000, 4000, 0.70)
+conv_rows(native, 1e5, 1001, 0.70)
+conv_rows(native, 1e6, 8, 0.35)
+upfirdn_rows(native)
 
 # Every allocation of one call, as R's memory profiler sees it.
 allocs <- bench::bench_memory(rcosine(t, alpha, T))$memory[[1]]

@@ -90,6 +90,7 @@ static const R_CallMethodDef call_entries[] = {
     {"tolmaven_sinc_checked",     (DL_FUNC) &tolmaven_sinc_checked,     1},
     {"tolmaven_pulse_checked",    (DL_FUNC) &tolmaven_pulse_checked,    4},
     {"tolmaven_check_argument",   (DL_FUNC) &tolmaven_check_argument,   2},
+    {"tolmaven_upfirdn_checked",  (DL_FUNC) &tolmaven_upfirdn_checked,  4},
     {NULL, NULL, 0}};
 
 // The kernels for other packages, fetched with R_GetCCallable("tolmaven",
@@ -114,6 +115,10 @@ static void register_callables() {
        (DL_FUNC) static_cast<routine::ElementwiseBuffers>(&kernel::sinc)},
       {"conv_buffers",
        (DL_FUNC) static_cast<routine::ConvolutionBuffers>(&kernel::conv)},
+      {"upfirdn",
+       (DL_FUNC) static_cast<routine::Multirate>(&tolmaven::native::upfirdn)},
+      {"upfirdn_buffers",
+       (DL_FUNC) static_cast<routine::MultirateBuffers>(&kernel::upfirdn)},
   };
   for (const auto& c : callables) {
     R_RegisterCCallable("tolmaven", c.name, c.routine);

@@ -39,6 +39,35 @@ void sinc(const double* x, std::size_t n, double* out) noexcept;
 void conv(const double* x, std::size_t n, const double* h, std::size_t m,
           std::size_t first, std::size_t count, double* out) noexcept;
 
+// upfirdn: x (n samples) upsampled by up (up - 1 zeros after each sample),
+// filtered with the m taps h and decimated by down (every down-th output,
+// the first included). Element k is the sum, from +0 in ascending j, of
+// h[j] * x[(k * down - j) / up] over the j for which that index is whole
+// and inside x, each product rounded before it is added; there are
+// ceil(((n - 1) * up + m) / down) elements, none when n is 0.
+//
+// The number of elements, or std::size_t(-1) when (n - 1) * up + m
+// exceeds R_XLEN_T_MAX, for whole up and down of at least 1.
+std::size_t upfirdn_length(std::size_t n, std::size_t m, double up,
+                           double down) noexcept;
+
+// Elements first .. first + count - 1 into out[0 .. count - 1]; false, with
+// nothing written, when up or down is 0 or the length is too large.
+bool upfirdn(const double* x, std::size_t n, const double* h, std::size_t m,
+             std::size_t up, std::size_t down, std::size_t first,
+             std::size_t count, double* out) noexcept;
+
+// The same for a complex signal or complex taps: x_complex and h_complex
+// say that x or h holds n or m (re, im) pairs, and then each element of
+// the result is a pair too, out holding 2 * count doubles. Complex taps
+// take four real sums of the kind above, then one subtraction and one
+// addition: re = sum(h_re x_re) - sum(h_im x_im), im = sum(h_re x_im) +
+// sum(h_im x_re); real x with complex h gives sum(h_re x) and sum(h_im x).
+// up and down are whole numbers (fractions are dropped), at least 1.
+bool upfirdn(const double* x, std::size_t n, bool x_complex, const double* h,
+             std::size_t m, bool h_complex, double up, double down,
+             std::size_t first, std::size_t count, double* out) noexcept;
+
 }  // namespace kernel
 }  // namespace tolmaven
 

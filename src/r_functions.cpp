@@ -25,17 +25,18 @@ enum Want {
   kRolloff = 2,        // one number from 0 to 1
   kCount = 3,          // one finite whole number, at least 1
   kNumber = 4,         // one finite number
+  kSignal = 5,         // double, integer, logical or complex, any length
+  kTaps = 6,           // as kSignal, at least one element
 };
 
 // How an argument fails.
-enum Problem { kFine = 0, kType = 1, kLength = 2, kValue = 3 };
+enum Problem { kFine = 0, kType = 1, kLength = 2, kValue = 3, kTooLong = 4 };
 
 // Double or integer, and not of a class whose stored numbers are not its
 // values: factors (level codes), dates and times, time differences (their
 // units) and bit64's integer64 (64-bit integers in the bits of a double).
 // These are what is.numeric() refuses, and integer64, which it does not.
-bool is_plain_numeric(SEXP x) {
-  if (TYPEOF(x) != REALSXP && TYPEOF(x) != INTSXP) return false;
+bool has_plain_values(SEXP x) {
   if (!OBJECT(x)) return true;
   static const char* const refused[] = {"factor", "Date", "POSIXt",
                                         "difftime", "integer64"};
@@ -43,6 +44,17 @@ bool is_plain_numeric(SEXP x) {
     if (Rf_inherits(x, cls)) return false;
   }
   return true;
+}
+
+bool is_plain_numeric(SEXP x) {
+  return (TYPEOF(x) == REALSXP || TYPEOF(x) == INTSXP) && has_plain_values(x);
+}
+
+// A signal or taps for upfirdn: numbers as is_plain_numeric(), logical
+// values (which R converts to 0 and 1) or complex numbers.
+bool is_plain_signal(SEXP x) {
+  return (TYPEOF(x) == LGLSXP || TYPEOF(x) == CPLXSXP || is_plain_numeric(x)) &&
+         has_plain_values(x);
 }
 
 // Element 0 of a plain numeric x as a double (NA stays NA). The _ELT
@@ -54,6 +66,10 @@ double first_value(SEXP x) {
 }
 
 int problem_with(SEXP x, int want) {
+  if (want == kSignal || want == kTaps) {
+    if (!is_plain_signal(x)) return kType;
+    return want == kTaps && Rf_xlength(x) == 0 ? kLength : kFine;
+  }
   if (!is_plain_numeric(x)) return kType;
   if (want == kNumericVector) return kFine;
   if (Rf_xlength(x) != 1) return kLength;
@@ -215,6 +231,31 @@ SEXP tolmaven_sinc_checked(SEXP x) {
     return bad;
   }
   return tolmaven::elementwise(x, tolmaven::kernel::sinc);
+  END_RCPP
+}
+
+// upfirdn(): x and h as double or complex vectors where they lie, logical
+// and integer ones converted to double with their dim and dimnames (a
+// copy, under the unwind protection: a failed allocation or a compact
+// sequence's expansion may raise an R error).
+SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down) {
+  BEGIN_RCPP
+  if (SEXP bad = tolmaven::first_bad({{x, tolmaven::kSignal},
+                                      {h, tolmaven::kTaps},
+                                      {up, tolmaven::kCount},
+                                      {down, tolmaven::kCount}})) {
+    return bad;
+  }
+  const auto as_values = [](SEXP v) -> SEXP {
+    if (TYPEOF(v) == REALSXP || TYPEOF(v) == CPLXSXP) return tolmaven::materialized(v);
+    return tolmaven::coerced_to_real(v);
+  };
+  Rcpp::RObject signal = as_values(x);
+  Rcpp::RObject taps = as_values(h);
+  SEXP out = tolmaven::upfirdn_values(signal, taps, tolmaven::first_value(up),
+                                      tolmaven::first_value(down), true);
+  if (out == R_NilValue) return tolmaven::bad_argument(1, tolmaven::kTooLong);
+  return out;
   END_RCPP
 }
 

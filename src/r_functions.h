@@ -8,7 +8,7 @@
 #ifndef TOLMAVEN_R_FUNCTIONS_H
 #define TOLMAVEN_R_FUNCTIONS_H
 
-#include <Rinternals.h>
+#include <Rcpp.h>
 
 extern "C" {
 
@@ -24,6 +24,27 @@ SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP normal);
 // r_functions.cpp): 0 when it is fine.
 SEXP tolmaven_check_argument(SEXP x, SEXP want);
 
+SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down);
+
 }  // extern "C"
+
+namespace tolmaven {
+
+// upfirdn of the double or complex vector x (a matrix column by column
+// when by_column, keeping its column names) with the double or complex
+// taps h, for whole up and down of at least 1: a new double vector, or a
+// complex one when x or h is complex. R_NilValue when the result would be
+// too long for R. Between ranges of about a millisecond of work it lets R
+// check for an interrupt.
+SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column);
+
+namespace native {
+// upfirdn of doubles for native callers (registered as "upfirdn"): an
+// Rcpp::exception for up or down below 1, no taps or a result too long.
+Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                            int up, int down);
+}  // namespace native
+
+}  // namespace tolmaven
 
 #endif

@@ -4,12 +4,14 @@
 #include <tolmaven.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "chunked.h"
 #include "kernels.h"
 #include "lanes.h"
+#include "r_functions.h"
 #include "r_safe.h"
 
 namespace tolmaven {
@@ -41,89 +43,470 @@ struct Sinc {
   void flags(const Lanes&, const Operands<Lanes>&, LaneMask&) const {}
 };
 
-// Full linear convolution: the result has n + m - 1 elements, none when
-// both inputs are empty; one empty input gives length(other) - 1 zeros and
-// reads nothing.
+// Full linear convolution, and the phases of upfirdn, are one kind of sum:
+// a convolution of x with taps c, decimated by D,
 //
-//   y[i] = sum over j = lo(i) .. hi(i) of h[j] * x[i - j],
-//   lo(i) = max(0, i - n + 1),  hi(i) = min(i, m - 1),
+//   y[s] = sum over t = lo(s) .. hi(s) of c[t * c_step] * x[s * D + q - t],
+//   lo(s) = max(0, s * D + q - n + 1),  hi(s) = min(s * D + q, taps - 1),
 //
-// each y[i] summed from +0 in ascending j, each product rounded before it
-// is added. Outputs are independent, so a block of consecutive outputs is
-// computed at once, one SIMD lane per output, each lane adding its own
-// terms in that same order. The vector loop takes only the j that lie in
-// the range of every output of the block; each output adds its other terms
-// (at the ragged ends, where lo and hi move with i) one at a time. No
-// element outside an output's own range is read or multiplied: 0 * Inf
-// would make a NaN that the plain sum never makes.
-// The vector loop is compiled for AVX2 and for the baseline.
+// for a signal x of n samples of E doubles each (E = 1 real, 2 for the
+// interleaved real and imaginary parts of a complex signal), channel by
+// channel. conv is D = 1, q = 0, c = h; a phase of upfirdn takes every
+// up-th tap. Each y[s] is summed from +0 in ascending t, each product
+// rounded before it is added. Outputs are independent, so a block of
+// kBlock consecutive doubles of y is computed at once, one SIMD lane per
+// double, each lane adding its own terms in that same order. The vector
+// loop takes only the t that lie in the range of every output of the
+// block; each output adds its other terms (at the ragged ends, where lo
+// and hi move with s) one at a time. No element outside an output's own
+// range is read or multiplied: 0 * Inf would make a NaN that the plain
+// sum never makes.
+//
+// When both operands of a sum or product are NaN (R's NA is a NaN), x86
+// keeps the first one's payload, so the plain sum in R, s <- s + h * x,
+// gives the first NA or NaN it meets. The compiler may swap the operands
+// of + and *, and does in the loops below; that changes nothing but the
+// payload of a NaN result. So every output that comes out NaN is summed
+// again one term at a time with the operands' order pinned (exact_output).
+//
+// The vector loops are compiled for AVX2 and for the baseline.
 
-// Outputs per block: kVectors independent accumulators of kLanes doubles,
+// Doubles per block: kVectors independent accumulators of kLanes doubles,
 // enough additions in flight to keep the floating-point adders busy.
 constexpr int kVectors = 8;
 constexpr int kBlock = kLanes * kVectors;
 
-struct Convolution {
-  const double* x;
-  const double* h;
-  R_xlen_t n;
-  R_xlen_t m;
+// Filters of at most this many taps keep all of them in registers.
+constexpr int kShortTaps = 16;
 
-  R_xlen_t lo(R_xlen_t i) const { return std::max<R_xlen_t>(0, i - n + 1); }
-  R_xlen_t hi(R_xlen_t i) const { return std::min(i, m - 1); }
+// Doubles of the stack buffer that holds a decimated phase's input
+// deinterleaved, a chunk of outputs at a time.
+constexpr int kStreams = 6144;
 
-  // sum continued with the terms j = j_from .. j_to of output i, in order.
-  double add_terms(double sum, R_xlen_t i, R_xlen_t j_from,
-                   R_xlen_t j_to) const {
-    for (R_xlen_t j = j_from; j <= j_to; ++j) sum += h[j] * x[i - j];
-    return sum;
-  }
-
-  double output(R_xlen_t i) const { return add_terms(0.0, i, lo(i), hi(i)); }
-
-  // Outputs i0 .. i0 + kBlock - 1 into y[0 .. kBlock - 1].
-  void block(double* y, R_xlen_t i0) const;
+// A run of terms of one block, in the order they are added: the
+// coefficient and the window (lane 0 of the block) of the first term. The
+// windows of a decimated sum lie in D streams of the input, stream b at
+// w - b * stride (b counting down from `stream` in the first term): the
+// next term's window is one stream down, or after stream 0 back at stream
+// D - 1, one sample (E doubles) earlier. With D = 1 every term's window is
+// one sample before the last.
+struct Terms {
+  const double* c;
+  R_xlen_t c_step;
+  const double* w;
+  R_xlen_t count;
+  R_xlen_t D;
+  R_xlen_t stream;
+  R_xlen_t stride;
+  R_xlen_t E;
 };
 
-// acc[k] += h[j] * x[i0 + k - j] for k = 0 .. kBlock - 1 and j = j_from ..
-// j_to in ascending order; every such x[i0 + k - j] must exist.
+// acc[k] = acc[k] + c * w[k] for k = 0 .. kBlock - 1, term after term.
 TOLMAVEN_WIDEST_VECTORS
-void add_block_terms(double* acc, const double* x, const double* h,
-                     R_xlen_t i0, R_xlen_t j_from, R_xlen_t j_to) {
+void add_block_terms(double* acc, const Terms& terms) {
   Lanes sum[kVectors];
   std::memcpy(sum, acc, sizeof sum);
-  for (R_xlen_t j = j_from; j <= j_to; ++j) {
-    const double* xj = x + (i0 - j);
+  const double* c = terms.c;
+  const double* w = terms.w;
+  R_xlen_t b = terms.stream;
+  const R_xlen_t wrap = (terms.D - 1) * terms.stride - terms.E;
+  for (R_xlen_t k = 0; k < terms.count; ++k) {
+    Lanes ck;
+    broadcast(ck, *c);
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       Lanes xv;
-      load(xv, xj + v * kLanes);
-      sum[v] += h[j] * xv;
+      load(xv, w + v * kLanes);
+      sum[v] = sum[v] + ck * xv;
+    }
+    c += terms.c_step;
+    if (b == 0) {
+      b = terms.D - 1;
+      w += wrap;
+    } else {
+      --b;
+      w -= terms.stride;
     }
   }
   std::memcpy(acc, sum, sizeof sum);
 }
 
-// Every output of the block has the terms
-// j_from .. j_to; each adds its own terms below that range one at a time,
-// then all add the shared range together, then each its terms above it.
-// Outputs that share no term are summed one by one.
-void Convolution::block(double* y, R_xlen_t i0) const {
-  const R_xlen_t last = i0 + kBlock - 1;
-  const R_xlen_t j_from = lo(last);
-  const R_xlen_t j_to = hi(i0);
-  if (j_from > j_to) {
-    for (int k = 0; k < kBlock; ++k) y[k] = output(i0 + k);
+// The vectors of outputs that have every one of M taps, with all taps in
+// registers: out[k] for k = 0 .. vectors * kLanes - 1 is the sum over
+// t = 0 .. M - 1 of c[t * c_step] * w[k - t * E], from +0.
+template <int M>
+inline __attribute__((always_inline)) void add_all_taps(const double* c, R_xlen_t c_step, const double* w,
+                         R_xlen_t E, double* out, R_xlen_t vectors) {
+  Lanes tap[M];
+  for (int t = 0; t < M; ++t) broadcast(tap[t], c[t * c_step]);
+  Lanes zero;
+  broadcast(zero, 0.0);
+  for (R_xlen_t v = 0; v < vectors; ++v) {
+    const double* wv = w + v * kLanes;
+    Lanes sum = zero;
+#pragma GCC unroll 16
+    for (int t = 0; t < M; ++t) {
+      Lanes xv;
+      load(xv, wv - t * E);
+      sum = sum + tap[t] * xv;
+    }
+    store(out + v * kLanes, sum);
+  }
+}
+
+template <int... M>
+struct ShortFilters {
+  // add_all_taps<taps>, for taps among M.
+  static inline __attribute__((always_inline)) void run(R_xlen_t taps, const double* c, R_xlen_t c_step,
+                  const double* w, R_xlen_t E, double* out, R_xlen_t vectors) {
+    const bool done[] = {(taps == M && (add_all_taps<M>(c, c_step, w, E, out,
+                                                        vectors), true))...};
+    (void)done;
+  }
+};
+
+TOLMAVEN_WIDEST_VECTORS
+void add_short_filter(R_xlen_t taps, const double* c, R_xlen_t c_step,
+                      const double* w, R_xlen_t E, double* out,
+                      R_xlen_t vectors) {
+  ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>::run(
+      taps, c, c_step, w, E, out, vectors);
+}
+
+// Outputs per piece of Phase::outputs.
+constexpr R_xlen_t kPiece = 2048;
+
+// a + b and a * b, but a's NaN (made quiet, as the hardware makes it)
+// when a is NaN: in whichever order the compiler puts the operands, a
+// single NaN operand is what the result carries.
+inline double first_nan_sum(double a, double b) { return a != a ? a + 0.0 : a + b; }
+inline double first_nan_product(double a, double b) { return a != a ? a + 0.0 : a * b; }
+
+struct Phase {
+  const double* x;
+  R_xlen_t n;
+  R_xlen_t E;
+  const double* c;
+  R_xlen_t c_step;
+  R_xlen_t taps;
+  R_xlen_t D;
+  R_xlen_t q;
+
+  // The sample that term 0 of output s multiplies.
+  R_xlen_t at(R_xlen_t s) const { return s * D + q; }
+  R_xlen_t lo(R_xlen_t s) const { return std::max<R_xlen_t>(0, at(s) - n + 1); }
+  R_xlen_t hi(R_xlen_t s) const { return std::min(at(s), taps - 1); }
+
+  // sum continued with the terms t = t_from .. t_to of channel ch of
+  // output s, in order.
+  double add_terms(double sum, R_xlen_t s, R_xlen_t ch, R_xlen_t t_from,
+                   R_xlen_t t_to) const {
+    const double* xs = x + at(s) * E + ch;
+    for (R_xlen_t t = t_from; t <= t_to; ++t) {
+      sum = sum + c[t * c_step] * xs[-t * E];
+    }
+    return sum;
+  }
+
+  // Output s, all its channels, into y[0 .. E - 1].
+  void output(double* y, R_xlen_t s) const {
+    for (R_xlen_t ch = 0; ch < E; ++ch) y[ch] = add_terms(0.0, s, ch, lo(s), hi(s));
+  }
+
+  // Channel ch of output s with the NaN of the plain sum: the first
+  // operand's when both are NaN.
+  double exact_output(R_xlen_t s, R_xlen_t ch) const {
+    const double* xs = x + at(s) * E + ch;
+    double sum = 0.0;
+    for (R_xlen_t t = lo(s); t <= hi(s); ++t) {
+      sum = first_nan_sum(sum, first_nan_product(c[t * c_step], xs[-t * E]));
+    }
+    return sum;
+  }
+
+  // Outputs s_first .. s_first + count - 1 into out[0 .. count * E - 1],
+  // a piece at a time: each piece's NaN outputs are summed again while it
+  // is in the cache.
+  void outputs(R_xlen_t s_first, R_xlen_t count, double* out) const {
+    for (R_xlen_t s = s_first; s < s_first + count; s += kPiece) {
+      const R_xlen_t size = std::min(kPiece, s_first + count - s);
+      double* y = out + (s - s_first) * E;
+      sums(s, size, y);
+      bool any_nan = false;
+      for (R_xlen_t i = 0; i < size * E; ++i) any_nan |= y[i] != y[i];
+      if (!any_nan) continue;
+      for (R_xlen_t i = 0; i < size * E; ++i) {
+        if (y[i] != y[i]) y[i] = exact_output(s + i / E, i % E);
+      }
+    }
+  }
+
+ private:
+  // The outputs in any order of the operands (see above).
+  void sums(R_xlen_t s_first, R_xlen_t count, double* out) const;
+
+  // The outputs of the block from s0 (kBlock / E of them) into y; the
+  // block's shared terms read their windows from the deinterleaved
+  // streams of `chunk` when D > 1.
+  struct Streams {
+    const double* base;  // sample u * D + b of x at base + b * stride + u * E
+    R_xlen_t stride;
+  };
+  void block(double* y, R_xlen_t s0, const Streams& streams) const;
+  Streams deinterleave(R_xlen_t s_first, R_xlen_t count, double* buffer) const;
+  R_xlen_t chunk_outputs() const;
+};
+
+// Every output of the block has the terms t_from .. t_to; each adds its
+// own terms below that range one at a time, then all add the shared range
+// together, then each its terms above it. Outputs that share no term are
+// summed one by one.
+void Phase::block(double* y, R_xlen_t s0, const Streams& streams) const {
+  const R_xlen_t per_block = kBlock / E;
+  const R_xlen_t last = s0 + per_block - 1;
+  const R_xlen_t t_from = lo(last);
+  const R_xlen_t t_to = hi(s0);
+  if (t_from > t_to) {
+    for (R_xlen_t k = 0; k < per_block; ++k) output(y + k * E, s0 + k);
     return;
   }
-  double* acc = y;
-  for (int k = 0; k < kBlock; ++k) {
-    acc[k] = add_terms(0.0, i0 + k, lo(i0 + k), j_from - 1);
+  for (R_xlen_t k = 0; k < kBlock; ++k) {
+    y[k] = add_terms(0.0, s0 + k / E, k % E, lo(s0 + k / E), t_from - 1);
   }
-  add_block_terms(acc, x, h, i0, j_from, j_to);
-  if (hi(last) == j_to) return;  // away from the start no term is left
-  for (int k = 0; k < kBlock; ++k) {
-    acc[k] = add_terms(acc[k], i0 + k, j_to + 1, hi(i0 + k));
+  const R_xlen_t e = at(s0) - t_from;  // the first window's sample
+  const R_xlen_t b = e % D;
+  add_block_terms(y, Terms{c + t_from * c_step, c_step,
+                           streams.base + b * streams.stride + (e / D) * E,
+                           t_to - t_from + 1, D, b, streams.stride, E});
+  if (hi(last) == t_to) return;  // away from the start no term is left
+  for (R_xlen_t k = 0; k < kBlock; ++k) {
+    y[k] = add_terms(y[k], s0 + k / E, k % E, t_to + 1, hi(s0 + k / E));
+  }
+}
+
+// Outputs per chunk when D > 1: whole blocks whose samples, deinterleaved
+// into D streams, fit the stack buffer; 0 when not one block does.
+R_xlen_t Phase::chunk_outputs() const {
+  const R_xlen_t per_block = kBlock / E;
+  const R_xlen_t samples = kStreams / E - taps - 2 * D;
+  return samples < per_block * D ? 0 : samples / D / per_block * per_block;
+}
+
+// The samples that the shared terms of outputs s_first .. s_first + count
+// - 1 read, from x into D streams in buffer: sample u * D + b of x at
+// stream b, position u - u0, so that a block's lanes, D samples apart in
+// x, lie side by side.
+Phase::Streams Phase::deinterleave(R_xlen_t s_first, R_xlen_t count,
+                                   double* buffer) const {
+  const R_xlen_t first = std::max<R_xlen_t>(0, at(s_first) - (taps - 1));
+  const R_xlen_t last = std::min(n - 1, at(s_first + count - 1));
+  const R_xlen_t u0 = first / D;
+  const R_xlen_t stride = (last / D - u0 + 1) * E;
+  for (R_xlen_t b = 0; b < D; ++b) {
+    // Stream b's samples u * D + b from first to last.
+    const R_xlen_t u_from = first / D + (first % D > b);
+    const R_xlen_t u_to = last / D - (last % D < b);
+    double* to = buffer + b * stride - u0 * E;
+    const double* from = x + b * E;
+    if (E == 1) {
+      for (R_xlen_t u = u_from; u <= u_to; ++u) to[u] = from[u * D];
+    } else {
+      for (R_xlen_t u = u_from; u <= u_to; ++u) {
+        to[2 * u] = from[2 * u * D];
+        to[2 * u + 1] = from[2 * u * D + 1];
+      }
+    }
+  }
+  return Streams{buffer - u0 * E, stride};
+}
+
+void Phase::sums(R_xlen_t s_first, R_xlen_t count, double* out) const {
+  const R_xlen_t per_block = kBlock / E;
+  const R_xlen_t end = s_first + count;
+  if (taps == 0) {
+    std::fill(out, out + count * E, 0.0);
+    return;
+  }
+  R_xlen_t s = s_first;
+  if (D == 1) {
+    // Outputs from `full` to `full_end` - 1 have every tap.
+    const R_xlen_t full = std::max(s_first, taps - 1 - q);
+    const R_xlen_t full_end = std::min(end, n - q);
+    const Streams in_place{x, 0};
+    for (; s + per_block <= end; s += per_block) {
+      if (taps <= kShortTaps && s >= full && s + per_block <= full_end) {
+        const R_xlen_t vectors = (full_end - s) * E / kLanes;
+        add_short_filter(taps, c, c_step, x + at(s) * E, E,
+                         out + (s - s_first) * E, vectors);
+        s += vectors * kLanes / E - per_block;
+        continue;
+      }
+      block(out + (s - s_first) * E, s, in_place);
+    }
+  } else if (const R_xlen_t chunk = chunk_outputs()) {
+    double buffer[kStreams];
+    for (; s + per_block <= end; s += chunk) {
+      const R_xlen_t size = std::min(chunk, (end - s) / per_block * per_block);
+      const Streams streams = deinterleave(s, size, buffer);
+      for (R_xlen_t k = 0; k < size; k += per_block) {
+        block(out + (s + k - s_first) * E, s + k, streams);
+      }
+      if (size < chunk) {
+        s += size;
+        break;
+      }
+    }
+  }
+  for (; s < end; ++s) output(out + (s - s_first) * E, s);
+}
+
+}  // namespace
+
+namespace {
+
+// Outputs per stack buffer when upfirdn's phases are scattered to every
+// U-th output, or complex parts are combined.
+constexpr R_xlen_t kPart = 2048;
+
+R_xlen_t gcd(R_xlen_t a, R_xlen_t b) {
+  while (b != 0) {
+    const R_xlen_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+// The smallest s with s * d >= a, for d > 0 and any a >= -d.
+R_xlen_t ceil_div(R_xlen_t a, R_xlen_t d) { return a <= 0 ? 0 : (a + d - 1) / d; }
+
+// upfirdn with real taps: coefficient j at c[j * c_step] for j < m, over a
+// signal of n samples of E doubles. Output k sums the products with the
+// samples (k * down - j) / up that are whole and exist. With g the
+// greatest common divisor of up and down, outputs k and k + up / g share
+// the phase r = (k * down) mod up, so the outputs k0 + s * up / g of one
+// phase are a convolution of x with the taps r, r + up, ..., decimated by
+// down / g (a Phase). Sizes fit in R_xlen_t: see Multirate.
+struct Upfirdn {
+  const double* x;
+  R_xlen_t n;
+  R_xlen_t E;
+  const double* c;
+  R_xlen_t c_step;
+  R_xlen_t m;
+  R_xlen_t up;
+  R_xlen_t down;
+
+  // The outputs k0 + s * up / g, for k0 below the result's length.
+  Phase phase(R_xlen_t k0) const {
+    const R_xlen_t r = (k0 * down) % up;
+    const R_xlen_t taps = r < m ? (m - 1 - r) / up + 1 : 0;
+    return Phase{x, n, E, c + r * c_step, up * c_step, taps,
+                 down / gcd(up, down), (k0 * down - r) / up};
+  }
+
+  // Outputs first .. first + count - 1 into out[0 .. count * E - 1]. With
+  // more than one phase, the outputs of each phase in a window of
+  // outputs go through a stack buffer to every U-th element of out.
+  void outputs(R_xlen_t first, R_xlen_t count, double* out) const {
+    const R_xlen_t U = up / gcd(up, down);
+    if (U == 1) {
+      phase(0).outputs(first, count, out);
+      return;
+    }
+    double part[kPart];
+    const R_xlen_t window = kPart / E * U;
+    const R_xlen_t end = first + count;
+    for (R_xlen_t k = first; k < end; k += window) {
+      const R_xlen_t k_end = std::min(end, k + window);
+      for (R_xlen_t k0 = 0; k0 < U && k0 < k_end; ++k0) {
+        const R_xlen_t s_first = ceil_div(k - k0, U);
+        const R_xlen_t s_count = ceil_div(k_end - k0, U) - s_first;
+        if (s_count <= 0) continue;
+        phase(k0).outputs(s_first, s_count, part);
+        double* to = out + (k0 + s_first * U - first) * E;
+        if (E == 1) {
+          for (R_xlen_t s = 0; s < s_count; ++s) to[s * U] = part[s];
+        } else {
+          for (R_xlen_t s = 0; s < s_count; ++s) {
+            to[2 * s * U] = part[2 * s];
+            to[2 * s * U + 1] = part[2 * s + 1];
+          }
+        }
+      }
+    }
+  }
+};
+
+// upfirdn's sizes as R_xlen_t: up and down as given where the result
+// depends on them, else cut down to values that give the same result, so
+// that every index computed fits (k * down stays below (n - 1) * up + m).
+// ok is false when (n - 1) * up + m exceeds 2^62 or the length
+// R_XLEN_T_MAX.
+struct Multirate {
+  bool ok;
+  R_xlen_t up;
+  R_xlen_t down;
+  R_xlen_t length;
+
+  Multirate(std::size_t n, std::size_t m, double up_value, double down_value)
+      : ok(true), up(1), down(1), length(0) {
+    if (n == 0) return;
+    // With one sample only the j = k * down meet it, whatever up is above m.
+    const double samples = static_cast<double>(n) - 1;
+    const double span = n == 1 ? static_cast<double>(m)
+                               : samples * up_value + static_cast<double>(m);
+    ok = span <= 0x1p62 &&
+         std::ceil(span / down_value) <= static_cast<double>(R_XLEN_T_MAX);
+    if (!ok) return;
+    up = static_cast<R_xlen_t>(
+        n == 1 ? std::min(up_value, std::max(1.0, span)) : up_value);
+    // With down >= span only output 0 exists.
+    down = static_cast<R_xlen_t>(std::min(down_value, std::max(1.0, span)));
+    const R_xlen_t total =
+        static_cast<R_xlen_t>(n - 1) * up + static_cast<R_xlen_t>(m);
+    length = total / down + (total % down != 0);
+  }
+};
+
+// upfirdn of a real or complex signal with real or complex taps, outputs
+// first .. first + count - 1 into out (complex outputs as (re, im) pairs).
+// Complex taps take four real sums, each the plain sum from +0: re =
+// sum(h_re x_re) - sum(h_im x_im), im = sum(h_re x_im) + sum(h_im x_re);
+// the second pass goes through a stack buffer a chunk at a time.
+void multirate(const double* x, R_xlen_t n, bool x_complex, const double* h,
+               R_xlen_t m, bool h_complex, const Multirate& rate,
+               R_xlen_t first, R_xlen_t count, double* out) {
+  const R_xlen_t E = x_complex ? 2 : 1;
+  const R_xlen_t h_step = h_complex ? 2 : 1;
+  const Upfirdn re_taps{x, n, E, h, h_step, m, rate.up, rate.down};
+  if (!h_complex) {
+    re_taps.outputs(first, count, out);
+    return;
+  }
+  const Upfirdn im_taps{x, n, E, h + 1, h_step, m, rate.up, rate.down};
+  const R_xlen_t chunk = kPart / 2;
+  double part[kPart];
+  for (R_xlen_t k = first; k < first + count; k += chunk) {
+    const R_xlen_t size = std::min(chunk, first + count - k);
+    double* y = out + (k - first) * 2;
+    if (x_complex) {
+      // (sum(h_re x_re), sum(h_re x_im)) in y, (sum(h_im x_re),
+      // sum(h_im x_im)) in part.
+      re_taps.outputs(k, size, y);
+      im_taps.outputs(k, size, part);
+      for (R_xlen_t i = 0; i < size; ++i) {
+        y[2 * i] = y[2 * i] - part[2 * i + 1];
+        y[2 * i + 1] = first_nan_sum(y[2 * i + 1], part[2 * i]);
+      }
+    } else {
+      re_taps.outputs(k, size, part);
+      im_taps.outputs(k, size, part + size);
+      for (R_xlen_t i = 0; i < size; ++i) {
+        y[2 * i] = part[i];
+        y[2 * i + 1] = part[size + i];
+      }
+    }
   }
 }
 
@@ -137,12 +520,33 @@ void sinc(const double* x, std::size_t n, double* out) noexcept {
 
 void conv(const double* x, std::size_t n, const double* h, std::size_t m,
           std::size_t first, std::size_t count, double* out) noexcept {
-  const Convolution c{x, h, static_cast<R_xlen_t>(n), static_cast<R_xlen_t>(m)};
-  const R_xlen_t start = static_cast<R_xlen_t>(first);
-  const R_xlen_t end = start + static_cast<R_xlen_t>(count);
-  R_xlen_t i = start;
-  for (; i + kBlock <= end; i += kBlock) c.block(out + (i - start), i);
-  for (; i < end; ++i) out[i - start] = c.output(i);
+  const Phase c{x, static_cast<R_xlen_t>(n), 1, h, 1, static_cast<R_xlen_t>(m), 1, 0};
+  c.outputs(static_cast<R_xlen_t>(first), static_cast<R_xlen_t>(count), out);
+}
+
+std::size_t upfirdn_length(std::size_t n, std::size_t m, double up,
+                           double down) noexcept {
+  const Multirate rate(n, m, up, down);
+  return rate.ok ? rate.length : std::size_t(-1);
+}
+
+bool upfirdn(const double* x, std::size_t n, bool x_complex, const double* h,
+             std::size_t m, bool h_complex, double up, double down,
+             std::size_t first, std::size_t count, double* out) noexcept {
+  if (!(up >= 1 && down >= 1)) return false;
+  const Multirate rate(n, m, std::floor(up), std::floor(down));
+  if (!rate.ok) return false;
+  multirate(x, static_cast<R_xlen_t>(n), x_complex, h, static_cast<R_xlen_t>(m),
+            h_complex, rate, static_cast<R_xlen_t>(first),
+            static_cast<R_xlen_t>(count), out);
+  return true;
+}
+
+bool upfirdn(const double* x, std::size_t n, const double* h, std::size_t m,
+             std::size_t up, std::size_t down, std::size_t first,
+             std::size_t count, double* out) noexcept {
+  return upfirdn(x, n, false, h, m, false, static_cast<double>(up),
+                 static_cast<double>(down), first, count, out);
 }
 
 }  // namespace kernel
@@ -150,11 +554,92 @@ void conv(const double* x, std::size_t n, const double* h, std::size_t m,
 namespace {
 
 // Elements per range of sinc between two checks for an interrupt, and
-// multiply-adds per range of conv: about a millisecond of work each.
+// multiply-adds per range of conv and upfirdn: about a millisecond of work
+// each.
 constexpr R_xlen_t kSincRange = 131072;
 constexpr R_xlen_t kConvWork = R_xlen_t(1) << 24;
 
+// The double or complex elements of a plain vector, as doubles.
+double* doubles_of(SEXP v) {
+  return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
+}
+
 }  // namespace
+
+SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
+  const bool x_complex = TYPEOF(x) == CPLXSXP;
+  const bool h_complex = TYPEOF(h) == CPLXSXP;
+  const bool matrix = by_column && Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
+  const R_xlen_t m = Rf_xlength(h);
+  const std::size_t length = kernel::upfirdn_length(rows, m, up, down);
+  if (length == std::size_t(-1) ||
+      static_cast<double>(length) * cols > static_cast<double>(R_XLEN_T_MAX) ||
+      (matrix && length > static_cast<std::size_t>(INT_MAX))) {
+    return R_NilValue;
+  }
+  const R_xlen_t len = static_cast<R_xlen_t>(length);
+  SEXP out = PROTECT(Rf_allocVector(x_complex || h_complex ? CPLXSXP : REALSXP,
+                                    len * cols));
+  if (matrix) {
+    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(dim)[0] = static_cast<int>(len);
+    INTEGER(dim)[1] = static_cast<int>(cols);
+    Rf_setAttrib(out, R_DimSymbol, dim);
+    SEXP names = Rf_getAttrib(x, R_DimNamesSymbol);
+    if (names != R_NilValue && VECTOR_ELT(names, 1) != R_NilValue) {
+      SEXP kept = PROTECT(Rf_allocVector(VECSXP, 2));
+      SET_VECTOR_ELT(kept, 1, VECTOR_ELT(names, 1));
+      Rf_setAttrib(out, R_DimNamesSymbol, kept);
+      UNPROTECT(1);
+    }
+    UNPROTECT(1);
+  }
+  const double* xs = doubles_of(x);
+  const double* hs = doubles_of(h);
+  double* y = doubles_of(out);
+  const R_xlen_t x_doubles = x_complex ? 2 : 1;
+  const R_xlen_t y_doubles = x_complex || h_complex ? 2 : 1;
+  // Outputs per range: each takes about m / up products per double it
+  // holds, twice that with complex taps.
+  const double work = std::ceil(m / up) * y_doubles * (h_complex ? 2 : 1);
+  const R_xlen_t per_range = std::max<R_xlen_t>(
+      kBlock, static_cast<R_xlen_t>(kConvWork / std::max(1.0, work)));
+  in_ranges(len * cols, per_range, [=](R_xlen_t first, R_xlen_t count) {
+    // The range may cross from one column into the next.
+    while (count > 0) {
+      const R_xlen_t col = first / len;
+      const R_xlen_t k = first % len;
+      const R_xlen_t size = std::min(count, len - k);
+      kernel::upfirdn(xs + col * rows * x_doubles, rows, x_complex, hs, m,
+                      h_complex, up, down, k, size, y + first * y_doubles);
+      first += size;
+      count -= size;
+    }
+  });
+  UNPROTECT(1);
+  return out;
+}
+
+namespace native {
+
+Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                            int up, int down) {
+  if (up < 1 || down < 1) {
+    throw Rcpp::exception("upfirdn: `up` and `down` must be at least 1", false);
+  }
+  if (h.size() == 0) {
+    throw Rcpp::exception("upfirdn: `h` must have at least one tap", false);
+  }
+  SEXP out = upfirdn_values(materialized(x), materialized(h), up, down, false);
+  if (out == R_NilValue) {
+    throw Rcpp::exception("upfirdn: the result would be too long for R", false);
+  }
+  return Rcpp::NumericVector(out);
+}
+
+}  // namespace native
 }  // namespace tolmaven
 
 Rcpp::NumericVector sinc(Rcpp::NumericVector x) {

@@ -56,6 +56,11 @@ typedef void (*ElementwiseBuffers)(const double*, std::size_t, double*);
 typedef void (*ConvolutionBuffers)(const double*, std::size_t, const double*,
                                    std::size_t, std::size_t, std::size_t,
                                    double*);
+typedef Rcpp::NumericVector (*Multirate)(Rcpp::NumericVector,
+                                         Rcpp::NumericVector, int, int);
+typedef bool (*MultirateBuffers)(const double*, std::size_t, const double*,
+                                 std::size_t, std::size_t, std::size_t,
+                                 std::size_t, std::size_t, double*);
 }  // namespace routine
 
 namespace detail {
@@ -70,6 +75,8 @@ struct Routines {
   routine::PulseBuffers sqrtrcosine_buffers;
   routine::ElementwiseBuffers sinc_buffers;
   routine::ConvolutionBuffers conv_buffers;
+  routine::Multirate upfirdn;
+  routine::MultirateBuffers upfirdn_buffers;
 };
 
 // The routine registered under `name`, as the type F it was registered
@@ -96,6 +103,8 @@ inline SEXP fetch_routines(void* table) {
       callable<routine::PulseBuffers>("sqrtrcosine_buffers");
   r.sinc_buffers = callable<routine::ElementwiseBuffers>("sinc_buffers");
   r.conv_buffers = callable<routine::ConvolutionBuffers>("conv_buffers");
+  r.upfirdn = callable<routine::Multirate>("upfirdn");
+  r.upfirdn_buffers = callable<routine::MultirateBuffers>("upfirdn_buffers");
   return R_NilValue;
 }
 
@@ -158,6 +167,30 @@ inline void conv(const double* x, std::size_t n, const double* h,
   detail::routines().conv_buffers(x, n, h, m, first, count, out);
 }
 
+// The number of elements of upfirdn() of n samples with m taps:
+// ceil(((n - 1) * up + m) / down), or 0 when n is 0. up and down at least 1.
+inline std::size_t upfirdn_length(std::size_t n, std::size_t m,
+                                  std::size_t up, std::size_t down) {
+  return n == 0 ? 0 : ((n - 1) * up + m + down - 1) / down;
+}
+
+// Elements first .. first + count - 1 of x (n elements) upsampled by up
+// (up - 1 zeros after each sample), filtered with h (m taps) and
+// decimated by down (every down-th output from the first), into
+// out[0 .. count - 1], computed polyphase: only the outputs kept, only
+// products with samples of x. Element k is the sum, from +0 and in
+// ascending j, of h[j] * x[(k * down - j) / up] over the j for which that
+// index is whole and inside x, each product rounded before it is added;
+// with up = down = 1 it is conv(). Returns false, and writes nothing, when
+// up or down is 0 or (n - 1) * up + m exceeds R's longest vector. Threads
+// may share the work by taking ranges of their own.
+inline bool upfirdn(const double* x, std::size_t n, const double* h,
+                    std::size_t m, std::size_t up, std::size_t down,
+                    std::size_t first, std::size_t count, double* out) {
+  return detail::routines().upfirdn_buffers(x, n, h, m, up, down, first, count,
+                                            out);
+}
+
 // ---- Rcpp functions: R's main thread, inside an Rcpp frame -----------
 
 // The raised-cosine pulse at the times t for the roll-off alpha[0] and the
@@ -186,6 +219,14 @@ inline Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
 inline Rcpp::NumericVector conv(Rcpp::NumericVector x,
                                 Rcpp::NumericVector h) {
   return detail::routines().conv(x, h);
+}
+
+// upfirdn() of x with the taps h (upfirdn_length() elements); up or down
+// below 1, no taps, or a result too long for R raise Rcpp::exception.
+// x's attributes (a dim among them) are ignored.
+inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
+                                   Rcpp::NumericVector h, int up, int down) {
+  return detail::routines().upfirdn(x, h, up, down);
 }
 
 // The fixed demonstration list: list(c("foo", "bar"), c(0, 1)), unnamed.

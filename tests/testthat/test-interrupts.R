@@ -3,19 +3,6 @@
 # stands in for the user here: the call must stop with R's own error soon
 # after the limit, leave nothing behind, and the next call must work.
 
-# Runs call() under an elapsed-time limit of `limit` seconds; the error it
-# stopped with (or NULL) and the seconds it took.
-under_time_limit <- function(call, limit) {
-  setTimeLimit(elapsed = limit, transient = TRUE)
-  on.exit(setTimeLimit(elapsed = Inf))
-  start <- proc.time()[["elapsed"]]
-  error <- tryCatch({
-    call()
-    NULL
-  }, error = identity)
-  list(error = error, seconds = proc.time()[["elapsed"]] - start)
-}
-
 test_that("a long call of each kernel stops at a time limit, and the next call works", {
   skip_on_cran()
   # The exported functions read a compact sequence of times without

@@ -1,0 +1,121 @@
+#' Upsample, filter and downsample
+#'
+#' Multirate FIR filtering: `x` is upsampled by `up` (`up - 1` zeros after
+#' each sample), filtered with the taps `h` and downsampled by `down`
+#' (every `down`-th output, starting with the first). The result is
+#' computed polyphase: only the outputs kept, and only the products with
+#' samples of `x`, never with the zeros put in between.
+#'
+#' Output \eqn{k} (from 0) is
+#' \deqn{y_k = \sum_j h_j \, x_{(k \cdot \mathrm{down} - j) / \mathrm{up}},}{y[k] = sum over j of h[j] * x[(k * down - j) / up],}
+#' over the \eqn{j} (from 0) for which the index is a whole number inside
+#' `x`, summed from `+0` in ascending \eqn{j}, each product rounded before
+#' it is added, exactly as the loop `s <- 0; for (j in ...) s <- s + h[j] *
+#' x[i]` written in R. The result has
+#' `ceiling(((length(x) - 1) * up + length(h)) / down)` elements, none for
+#' an empty `x`. With `up = 1` and `down = 1` it is the full linear
+#' convolution of `x` and `h`, the same bits as the package's native
+#' `conv()`.
+#'
+#' Against the same sum over the zero-stuffed signal (`conv()` of `x` with
+#' `up - 1` zeros after each sample, then every `down`-th element), the
+#' result differs only where a skipped zero would have met an infinite or
+#' `NaN` tap: `0 * Inf` is `NaN`, which that sum carries and this one never
+#' makes. Elsewhere the products with the zeros are zeros, which leave a
+#' sum as it is, but for the sign of a zero sum: `+0 + -0` is `+0`. As both
+#' sums start from `+0`, neither ever ends in `-0`, so their zeros agree
+#' too. `NA` and `NaN` propagate; where both meet in one output, the output
+#' holds the first of them in the order of the sum, as R's own `+` does.
+#'
+#' Complex signals and taps are filtered as pairs of real sums. A complex
+#' `x` with real `h` filters the real and imaginary parts alike. Complex
+#' taps \eqn{h = a + bi} take four real sums of the kind above, each from
+#' `+0` in ascending \eqn{j}, and then one subtraction and one addition:
+#' `Re(y) = sum(a * Re(x)) - sum(b * Im(x))` and
+#' `Im(y) = sum(a * Im(x)) + sum(b * Re(x))`; a real `x` with complex `h`
+#' gives `sum(a * x)` and `sum(b * x)`. Such a call also needs a stack
+#' buffer of a thousand outputs, never one of the result's size.
+#'
+#' A matrix `x` is filtered column by column into a matrix with the
+#' columns' names. Long calls check for an interrupt about every
+#' millisecond.
+#'
+#' @section Errors:
+#' Each bad argument stops with a message that names it and what was
+#' given: `x` or `h` missing or not numeric, logical or complex (factors,
+#' dates, times, time differences and `integer64` numbers are refused:
+#' their stored numbers are not their values); `h` with no taps; `up` or
+#' `down` not a single finite whole number of at least 1; and a result
+#' longer than R's longest vector.
+#'
+#' @param x The signal: a numeric, logical or complex vector, or a matrix
+#'   of signals in its columns. Logical and integer values are converted
+#'   to double.
+#' @param h The filter's taps: a numeric, logical or complex vector of at
+#'   least one tap.
+#' @param up The upsampling factor: a single whole number, at least 1.
+#' @param down The downsampling factor: a single whole number, at least 1.
+#' @return A double vector, or a complex one when `x` or `h` is complex,
+#'   without attributes; a matrix with one column per column of `x` (and
+#'   `x`'s column names) for a matrix `x`.
+#' @seealso [pulse_taps()] for the taps of a pulse-shaping filter.
+#' @export
+#' @examples
+#' # Interpolation by 2 with a linear interpolator:
+#' upfirdn(c(1, 2, 3), c(0.5, 1, 0.5), up = 2)
+#' #> [1] 0.5 1.0 1.5 2.0 2.5 3.0 1.5
+#'
+#' # up = down = 1 is the full convolution:
+#' upfirdn(c(1, 2, 3), c(1, 1))
+#' #> [1] 1 3 5 3
+#'
+#' # Every second output of a 3-tap moving sum:
+#' upfirdn(1:10, c(1, 1, 1), down = 2)
+#' #> [1]  1  6 12 18 24 19
+#'
+#' # Symbols shaped by a square-root raised-cosine filter, 4 samples each:
+#' taps <- pulse_taps(0.35, span = 6, sps = 4)
+#' shaped <- upfirdn(c(1, -1, -1, 1), taps, up = 4)
+#' length(shaped)
+#' #> [1] 37
+#'
+#' # A complex signal, and complex taps:
+#' upfirdn(c(1+1i, 2-1i), c(1, 0.5))
+#' #> [1] 1.0+1.0i 2.5-0.5i 1.0-0.5i
+#' upfirdn(c(1, 2), 1i)
+#' #> [1] 0+1i 0+2i
+upfirdn <- function(x, h, up = 1, down = 1) {
+  if (missing(x) || missing(h)) {
+    stop_missing(upfirdn_arguments, environment(), sys.call())
+  }
+  value <- .Call(tolmaven_upfirdn_checked, x, h, up, down)
+  if (is.integer(value)) {
+    if (value[[2L]] == 4L) stop_too_long(x, h, up, down, sys.call())
+    stop_reported(value, upfirdn_arguments, environment(), sys.call())
+  }
+  value
+}
+
+upfirdn_arguments <- c(
+  x = "a numeric, logical or complex vector or matrix",
+  h = "a numeric, logical or complex vector of at least one tap",
+  up = "a single whole number, at least 1",
+  down = "a single whole number, at least 1"
+)
+
+# The routine refuses a result longer than R's longest vector (or a
+# matrix of more rows than R's matrices hold), and a (length(x) - 1) * up +
+# length(h) that is too large to index in 64-bit integers.
+stop_too_long <- function(x, h, up, down, call) {
+  rows <- if (is.matrix(x)) nrow(x) else length(x)
+  span <- (rows - 1) * as.double(up) + length(h)
+  message <- if (span > 2^62) {
+    sprintf("`(length(x) - 1) * up + length(h)` must be at most 2^62, not %s.",
+            format(span, digits = 15))
+  } else {
+    sprintf(paste("The result would have %s elements, more than R holds in",
+                  "one vector (2^52; 2^31 - 1 rows in a matrix)."),
+            format(ceiling(span / down) * NCOL(x), digits = 15))
+  }
+  stop(simpleError(message, call = call))
+}
