@@ -33,8 +33,10 @@ test_that("raised-cosine shaping puts every trace through its symbol at the inst
   signal <- stats::filter(c(numeric(64), impulses), taps, sides = 1)[-(1:64)]
   traces <- without_plots(eye_diagram(signal, sps, offset = 32))$value
   instants <- traces[rownames(traces) == "0", ]
-  # The first instant with a whole trace is the second symbol's.
-  expect_identical(unname(instants), symbols[1 + seq_along(instants)])
+  # Symbol k's pulse peaks at sample 8 k + 32, whole traces from symbol 0
+  # until the signal ends.
+  expect_identical(unname(instants), symbols[seq_along(instants)])
+  expect_length(instants, (length(signal) - 32 - 4) %/% sps)
 })
 
 test_that("a complex signal gives complex traces in two panels", {

@@ -44,6 +44,18 @@ test_that("a sourceCpp() client gets the kernels' own bits from every wrapper", 
     expect_same_bits(client$client_conv_buffers(x, h, range[1], range[2]),
                      full[range[1] + seq_len(range[2])])
   }
+
+  for (rate in list(c(1, 1), c(4, 1), c(1, 3), c(3, 2))) {
+    y <- client$client_upfirdn(x, h, rate[1], rate[2])
+    expect_same_bits(y, upfirdn(x, h, rate[1], rate[2]))
+    expect_identical(client$client_upfirdn_length(300, 70, rate[1], rate[2]),
+                     as.double(length(y)))
+    expect_same_bits(client$client_upfirdn_buffers(x, h, rate[1], rate[2], 7, 50),
+                     y[7 + 1:50])
+  }
+  expect_same_bits(client$client_upfirdn(x, h, 1, 1), full)
+  expect_identical(client$client_upfirdn_buffers(x, h, 0, 1, 0, 3), numeric(0))
+  expect_error(client$client_upfirdn(x, h, 0, 1), "`up` and `down` must be at least 1")
 })
 
 test_that("a long convolution through the API stops at a time limit", {
