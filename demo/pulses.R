@@ -1,5 +1,5 @@
-# Pulse shaping with tolmaven: raised-cosine values, filter taps, and two
-# figures, the pulses and an eye diagram.
+# Pulse shaping with tolmaven: pulse values, filter taps, a shaped signal,
+# and two figures, the pulses and the shaped signal's eye diagram.
 # Run as `Rscript demo/pulses.R [folder]` or `demo("pulses", "tolmaven")`;
 # the figures go to the folder named, by default a temporary one.
 library(tolmaven)
@@ -14,7 +14,7 @@ colours <- c("black", "firebrick", "steelblue", "darkorange")
 
 cat("Raised-cosine pulse, T =", sps, "samples\n")
 t <- 0:8
-values <- sapply(rolloffs, function(a) rcosine(t, a, sps))
+values <- sapply(rolloffs, function(a) pulse(t, a, sps, "normal"))
 dimnames(values) <- list(t = t, alpha = rolloffs)
 print(round(values, 6))
 
@@ -29,47 +29,45 @@ print(round(taps, 6))
 cat("sum of squares of sqrt_energy:", format(sum(taps[, "sqrt_energy"]^2)), "\n")
 
 # Both pulses for each roll-off, 8 samples per symbol, 4 symbols each side.
-plot_pulses <- function(pulse, main, sps = 8) {
+plot_pulses <- function(shape, main, sps = 8) {
   t <- seq(-4 * sps, 4 * sps, by = 1 / 4)
-  y <- sapply(rolloffs, function(a) pulse(t, a, sps))
+  y <- sapply(rolloffs, function(a) pulse(t, a, sps, shape))
   matplot(t / sps, y, type = "n", main = main,
           xlab = "time (symbol periods)", ylab = "amplitude")
   abline(h = 0, v = -4:4, col = "grey85")
   matlines(t / sps, y, lty = 1, lwd = 2, col = colours)
 }
 
-# Random +-1 symbols shaped by unscaled raised-cosine taps: two symbol
-# periods around each symbol, laid on top of each other.
-plot_eye <- function(alpha, sps = 16, n_symbols = 200) {
-  set.seed(1)
-  symbols <- sample(c(-1, 1), n_symbols, replace = TRUE)
-  instants <- seq(1, by = sps, along.with = symbols)
-  impulses <- numeric(n_symbols * sps)
-  impulses[instants] <- symbols
-  taps <- pulse_taps(alpha, span = 12, sps = sps, "normal", "none")
-  signal <- stats::filter(impulses, taps, sides = 2)
-  centres <- instants[20:(n_symbols - 20)]
-  traces <- sapply(centres, function(i) signal[i + (-sps):sps])
-  matplot(seq(-1, 1, length.out = 2 * sps + 1), traces, type = "l", lty = 1,
-          col = rgb(0.1, 0.2, 0.6, 0.15), ylim = c(-1.8, 1.8),
-          main = paste("Eye diagram, alpha =", alpha),
-          xlab = "time (symbol periods)", ylab = "signal")
-  abline(v = 0, h = c(-1, 1), col = "grey60", lty = 3)
-}
+# Random +-1 symbols shaped by unscaled raised-cosine taps, 16 samples a
+# symbol: each symbol's pulse peaks span * sps / 2 samples after it enters.
+sps_eye <- 16
+span <- 12
+set.seed(1)
+symbols <- sample(c(-1, 1), 200, replace = TRUE)
+shaping <- pulse_taps(0.25, span = span, sps = sps_eye, "normal", "none")
+signal <- upfirdn(symbols, shaping, up = sps_eye)
+instants <- span * sps_eye / 2 + sps_eye * (seq_along(symbols) - 1) + 1
+cat("\nShaped signal:", length(signal), "samples; at the sampling instants",
+    "it is the symbols, to the bit:", identical(signal[instants], symbols), "\n")
 
 pulses_png <- file.path(out_dir, "pulses.png")
 png(pulses_png, width = 1000, height = 450, res = 110)
 par(mfrow = c(1, 2), mar = c(4, 4.2, 2, 0.5), las = 1)
-plot_pulses(rcosine, "Raised cosine")
+plot_pulses("normal", "Raised cosine")
 legend("topleft", legend = rolloffs, title = "alpha", col = colours, lwd = 2,
        bty = "n", cex = 0.8)
-plot_pulses(sqrtrcosine, "Square-root raised cosine")
+plot_pulses("sqrt", "Square-root raised cosine")
 invisible(dev.off())
 
 eye_png <- file.path(out_dir, "eye-diagram.png")
 png(eye_png, width = 600, height = 450, res = 110)
 par(mar = c(4, 4.2, 2, 0.5), las = 1)
-plot_eye(0.25)
+# The stretch where every tap meets a symbol: past the first `span` symbols'
+# samples and before the last ones'.
+steady <- signal[seq(span * sps_eye + 1, length(signal) - span * sps_eye)]
+eye_diagram(steady, sps = sps_eye, offset = span * sps_eye / 2,
+            main = "Eye diagram, alpha = 0.25", ylim = c(-1.8, 1.8))
+abline(h = c(-1, 1), col = "grey60", lty = 3)
 invisible(dev.off())
 
 cat("\nFigures written to", normalizePath(out_dir), ":",
