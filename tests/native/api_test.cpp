@@ -60,6 +60,8 @@ TEST(BufferFunctions, GiveTheBitsOfTheRFunctionsFromEightThreadsAtOnce) {
       values_of(r_function("sqrtrcosine")(times, 0.35, 8));
   const std::vector<double> sc = values_of(r_function("sinc")(times));
   const std::vector<double> cv = values_of(conv(times, doubles(h)));
+  const std::vector<double> resampled =
+      values_of(r_function("upfirdn")(times, doubles(h), 3, 2));
 
   const int threads = 8;
   std::vector<int> mismatches(threads, 0);
@@ -67,6 +69,7 @@ TEST(BufferFunctions, GiveTheBitsOfTheRFunctionsFromEightThreadsAtOnce) {
   for (int k = 0; k < threads; ++k) {
     pool.emplace_back([&, k] {
       std::vector<double> out(n + h.size() - 1);
+      std::vector<double> rate(resampled.size());
       for (int round = 0; round < 20; ++round) {
         tolmaven::rcosine(t.data(), n, 0.35, 8, out.data());
         mismatches[k] += !same_bits_raw(out.data(), rc);
@@ -80,6 +83,12 @@ TEST(BufferFunctions, GiveTheBitsOfTheRFunctionsFromEightThreadsAtOnce) {
                        out.data() + first);
         tolmaven::conv(t.data(), n, h.data(), h.size(), 0, first, out.data());
         mismatches[k] += !same_bits_raw(out.data(), cv);
+        const std::size_t split = k * 300;
+        tolmaven::upfirdn(t.data(), n, h.data(), h.size(), 3, 2, split,
+                          rate.size() - split, rate.data() + split);
+        tolmaven::upfirdn(t.data(), n, h.data(), h.size(), 3, 2, 0, split,
+                          rate.data());
+        mismatches[k] += !same_bits_raw(rate.data(), resampled);
       }
     });
   }
