@@ -91,9 +91,9 @@
 #' rcosine(c(0.5, 4.5, NA, Inf), alpha = 0.25, T = 4)
 #' #> [1]  0.9736060 -0.1004842         NA        NaN
 rcosine <- function(t, alpha, T) {
-  if (missing(t) || missing(alpha) || missing(T)) {
-    stop_missing(pulse_arguments, environment(), sys.call())
-  }
+  # nargs() is one test where three missing() cost a tenth of a short call;
+  # an argument left blank, rcosine(1, , 8), meets R's own error.
+  if (nargs() != 3L) stop_missing(pulse_arguments, environment(), sys.call())
   value <- .Call(tolmaven_rcosine_checked, t, alpha, T)
   if (is.integer(value)) {
     stop_reported(value, pulse_arguments, environment(), sys.call())
@@ -164,9 +164,7 @@ pulse_arguments <- c(t = "a numeric vector",
 #' sqrtrcosine(c(4, 8), alpha = 0, T = 4)
 #' #> [1]  3.898172e-17 -3.898172e-17
 sqrtrcosine <- function(t, alpha, T) {
-  if (missing(t) || missing(alpha) || missing(T)) {
-    stop_missing(pulse_arguments, environment(), sys.call())
-  }
+  if (nargs() != 3L) stop_missing(pulse_arguments, environment(), sys.call())
   value <- .Call(tolmaven_sqrtrcosine_checked, t, alpha, T)
   if (is.integer(value)) {
     stop_reported(value, pulse_arguments, environment(), sys.call())

@@ -31,7 +31,7 @@
 #' sinc(c(NA, NaN, Inf))
 #' #> [1]  NA NaN NaN
 sinc <- function(x) {
-  if (missing(x)) stop_missing(sinc_arguments, environment(), sys.call())
+  if (nargs() != 1L) stop_missing(sinc_arguments, environment(), sys.call())
   value <- .Call(tolmaven_sinc_checked, x)
   if (is.integer(value)) {
     stop_reported(value, sinc_arguments, environment(), sys.call())
