@@ -1,43 +1,28 @@
-# The kernels' formulas as an R user would write them: vectorised, in the
-# kernels' grouping, so that they give the same bits (run.R checks that).
-# T is a whole number of samples, as rcosine() and sqrtrcosine() require.
+# What the benchmarks race against, in plain R: the kernels' reference
+# formulas, shared with the test suite, and the short formulas a user
+# would write for a few taps. run.R checks each against the reference.
 
-rcosine_r <- function(t, alpha, T) {
-  f <- function(u) {
-    w <- pi * u
-    r <- (alpha + alpha) * u
-    ((sin(w) / w) * cos((pi * alpha) * u)) / (1 - r * r)
-  }
-  value <- f(t / T)
-  singular <- which(t == T / (alpha + alpha) | t == -T / (alpha + alpha))
-  value[singular] <- (f((t[singular] + 1e-10) / T) +
-                        f((t[singular] - 1e-10) / T)) * 0.5
-  value[which(t == trunc(t) & t %% T == 0)] <- 0
-  value[which(t == 0)] <- 1
-  value
-}
+source("tests/testthat/helper-reference.R")
 
-sqrtrcosine_r <- function(t, alpha, T) {
-  b <- alpha * 4
+# The raised cosine as a user would first write it: not the reference's
+# grouping, and no rule for the singular times T / (2 alpha).
+rcosine_as_user_writes <- function(t, a, T) {
   u <- t / T
-  w <- u * b
-  value <- ((cos(((1 + alpha) * pi) * u) * w) + sin(((1 - alpha) * pi) * u)) /
-    ((pi * u) * (1 - (w * w)))
-  v <- pi / b
-  value[which(t == T / b | t == -T / b)] <- (alpha / sqrt(2)) *
-    ((1.6366197723675815 * sin(v)) + (cos(v) * 0.3633802276324186))
-  value[which(t == 0)] <- (1 - alpha) + (b / pi)
-  value
+  h <- sin(pi * u) / (pi * u) * cos(pi * a * u) / (1 - (2 * a * u)^2)
+  h[t == 0] <- 1
+  h[t != 0 & t %% T == 0] <- 0
+  h
 }
 
-sinc_r <- function(x) {
-  value <- sin(x) / x
-  value[which(x == 0)] <- 1
-  value
+sinc_as_user_writes <- function(x) {
+  r <- sin(x) / x
+  r[x == 0] <- 1
+  r
 }
 
 # The sin and cos arguments of the samples where each kernel cannot avoid
-# them, computed as the kernel computes them.
+# them, computed as the kernel computes them: the calls its libm floor
+# makes.
 rcosine_args <- function(t, alpha, T) {
   singular <- t == T / (alpha + alpha) | t == -T / (alpha + alpha)
   crossing <- t == trunc(t) & t %% T == 0

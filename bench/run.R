@@ -209,22 +209,55 @@ pulse_kernel_rows <- function(name, kernel, plain, args) {
              function() native$sin_cos_floor_fresh(length(t), a$sin, a$cos, cos_out),
              1.25)
 }
-pulse_kernel_rows("rcosine", rcosine, rcosine_r, rcosine_args)
-pulse_kernel_rows("sqrtrcosine", sqrtrcosine, sqrtrcosine_r, sqrtrcosine_args)
+pulse_kernel_rows("rcosine", rcosine, rcosine_plain, rcosine_args)
+pulse_kernel_rows("sqrtrcosine", sqrtrcosine, sqrtrcosine_plain, sqrtrcosine_args)
+
+# pulse(), the true pulse, against the reference kernel of its shape.
+for (shape in c("normal", "sqrt")) {
+  reference <- if (shape == "normal") rcosine else sqrtrcosine
+  r <- race(function() pulse(t, alpha, T, shape), list(function() reference(t, alpha, T)))
+  add_row(sprintf("pulse(shape = \"%s\"), 2e6 samples", shape), format_time(r$ours),
+          if (shape == "normal") "rcosine()" else "sqrtrcosine()",
+          format_time(r$others), sprintf("%.2fx the time", r$ratios),
+          "<= 1.3x the time", r$ratios <= 1.3)
+}
 
 nonzero <- x[x != 0]
 sin_out <- numeric(length(nonzero))
-pulse_rows("sinc", function() sinc(x), function() sinc_r(x),
+pulse_rows("sinc", function() sinc(x), function() sinc_plain(x),
            function() native$sin_floor(nonzero, sin_out),
            function() native$sin_floor_fresh(length(x), nonzero), 1.10)
 
+# Short calls, where what a call costs besides its work shows: the
+# exported functions against the formulas a user would write for them
+# (checked against the reference first), and against the floor of any R
+# function: one that takes the same arguments and returns the first.
+short_call_rows <- function(name, n, ours, theirs, floor, reference, at_least) {
+  stopifnot(isTRUE(all.equal(theirs(), reference, tolerance = 1e-14)))
+  same_bits(ours(), reference, paste(name, "and its reference"))
+  r <- race(ours, list(theirs, floor), calls = 2000L)
+  case <- sprintf("%s from R, %d element%s", name, n, if (n == 1) "" else "s")
+  add_row(case, format_time(r$ours), "the formula in R", format_time(r$others[1]),
+          sprintf("%.2fx faster", 1 / r$ratios[1]),
+          sprintf(">= %gx faster", at_least), 1 / r$ratios[1] >= at_least)
+  add_row(case, format_time(r$ours), "an R function's call", format_time(r$others[2]),
+          sprintf("%s more", format_time(r$ours - r$others[2])))
+}
+three_arguments <- compiler::cmpfun(function(t, alpha, T) t)
+one_argument <- compiler::cmpfun(function(x) x)
 taps <- as.double(-32:32)
-same_bits(rcosine(taps, alpha, T), rcosine_r(taps, alpha, T), "65 taps")
-r <- race(function() rcosine(taps, alpha, T),
-          list(function() rcosine_r(taps, alpha, T)), calls = 2000L)
-add_row("rcosine() from R, 65 taps", format_time(r$ours), "plain R",
-        format_time(r$others), sprintf("%.2fx faster", 1 / r$ratios),
-        ">= 1.2x faster", 1 / r$ratios >= 1.2)
+for (input in list(3, taps)) {
+  short_call_rows("rcosine()", length(input),
+                  function() rcosine(input, alpha, T),
+                  function() rcosine_as_user_writes(input, alpha, T),
+                  function() three_arguments(input, alpha, T),
+                  rcosine_plain(input, alpha, T), if (length(input) == 1) 3 else 2)
+}
+for (input in list(3, taps / 8)) {
+  short_call_rows("sinc()", length(input), function() sinc(input),
+                  function() sinc_as_user_writes(input),
+                  function() one_argument(input), sinc_plain(input), 1.5)
+}
 
 conv_rows(native, 262081, 64, 0.70)
 conv_rows(native, 4000, 4000, 0.70)
@@ -241,6 +274,14 @@ add_row("rcosine, bytes allocated by one call, 2e6 samples",
         "input's size", format_bytes(input_bytes),
         sprintf("%d of the input's size", large),
         "<= 1 of the input's size", large <= 1)
+# R's profiler sees vectors of more than 128 bytes; 65 elements are 520.
+for (call in list(quote(rcosine(taps, alpha, T)), quote(sinc(taps)))) {
+  allocs <- bench::bench_memory(eval(call))$memory[[1]]
+  add_row(sprintf("%s, 65 elements, allocations", deparse(call)),
+          paste(format_bytes(allocs$bytes), "bytes", collapse = " + "),
+          "its result", "1 vector", sprintf("%d allocations", nrow(allocs)),
+          "1 allocation", nrow(allocs) == 1)
+}
 
 table <- do.call(rbind, rows)
 cat("|", paste(colnames(table), collapse = " | "), "|\n")
