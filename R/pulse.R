@@ -1,3 +1,24 @@
+# rcosine() and sqrtrcosine(): the same function around each one's
+# routine, written out with the routine's name in its body, so that a call
+# costs no more than one closure (these are the package's shortest calls).
+# nargs() is one test where three missing() would cost a tenth of a short
+# call; an argument left blank, rcosine(1, , 8), meets R's own error.
+reference_pulse <- function(routine) {
+  eval(bquote(function(t, alpha, T) {
+    if (nargs() != 3L) stop_missing(pulse_arguments, environment(), sys.call())
+    value <- .Call(.(routine), t, alpha, T)
+    if (is.integer(value)) {
+      stop_reported(value, pulse_arguments, environment(), sys.call())
+    }
+    value
+  }), topenv())
+}
+
+# What the pulse functions' arguments must be.
+pulse_arguments <- c(t = "a numeric vector",
+                     alpha = "a single number from 0 to 1",
+                     T = "a single whole number of samples, at least 1")
+
 #' Raised-cosine impulse response, as the reference formula
 #'
 #' Samples the impulse response of the raised-cosine pulse-shaping filter
@@ -77,6 +98,7 @@
 #' @seealso [pulse()], the pulse right at every time, and [pulse_taps()]
 #'   for filter taps; [sqrtrcosine()] for the square-root raised cosine;
 #'   [sinc()].
+#' @usage rcosine(t, alpha, T)
 #' @export
 #' @examples
 #' rcosine(-4:4, alpha = 0.5, T = 4)
@@ -90,21 +112,7 @@
 #' # Fractional times take the formula; NA stays NA.
 #' rcosine(c(0.5, 4.5, NA, Inf), alpha = 0.25, T = 4)
 #' #> [1]  0.9736060 -0.1004842         NA        NaN
-rcosine <- function(t, alpha, T) {
-  # nargs() is one test where three missing() cost a tenth of a short call;
-  # an argument left blank, rcosine(1, , 8), meets R's own error.
-  if (nargs() != 3L) stop_missing(pulse_arguments, environment(), sys.call())
-  value <- .Call(tolmaven_rcosine_checked, t, alpha, T)
-  if (is.integer(value)) {
-    stop_reported(value, pulse_arguments, environment(), sys.call())
-  }
-  value
-}
-
-# What the pulse functions' arguments must be.
-pulse_arguments <- c(t = "a numeric vector",
-                     alpha = "a single number from 0 to 1",
-                     T = "a single whole number of samples, at least 1")
+rcosine <- reference_pulse(quote(tolmaven_rcosine_checked))
 
 #' Square-root raised-cosine impulse response, as the reference formula
 #'
@@ -150,6 +158,7 @@ pulse_arguments <- c(t = "a numeric vector",
 #' @return A double vector with the length, names, dim and dimnames of `t`.
 #' @seealso [pulse()], the pulse right at every time, and [pulse_taps()]
 #'   for filter taps; [rcosine()]; [sinc()].
+#' @usage sqrtrcosine(t, alpha, T)
 #' @export
 #' @examples
 #' sqrtrcosine(-4:4, alpha = 0.5, T = 4)
@@ -163,11 +172,4 @@ pulse_arguments <- c(t = "a numeric vector",
 #' # No exact zeros at the multiples of T:
 #' sqrtrcosine(c(4, 8), alpha = 0, T = 4)
 #' #> [1]  3.898172e-17 -3.898172e-17
-sqrtrcosine <- function(t, alpha, T) {
-  if (nargs() != 3L) stop_missing(pulse_arguments, environment(), sys.call())
-  value <- .Call(tolmaven_sqrtrcosine_checked, t, alpha, T)
-  if (is.integer(value)) {
-    stop_reported(value, pulse_arguments, environment(), sys.call())
-  }
-  value
-}
+sqrtrcosine <- reference_pulse(quote(tolmaven_sqrtrcosine_checked))
