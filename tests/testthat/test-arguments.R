@@ -117,9 +117,7 @@ test_that("the exported functions leave R's random-number state alone", {
   # In a fresh session: no .Random.seed appears, and one that is there
   # stays as it is; the kernels' own .Call routines still enter Rcpp's
   # random-number scope, which writes it back.
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(c(
+  out <- run_in_child(c(
     "library(tolmaven)",
     "calls <- function() {",
     "  rcosine(-4:4, 0.35, 4); sqrtrcosine(1:3, 0.35, 4); sinc(c(0, 1))",
@@ -134,9 +132,6 @@ test_that("the exported functions leave R's random-number state alone", {
     "invisible(.Call(tolmaven:::tolmaven_sinc, 1))",
     "scoped <- exists('.Random.seed', globalenv())",
     "cat(fresh, kept, scoped)"
-  ), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
-                 stdout = TRUE, stderr = TRUE,
-                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  ))
   expect_identical(out, "FALSE TRUE TRUE")
 })

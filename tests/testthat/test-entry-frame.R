@@ -80,18 +80,13 @@ test_that("a compact sequence that R cannot expand releases the converted argume
 })
 
 test_that("a wrong argument count is an R error, not a crash", {
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(c(
+  out <- run_in_child(c(
     "f <- tolmaven:::tolmaven_rcosine",
     "r <- c(tryCatch(.Call(f, 1), error = conditionMessage),",
     "       tryCatch(.Call(f, 1, 2, 3, 4), error = conditionMessage),",
     "       .Call('tolmaven_rcosine', 4, 0.5, 4, PACKAGE = 'tolmaven'))",
     "writeLines(as.character(r))"
-  ), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
-                 stdout = TRUE, stderr = TRUE,
-                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  ))
   expect_null(attr(out, "status"))
   expect_match(out[1], "Incorrect number of arguments (1), expecting 3", fixed = TRUE)
   expect_match(out[2], "Incorrect number of arguments (4), expecting 3", fixed = TRUE)

@@ -22,14 +22,7 @@ test_that("a long call of each kernel stops at a time limit, and the next call w
   for (name in names(kernels)) {
     kernel <- kernels[[name]]
     t <- if (startsWith(name, "tolmaven_")) doubles else compact
-    # What the whole call would take, from a call on a twentieth of it.
-    whole <- 20 * system.time(kernel(t[seq_len(n / 20)]))[["elapsed"]]
-    before <- used_mb()
-    stopped <- under_time_limit(function() kernel(t), limit = 0.02)
-    expect_s3_class(stopped$error, "error")
-    expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
-    expect_lt(stopped$seconds, whole / 2, label = paste(name, "stopped after"))
-    expect_lt(used_mb() - before, 5)
+    expect_stops_at_time_limit(kernel, t, name)
     expect_identical(kernel(t[1:999]), kernel(as.double(1:999)))
   }
 })
@@ -39,9 +32,7 @@ test_that("an interrupt handler sees an interrupt of a long call", {
   skip_on_os("windows")
   # A child R sends itself SIGINT while rcosine() runs: the handler of
   # tryCatch() must run then, not later in unrelated code.
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(c(
+  out <- run_in_child(c(
     "library(tolmaven)",
     "t <- seq_len(1e9)",
     "pid <- Sys.getpid()",
@@ -50,9 +41,6 @@ test_that("an interrupt handler sees an interrupt of a long call", {
     "got <- tryCatch({ rcosine(t, 0.35, 8); 'finished' },",
     "                interrupt = function(c) 'interrupted')",
     "cat(got, proc.time()[['elapsed']] - start < 10, rcosine(0, 0.35, 8), '\\n')"
-  ), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
-                 stdout = TRUE, stderr = TRUE,
-                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  ))
   expect_identical(out, "interrupted TRUE 1 ")
 })

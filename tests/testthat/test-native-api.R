@@ -76,9 +76,7 @@ test_that("a client loads tolmaven when it is not loaded, or fails with R's erro
   # A child R compiles the client, unloads tolmaven, then calls a wrapper:
   # first with tolmaven on the library path, where the call loads it, then
   # in a child whose library path lacks it.
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(c(
+  lines <- c(
     "args <- commandArgs(TRUE)",
     "client <- new.env()",
     "Rcpp::sourceCpp(args[1], env = client, showOutput = FALSE)",
@@ -87,12 +85,10 @@ test_that("a client loads tolmaven when it is not loaded, or fails with R's erro
     "loaded_before <- 'tolmaven' %in% loadedNamespaces()",
     "got <- tryCatch(round(client$client_sinc(c(0, pi / 2)), 6), error = conditionMessage)",
     "cat(loaded_before, 'tolmaven' %in% loadedNamespaces(), got, sep = '|')"
-  ), script)
+  )
   run <- function(mode) {
-    system2(file.path(R.home("bin"), "Rscript"),
-            c("--vanilla", script, test_path("fixtures", "api-client.cpp"), mode),
-            stdout = TRUE, stderr = FALSE,
-            env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+    run_in_child(lines, c(test_path("fixtures", "api-client.cpp"), mode),
+                 stderr = FALSE)
   }
   expect_identical(run("keep"), "FALSE|TRUE|1|0.63662")
   hidden <- run("hide")

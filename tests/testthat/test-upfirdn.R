@@ -219,14 +219,7 @@ test_that("a long upfirdn() stops at a time limit, leaves memory as it was, and 
                 complex_taps = function(x) upfirdn(x, complex(real = rnorm(1001),
                                                               imaginary = rnorm(1001)), down = 3))
   for (name in names(calls)) {
-    call <- calls[[name]]
-    whole <- 20 * system.time(call(x[seq_len(length(x) / 20)]))[["elapsed"]]
-    before <- used_mb()
-    stopped <- under_time_limit(function() call(x), limit = 0.02)
-    expect_s3_class(stopped$error, "error")
-    expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
-    expect_lt(stopped$seconds, whole / 2, label = paste(name, "stopped after"))
-    expect_lt(used_mb() - before, 5)
+    expect_stops_at_time_limit(calls[[name]], x, name)
     expect_same_bits(upfirdn(x[1:99], 1:3, 2), upfirdn_plain(x[1:99], 1:3, 2))
   }
 })
