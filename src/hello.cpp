@@ -1,4 +1,6 @@
-// The demonstration list offered to native callers.
+// The demonstration list offered to native callers: a call that needs no
+// input and shows a client that it reaches the library (through the link
+// or the registered routines), kept in the API for the clients that use it.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven.h>
 

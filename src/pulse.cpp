@@ -339,8 +339,9 @@ constexpr R_xlen_t kPulseRange = 65536;
 
 // The frame both pulses share on R vectors, around their buffer kernels.
 // The rejection result c(0) and the output are both allocated before the
-// checks, as callers of these kernels have always seen; rejected
-// parameters return the former, accepted ones the latter.
+// checks, so a caller sees an allocation failure first, whatever the
+// parameters, as callers of these kernels always have; rejected parameters
+// return the former, accepted ones the latter.
 Rcpp::NumericVector sample_pulse(decltype(&kernel::rcosine) pulse,
                                  const Rcpp::NumericVector& t,
                                  const Rcpp::NumericVector& alpha,
