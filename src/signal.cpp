@@ -134,18 +134,54 @@ void add_block_terms(double* acc, const Terms& terms) {
   std::memcpy(acc, sum, sizeof sum);
 }
 
-// The vectors of outputs that have every one of M taps, with all taps in
-// registers: out[k] for k = 0 .. vectors * kLanes - 1 is the sum over
-// t = 0 .. M - 1 of c[t * c_step] * w[k - t * E], from +0.
+// Where a run of outputs goes: output j's E doubles at out + j * step.
+struct Destination {
+  double* out;
+  R_xlen_t step;
+  R_xlen_t E;
+
+  bool contiguous() const { return step == E; }
+
+  // The kLanes doubles of v, kLanes / E outputs from output j on.
+  void put(R_xlen_t j, const Lanes& v) const {
+    if (contiguous()) {
+      store(out + j * E, v);
+      return;
+    }
+    double lanes[kLanes];
+    store(lanes, v);
+    if (E == 1) {
+      for (int i = 0; i < kLanes; ++i) out[(j + i) * step] = lanes[i];
+    } else {
+      for (int i = 0; i < kLanes / 2; ++i) {
+        out[(j + i) * step] = lanes[2 * i];
+        out[(j + i) * step + 1] = lanes[2 * i + 1];
+      }
+    }
+  }
+};
+
+// The outputs that have every one of M taps, with all taps in registers:
+// vectors * kLanes doubles, double k the sum over t = 0 .. M - 1 of
+// c[t * c_step] * w[k - t * E], from +0. Returns whether any is NaN.
+struct ShortRun {
+  const double* c;
+  R_xlen_t c_step;
+  const double* w;
+  R_xlen_t vectors;
+  Destination to;
+};
+
 template <int M>
-inline __attribute__((always_inline)) void add_all_taps(const double* c, R_xlen_t c_step, const double* w,
-                         R_xlen_t E, double* out, R_xlen_t vectors) {
+inline __attribute__((always_inline)) bool add_all_taps(const ShortRun& run) {
   Lanes tap[M];
-  for (int t = 0; t < M; ++t) broadcast(tap[t], c[t * c_step]);
+  for (int t = 0; t < M; ++t) broadcast(tap[t], run.c[t * run.c_step]);
   Lanes zero;
   broadcast(zero, 0.0);
-  for (R_xlen_t v = 0; v < vectors; ++v) {
-    const double* wv = w + v * kLanes;
+  LaneMask nan = (LaneMask)zero;
+  const R_xlen_t E = run.to.E;
+  for (R_xlen_t v = 0; v < run.vectors; ++v) {
+    const double* wv = run.w + v * kLanes;
     Lanes sum = zero;
 #pragma GCC unroll 16
     for (int t = 0; t < M; ++t) {
@@ -153,37 +189,42 @@ inline __attribute__((always_inline)) void add_all_taps(const double* c, R_xlen_
       load(xv, wv - t * E);
       sum = sum + tap[t] * xv;
     }
-    store(out + v * kLanes, sum);
+    nan |= (LaneMask)(sum != sum);
+    run.to.put(v * kLanes / E, sum);
   }
+  return (nan[0] | nan[1] | nan[2] | nan[3]) != 0;
 }
 
 template <int... M>
 struct ShortFilters {
   // add_all_taps<taps>, for taps among M.
-  static inline __attribute__((always_inline)) void run(R_xlen_t taps, const double* c, R_xlen_t c_step,
-                  const double* w, R_xlen_t E, double* out, R_xlen_t vectors) {
-    const bool done[] = {(taps == M && (add_all_taps<M>(c, c_step, w, E, out,
-                                                        vectors), true))...};
+  static inline __attribute__((always_inline)) bool run(R_xlen_t taps,
+                                                        const ShortRun& r) {
+    bool nan = false;
+    const bool done[] = {(taps == M && (nan = add_all_taps<M>(r), true))...};
     (void)done;
+    return nan;
   }
 };
 
 TOLMAVEN_WIDEST_VECTORS
-void add_short_filter(R_xlen_t taps, const double* c, R_xlen_t c_step,
-                      const double* w, R_xlen_t E, double* out,
-                      R_xlen_t vectors) {
-  ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>::run(
-      taps, c, c_step, w, E, out, vectors);
+bool add_short_filter(R_xlen_t taps, const ShortRun& run) {
+  return ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                      16>::run(taps, run);
 }
-
-// Outputs per piece of Phase::outputs.
-constexpr R_xlen_t kPiece = 2048;
 
 // a + b and a * b, but a's NaN (made quiet, as the hardware makes it)
 // when a is NaN: in whichever order the compiler puts the operands, a
 // single NaN operand is what the result carries.
 inline double first_nan_sum(double a, double b) { return a != a ? a + 0.0 : a + b; }
 inline double first_nan_product(double a, double b) { return a != a ? a + 0.0 : a * b; }
+
+// Whether any of y[0 .. n - 1] is NaN.
+inline bool any_nan(const double* y, R_xlen_t n) {
+  bool nan = false;
+  for (R_xlen_t i = 0; i < n; ++i) nan |= y[i] != y[i];
+  return nan;
+}
 
 struct Phase {
   const double* x;
@@ -227,26 +268,22 @@ struct Phase {
     return sum;
   }
 
-  // Outputs s_first .. s_first + count - 1 into out[0 .. count * E - 1],
-  // a piece at a time: each piece's NaN outputs are summed again while it
-  // is in the cache.
-  void outputs(R_xlen_t s_first, R_xlen_t count, double* out) const {
-    for (R_xlen_t s = s_first; s < s_first + count; s += kPiece) {
-      const R_xlen_t size = std::min(kPiece, s_first + count - s);
-      double* y = out + (s - s_first) * E;
-      sums(s, size, y);
-      bool any_nan = false;
-      for (R_xlen_t i = 0; i < size * E; ++i) any_nan |= y[i] != y[i];
-      if (!any_nan) continue;
-      for (R_xlen_t i = 0; i < size * E; ++i) {
-        if (y[i] != y[i]) y[i] = exact_output(s + i / E, i % E);
+  // Outputs s_first .. s_first + count - 1 into `to` (output s_first
+  // first). Those that come out NaN are summed again by exact_output.
+  void outputs(R_xlen_t s_first, R_xlen_t count, const Destination& to) const {
+    if (!sums(s_first, count, to)) return;
+    for (R_xlen_t s = s_first; s < s_first + count; ++s) {
+      double* y = to.out + (s - s_first) * to.step;
+      for (R_xlen_t ch = 0; ch < E; ++ch) {
+        if (y[ch] != y[ch]) y[ch] = exact_output(s, ch);
       }
     }
   }
 
  private:
-  // The outputs in any order of the operands (see above).
-  void sums(R_xlen_t s_first, R_xlen_t count, double* out) const;
+  // The outputs in any order of the operands (see above); whether any is
+  // NaN.
+  bool sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const;
 
   // The outputs of the block from s0 (kBlock / E of them) into y; the
   // block's shared terms read their windows from the deinterleaved
@@ -256,6 +293,10 @@ struct Phase {
     R_xlen_t stride;
   };
   void block(double* y, R_xlen_t s0, const Streams& streams) const;
+  // One block into `to`, through a stack buffer unless the outputs lie
+  // side by side there.
+  bool block_to(R_xlen_t s0, R_xlen_t j, const Destination& to,
+                const Streams& streams) const;
   Streams deinterleave(R_xlen_t s_first, R_xlen_t count, double* buffer) const;
   R_xlen_t chunk_outputs() const;
 };
@@ -323,13 +364,31 @@ Phase::Streams Phase::deinterleave(R_xlen_t s_first, R_xlen_t count,
   return Streams{buffer - u0 * E, stride};
 }
 
-void Phase::sums(R_xlen_t s_first, R_xlen_t count, double* out) const {
+bool Phase::block_to(R_xlen_t s0, R_xlen_t j, const Destination& to,
+                     const Streams& streams) const {
+  if (to.contiguous()) {
+    double* y = to.out + j * E;
+    block(y, s0, streams);
+    return any_nan(y, kBlock);
+  }
+  double y[kBlock];
+  block(y, s0, streams);
+  for (R_xlen_t v = 0; v < kBlock; v += kLanes) {
+    Lanes lanes;
+    load(lanes, y + v);
+    to.put(j + v / E, lanes);
+  }
+  return any_nan(y, kBlock);
+}
+
+bool Phase::sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const {
   const R_xlen_t per_block = kBlock / E;
   const R_xlen_t end = s_first + count;
   if (taps == 0) {
-    std::fill(out, out + count * E, 0.0);
-    return;
+    for (R_xlen_t s = 0; s < count; ++s) std::fill_n(to.out + s * to.step, E, 0.0);
+    return false;
   }
+  bool nan = false;
   R_xlen_t s = s_first;
   if (D == 1) {
     // Outputs from `full` to `full_end` - 1 have every tap.
@@ -339,12 +398,12 @@ void Phase::sums(R_xlen_t s_first, R_xlen_t count, double* out) const {
     for (; s + per_block <= end; s += per_block) {
       if (taps <= kShortTaps && s >= full && s + per_block <= full_end) {
         const R_xlen_t vectors = (full_end - s) * E / kLanes;
-        add_short_filter(taps, c, c_step, x + at(s) * E, E,
-                         out + (s - s_first) * E, vectors);
+        const Destination rest{to.out + (s - s_first) * to.step, to.step, E};
+        nan |= add_short_filter(taps, ShortRun{c, c_step, x + at(s) * E, vectors, rest});
         s += vectors * kLanes / E - per_block;
         continue;
       }
-      block(out + (s - s_first) * E, s, in_place);
+      nan |= block_to(s, s - s_first, to, in_place);
     }
   } else if (const R_xlen_t chunk = chunk_outputs()) {
     double buffer[kStreams];
@@ -352,7 +411,7 @@ void Phase::sums(R_xlen_t s_first, R_xlen_t count, double* out) const {
       const R_xlen_t size = std::min(chunk, (end - s) / per_block * per_block);
       const Streams streams = deinterleave(s, size, buffer);
       for (R_xlen_t k = 0; k < size; k += per_block) {
-        block(out + (s + k - s_first) * E, s + k, streams);
+        nan |= block_to(s + k, s + k - s_first, to, streams);
       }
       if (size < chunk) {
         s += size;
@@ -360,15 +419,21 @@ void Phase::sums(R_xlen_t s_first, R_xlen_t count, double* out) const {
       }
     }
   }
-  for (; s < end; ++s) output(out + (s - s_first) * E, s);
+  for (; s < end; ++s) {
+    double* y = to.out + (s - s_first) * to.step;
+    output(y, s);
+    nan |= any_nan(y, E);
+  }
+  return nan;
 }
 
 }  // namespace
 
 namespace {
 
-// Outputs per stack buffer when upfirdn's phases are scattered to every
-// U-th output, or complex parts are combined.
+// Outputs of each phase per window of upfirdn's outputs, and outputs per
+// stack buffer when complex parts are combined.
+constexpr R_xlen_t kWindow = 1024;
 constexpr R_xlen_t kPart = 2048;
 
 R_xlen_t gcd(R_xlen_t a, R_xlen_t b) {
@@ -408,17 +473,16 @@ struct Upfirdn {
                  down / gcd(up, down), (k0 * down - r) / up};
   }
 
-  // Outputs first .. first + count - 1 into out[0 .. count * E - 1]. With
-  // more than one phase, the outputs of each phase in a window of
-  // outputs go through a stack buffer to every U-th element of out.
+  // Outputs first .. first + count - 1 into out[0 .. count * E - 1], a
+  // window of outputs at a time, so that each phase's writes to every
+  // U-th output find the window's lines in the cache.
   void outputs(R_xlen_t first, R_xlen_t count, double* out) const {
     const R_xlen_t U = up / gcd(up, down);
     if (U == 1) {
-      phase(0).outputs(first, count, out);
+      phase(0).outputs(first, count, Destination{out, E, E});
       return;
     }
-    double part[kPart];
-    const R_xlen_t window = kPart / E * U;
+    const R_xlen_t window = kWindow * U;
     const R_xlen_t end = first + count;
     for (R_xlen_t k = first; k < end; k += window) {
       const R_xlen_t k_end = std::min(end, k + window);
@@ -426,16 +490,8 @@ struct Upfirdn {
         const R_xlen_t s_first = ceil_div(k - k0, U);
         const R_xlen_t s_count = ceil_div(k_end - k0, U) - s_first;
         if (s_count <= 0) continue;
-        phase(k0).outputs(s_first, s_count, part);
-        double* to = out + (k0 + s_first * U - first) * E;
-        if (E == 1) {
-          for (R_xlen_t s = 0; s < s_count; ++s) to[s * U] = part[s];
-        } else {
-          for (R_xlen_t s = 0; s < s_count; ++s) {
-            to[2 * s * U] = part[2 * s];
-            to[2 * s * U + 1] = part[2 * s + 1];
-          }
-        }
+        phase(k0).outputs(s_first, s_count,
+                          Destination{out + (k0 + s_first * U - first) * E, U * E, E});
       }
     }
   }
@@ -524,7 +580,8 @@ void sinc(const double* x, std::size_t n, double* out) noexcept {
 void conv(const double* x, std::size_t n, const double* h, std::size_t m,
           std::size_t first, std::size_t count, double* out) noexcept {
   const Phase c{x, static_cast<R_xlen_t>(n), 1, h, 1, static_cast<R_xlen_t>(m), 1, 0};
-  c.outputs(static_cast<R_xlen_t>(first), static_cast<R_xlen_t>(count), out);
+  c.outputs(static_cast<R_xlen_t>(first), static_cast<R_xlen_t>(count),
+            Destination{out, 1, 1});
 }
 
 std::size_t upfirdn_length(std::size_t n, std::size_t m, double up,
