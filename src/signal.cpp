@@ -161,6 +161,150 @@ struct Destination {
   }
 };
 
+// Outputs with every tap, lanes apart. A block of kLanes * span outputs is
+// summed with lane i of every vector holding the outputs i * span .. i *
+// span + span - 1 of the block: vector v of the accumulators is outputs v,
+// v + span, v + 2 * span, v + 3 * span. The window of every term is then
+// a whole vector of a copy of the input with its lanes span samples
+// apart (the panel), loaded aligned, and the window of tap t + 1 for
+// vector v + 1 is the window of tap t for vector v: one load of the panel
+// serves up to kGroup taps, each into a different accumulator held in a
+// register. Each lane still adds its own output's terms from +0 in
+// ascending t, one rounding per product and one per sum.
+
+// Accumulator vectors in registers, taps per group, outputs per lane (a
+// multiple of kRegisterVectors), taps per pass over the panel (so that the
+// panel stays in the first-level cache).
+constexpr int kRegisterVectors = 8;
+constexpr int kGroup = 4;
+constexpr int kSpan = 256;
+constexpr int kTapPass = 256;
+// Outputs per lane of the panels near the ends of the convolution, where
+// outputs' terms differ, and the shared terms below which those outputs go
+// by blocks instead.
+constexpr R_xlen_t kEdgeSpan = 32;
+constexpr R_xlen_t kPanelTerms = 256;
+
+// sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
+// 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
+// in every lane; w[-taps + 1 .. vectors - 1] are read.
+TOLMAVEN_WIDEST_VECTORS
+void add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
+                     int vectors) {
+  for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
+    Lanes a[kRegisterVectors];
+#pragma GCC unroll 8
+    for (int v = 0; v < kRegisterVectors; ++v) a[v] = sum[v0 + v];
+    const Lanes* wv = w + v0;
+    int t = 0;
+    for (; t + kGroup <= taps; t += kGroup) {
+      // Each group loads its windows afresh: carrying them over from the
+      // last group instead would leave too few registers for the
+      // accumulators.
+      asm volatile("" ::: "memory");
+      Lanes tap[kGroup];
+#pragma GCC unroll 4
+      for (int g = 0; g < kGroup; ++g) tap[g] = c[t + g];
+      // Window d - t feeds tap t + g of accumulator d + g; going down in
+      // d, each accumulator meets its taps in ascending order.
+#pragma GCC unroll 16
+      for (int d = kRegisterVectors - 1; d > -kGroup; --d) {
+        const Lanes xw = wv[d - t];
+#pragma GCC unroll 4
+        for (int g = 0; g < kGroup; ++g) {
+          const int v = d + g;
+          if (v >= 0 && v < kRegisterVectors) a[v] = a[v] + tap[g] * xw;
+        }
+      }
+    }
+    for (; t < taps; ++t) {
+      const Lanes tap = c[t];
+#pragma GCC unroll 8
+      for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v - t];
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < kRegisterVectors; ++v) sum[v0 + v] = a[v];
+  }
+}
+
+// The transpose of the 4 x 4 doubles in r0 .. r3 (rows) into o0 .. o3.
+#if defined(__clang__)
+#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneMask{__VA_ARGS__})
+#endif
+inline void transpose(Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, const Lanes& r0,
+                      const Lanes& r1, const Lanes& r2, const Lanes& r3) {
+  const Lanes t0 = TOLMAVEN_SHUFFLE(r0, r1, 0, 4, 2, 6);
+  const Lanes t1 = TOLMAVEN_SHUFFLE(r0, r1, 1, 5, 3, 7);
+  const Lanes t2 = TOLMAVEN_SHUFFLE(r2, r3, 0, 4, 2, 6);
+  const Lanes t3 = TOLMAVEN_SHUFFLE(r2, r3, 1, 5, 3, 7);
+  o0 = TOLMAVEN_SHUFFLE(t0, t2, 0, 1, 4, 5);
+  o1 = TOLMAVEN_SHUFFLE(t1, t3, 0, 1, 4, 5);
+  o2 = TOLMAVEN_SHUFFLE(t0, t2, 2, 3, 6, 7);
+  o3 = TOLMAVEN_SHUFFLE(t1, t3, 2, 3, 6, 7);
+}
+
+// Rows 0 .. rows - 1 of a panel whose lanes are span samples apart:
+// lane i of row r is channel ch of sample first + i * span + r of x (n
+// samples of E doubles), +0 where that sample does not exist.
+struct PanelRows {
+  const double* x;
+  R_xlen_t n;
+  R_xlen_t E;
+  R_xlen_t ch;
+  R_xlen_t first;
+  R_xlen_t span;
+  R_xlen_t rows;
+};
+
+TOLMAVEN_WIDEST_VECTORS
+void fill_panel(Lanes* panel, const PanelRows& p) {
+  const R_xlen_t last_lane = (kLanes - 1) * p.span;
+  for (R_xlen_t r = 0; r < p.rows; r += kLanes) {
+    const R_xlen_t u = p.first + r;
+    if (p.E == 1 && r + kLanes <= p.rows && u >= 0 && u + last_lane + kLanes <= p.n) {
+      const double* xr = p.x + u;
+      Lanes r0, r1, r2, r3;
+      load(r0, xr);
+      load(r1, xr + p.span);
+      load(r2, xr + 2 * p.span);
+      load(r3, xr + 3 * p.span);
+      transpose(panel[r], panel[r + 1], panel[r + 2], panel[r + 3], r0, r1, r2, r3);
+      continue;
+    }
+    for (R_xlen_t k = r; k < std::min(r + kLanes, p.rows); ++k) {
+      for (int i = 0; i < kLanes; ++i) {
+        const R_xlen_t sample = p.first + i * p.span + k;
+        panel[k][i] = sample >= 0 && sample < p.n ? p.x[sample * p.E + p.ch] : 0.0;
+      }
+    }
+  }
+}
+
+// The panel sums sum[0 .. span - 1] out to outputs j + v + i * span (lane
+// i of sum[v]), channel ch; whether any is NaN.
+TOLMAVEN_WIDEST_VECTORS
+bool put_panel(const Lanes* sum, R_xlen_t span, R_xlen_t j, R_xlen_t ch,
+               const Destination& to) {
+  LaneMask nan = {0, 0, 0, 0};
+  for (R_xlen_t v = 0; v < span; ++v) nan |= (LaneMask)(sum[v] != sum[v]);
+  if (to.E == 1) {
+    for (R_xlen_t v = 0; v < span; v += kLanes) {
+      Lanes o[kLanes];
+      transpose(o[0], o[1], o[2], o[3], sum[v], sum[v + 1], sum[v + 2], sum[v + 3]);
+      for (int i = 0; i < kLanes; ++i) to.put(j + v + i * span, o[i]);
+    }
+  } else {
+    for (R_xlen_t v = 0; v < span; ++v) {
+      for (int i = 0; i < kLanes; ++i) {
+        to.out[(j + v + i * span) * to.step + ch] = sum[v][i];
+      }
+    }
+  }
+  return (nan[0] | nan[1] | nan[2] | nan[3]) != 0;
+}
+
 // The outputs that have every one of M taps, with all taps in registers:
 // vectors * kLanes doubles, double k the sum over t = 0 .. M - 1 of
 // c[t * c_step] * w[k - t * E], from +0. Returns whether any is NaN.
@@ -298,6 +442,15 @@ struct Phase {
   bool block_to(R_xlen_t s0, R_xlen_t j, const Destination& to,
                 const Streams& streams) const;
   Streams deinterleave(R_xlen_t s_first, R_xlen_t count, double* buffer) const;
+  // Outputs s .. s + kLanes * span - 1 lanes apart (D = 1), span a
+  // multiple of kRegisterVectors up to kSpan, summed over the terms t_from
+  // .. t_to, which must hold all of each output's terms; a term whose
+  // sample does not exist multiplies +0 instead, which with a finite tap
+  // makes a zero that leaves the sum as it was (from +0 a sum is never
+  // -0). Output s_first is the first of `to`; nan is set when an output
+  // is NaN.
+  void panel_block(R_xlen_t s, R_xlen_t span, R_xlen_t t_from, R_xlen_t t_to,
+                   R_xlen_t s_first, const Destination& to, bool& nan) const;
   R_xlen_t chunk_outputs() const;
 };
 
@@ -381,6 +534,28 @@ bool Phase::block_to(R_xlen_t s0, R_xlen_t j, const Destination& to,
   return any_nan(y, kBlock);
 }
 
+void Phase::panel_block(R_xlen_t s, R_xlen_t span, R_xlen_t t_from,
+                        R_xlen_t t_to, R_xlen_t s_first, const Destination& to,
+                        bool& nan) const {
+  alignas(sizeof(Lanes)) Lanes panel[kSpan + kTapPass - 1];
+  alignas(sizeof(Lanes)) Lanes sum[kSpan];
+  alignas(sizeof(Lanes)) Lanes tap[kTapPass];
+  for (R_xlen_t ch = 0; ch < E; ++ch) {
+    for (R_xlen_t v = 0; v < span; ++v) broadcast(sum[v], 0.0);
+    // Row r of the panel of a pass over taps t0 .. t0 + pass - 1 holds, in
+    // lane i, the sample that term t0 + pass - 1 of output s + i * span + r
+    // multiplies.
+    for (R_xlen_t t0 = t_from; t0 <= t_to; t0 += kTapPass) {
+      const int pass = static_cast<int>(std::min<R_xlen_t>(kTapPass, t_to - t0 + 1));
+      fill_panel(panel, PanelRows{x, n, E, ch, at(s) - (t0 + pass - 1), span,
+                                  span + pass - 1});
+      for (int t = 0; t < pass; ++t) broadcast(tap[t], c[(t0 + t) * c_step]);
+      add_panel_terms(sum, panel + pass - 1, tap, pass, static_cast<int>(span));
+    }
+    nan |= put_panel(sum, span, s - s_first, ch, to);
+  }
+}
+
 bool Phase::sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const {
   const R_xlen_t per_block = kBlock / E;
   const R_xlen_t end = s_first + count;
@@ -395,15 +570,28 @@ bool Phase::sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const 
     const R_xlen_t full = std::max(s_first, taps - 1 - q);
     const R_xlen_t full_end = std::min(end, n - q);
     const Streams in_place{x, 0};
-    for (; s + per_block <= end; s += per_block) {
-      if (taps <= kShortTaps && s >= full && s + per_block <= full_end) {
-        const R_xlen_t vectors = (full_end - s) * E / kLanes;
-        const Destination rest{to.out + (s - s_first) * to.step, to.step, E};
-        nan |= add_short_filter(taps, ShortRun{c, c_step, x + at(s) * E, vectors, rest});
-        s += vectors * kLanes / E - per_block;
+    constexpr R_xlen_t kFew = kLanes * kRegisterVectors;
+    bool finite_taps = true;
+    for (R_xlen_t t = 0; t < taps; ++t) finite_taps &= std::isfinite(c[t * c_step]);
+    while (s + per_block <= end) {
+      if (s >= full && full_end - s >= kFew) {
+        // Outputs with every tap, as many as fit the panel.
+        const R_xlen_t span = std::min<R_xlen_t>(
+            kSpan, (full_end - s) / kFew * kRegisterVectors);
+        panel_block(s, span, 0, taps - 1, s_first, to, nan);
+        s += kLanes * span;
+        continue;
+      }
+      // Near the ends, with finite taps, kEdgeSpan * kLanes outputs at a
+      // time over the terms any of them has, when they share enough.
+      const R_xlen_t edge = s + kLanes * kEdgeSpan - 1;
+      if (finite_taps && edge < end && hi(s) - lo(edge) >= kPanelTerms) {
+        panel_block(s, kEdgeSpan, lo(s), hi(edge), s_first, to, nan);
+        s += kLanes * kEdgeSpan;
         continue;
       }
       nan |= block_to(s, s - s_first, to, in_place);
+      s += per_block;
     }
   } else if (const R_xlen_t chunk = chunk_outputs()) {
     double buffer[kStreams];
