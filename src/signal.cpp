@@ -79,9 +79,6 @@ struct Sinc {
 constexpr int kVectors = 8;
 constexpr int kBlock = kLanes * kVectors;
 
-// Filters of at most this many taps keep all of them in registers.
-constexpr int kShortTaps = 16;
-
 // Doubles of the stack buffer that holds a decimated phase's input
 // deinterleaved, a chunk of outputs at a time.
 constexpr int kStreams = 6144;
@@ -289,72 +286,30 @@ bool put_panel(const Lanes* sum, R_xlen_t span, R_xlen_t j, R_xlen_t ch,
                const Destination& to) {
   LaneMask nan = {0, 0, 0, 0};
   for (R_xlen_t v = 0; v < span; ++v) nan |= (LaneMask)(sum[v] != sum[v]);
+  double* const out = to.out;
+  const R_xlen_t step = to.step;
   if (to.E == 1) {
     for (R_xlen_t v = 0; v < span; v += kLanes) {
       Lanes o[kLanes];
       transpose(o[0], o[1], o[2], o[3], sum[v], sum[v + 1], sum[v + 2], sum[v + 3]);
-      for (int i = 0; i < kLanes; ++i) to.put(j + v + i * span, o[i]);
+      if (step == 1) {
+        double* y = out + j + v;
+        store(y, o[0]);
+        store(y + span, o[1]);
+        store(y + 2 * span, o[2]);
+        store(y + 3 * span, o[3]);
+      } else {
+        for (int i = 0; i < kLanes; ++i) {
+          for (int k = 0; k < kLanes; ++k) out[(j + v + i * span + k) * step] = o[i][k];
+        }
+      }
     }
   } else {
     for (R_xlen_t v = 0; v < span; ++v) {
-      for (int i = 0; i < kLanes; ++i) {
-        to.out[(j + v + i * span) * to.step + ch] = sum[v][i];
-      }
+      for (int i = 0; i < kLanes; ++i) out[(j + v + i * span) * step + ch] = sum[v][i];
     }
   }
   return (nan[0] | nan[1] | nan[2] | nan[3]) != 0;
-}
-
-// The outputs that have every one of M taps, with all taps in registers:
-// vectors * kLanes doubles, double k the sum over t = 0 .. M - 1 of
-// c[t * c_step] * w[k - t * E], from +0. Returns whether any is NaN.
-struct ShortRun {
-  const double* c;
-  R_xlen_t c_step;
-  const double* w;
-  R_xlen_t vectors;
-  Destination to;
-};
-
-template <int M>
-inline __attribute__((always_inline)) bool add_all_taps(const ShortRun& run) {
-  Lanes tap[M];
-  for (int t = 0; t < M; ++t) broadcast(tap[t], run.c[t * run.c_step]);
-  Lanes zero;
-  broadcast(zero, 0.0);
-  LaneMask nan = (LaneMask)zero;
-  const R_xlen_t E = run.to.E;
-  for (R_xlen_t v = 0; v < run.vectors; ++v) {
-    const double* wv = run.w + v * kLanes;
-    Lanes sum = zero;
-#pragma GCC unroll 16
-    for (int t = 0; t < M; ++t) {
-      Lanes xv;
-      load(xv, wv - t * E);
-      sum = sum + tap[t] * xv;
-    }
-    nan |= (LaneMask)(sum != sum);
-    run.to.put(v * kLanes / E, sum);
-  }
-  return (nan[0] | nan[1] | nan[2] | nan[3]) != 0;
-}
-
-template <int... M>
-struct ShortFilters {
-  // add_all_taps<taps>, for taps among M.
-  static inline __attribute__((always_inline)) bool run(R_xlen_t taps,
-                                                        const ShortRun& r) {
-    bool nan = false;
-    const bool done[] = {(taps == M && (nan = add_all_taps<M>(r), true))...};
-    (void)done;
-    return nan;
-  }
-};
-
-TOLMAVEN_WIDEST_VECTORS
-bool add_short_filter(R_xlen_t taps, const ShortRun& run) {
-  return ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                      16>::run(taps, run);
 }
 
 // a + b and a * b, but a's NaN (made quiet, as the hardware makes it)
