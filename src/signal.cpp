@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "chunked.h"
 #include "kernels.h"
@@ -172,26 +173,40 @@ struct Destination {
 // Accumulator vectors in registers, taps per group, outputs per lane (a
 // multiple of kRegisterVectors), taps per pass over the panel (so that the
 // panel stays in the first-level cache).
-constexpr int kRegisterVectors = 8;
-constexpr int kGroup = 4;
-constexpr int kSpan = 256;
+constexpr int kRegisterVectors = 12;
+constexpr int kGroup = 2;
+constexpr int kSpan = 21 * kRegisterVectors;
 constexpr int kTapPass = 256;
 // Outputs per lane of the panels near the ends of the convolution, where
 // outputs' terms differ, and the shared terms below which those outputs go
 // by blocks instead.
-constexpr R_xlen_t kEdgeSpan = 32;
+constexpr R_xlen_t kEdgeSpan = 3 * kRegisterVectors;
 constexpr R_xlen_t kPanelTerms = 256;
 
 // sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
 // 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
-// in every lane; w[-taps + 1 .. vectors - 1] are read.
+// in every lane; w[-taps + 1 .. vectors - 1] are read. With from_zero the
+// sums start from +0 instead, set here: zeros stored by the caller's
+// narrower code would make each first load here wait for two stores.
+// Returns whether any sum is NaN.
 TOLMAVEN_WIDEST_VECTORS
-void add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
-                     int vectors) {
+bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
+                     int vectors, bool from_zero) {
+  Lanes zero;
+  broadcast(zero, 0.0);
+  // A zero unless a sum is NaN (or infinite, which only asks for a
+  // closer look).
+  Lanes probe = zero;
   for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
     Lanes a[kRegisterVectors];
-#pragma GCC unroll 8
-    for (int v = 0; v < kRegisterVectors; ++v) a[v] = sum[v0 + v];
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      if (from_zero) {
+        a[v] = zero;
+      } else {
+        a[v] = sum[v0 + v];
+      }
+    }
     const Lanes* wv = w + v0;
     int t = 0;
     for (; t + kGroup <= taps; t += kGroup) {
@@ -216,12 +231,54 @@ void add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
     }
     for (; t < taps; ++t) {
       const Lanes tap = c[t];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v - t];
     }
-#pragma GCC unroll 8
-    for (int v = 0; v < kRegisterVectors; ++v) sum[v0 + v] = a[v];
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      probe = probe + a[v] * zero;
+      sum[v0 + v] = a[v];
+    }
   }
+  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
+         probe[3] != probe[3];
+}
+
+// The same for the panel of a decimated phase, whose accumulator v takes
+// its term t from w[v * D - t]: every term reads a window of its own, each
+// loaded aligned, as a window serves tap t of accumulator v and tap t + D
+// of accumulator v + 1, which that accumulator must add later than t + 1.
+TOLMAVEN_WIDEST_VECTORS
+bool add_strided_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c,
+                             int taps, int vectors, int D, bool from_zero) {
+  Lanes zero;
+  broadcast(zero, 0.0);
+  Lanes probe = zero;
+  for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
+    Lanes a[kRegisterVectors];
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) a[v] = from_zero ? zero : sum[v0 + v];
+    const Lanes* wv = w + v0 * D;
+    for (int t = 0; t < taps; ++t) {
+      const Lanes tap = c[t];
+#pragma GCC unroll 16
+      for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v * D - t];
+    }
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      probe = probe + a[v] * zero;
+      sum[v0 + v] = a[v];
+    }
+  }
+  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
+         probe[3] != probe[3];
+}
+
+// tap[t] = c[t * step] in every lane, t = 0 .. count - 1, with the stores
+// as wide as the loads that read them.
+TOLMAVEN_WIDEST_VECTORS
+void broadcast_taps(Lanes* tap, const double* c, R_xlen_t step, int count) {
+  for (int t = 0; t < count; ++t) broadcast(tap[t], c[t * step]);
 }
 
 // The transpose of the 4 x 4 doubles in r0 .. r3 (rows) into o0 .. o3.
@@ -280,12 +337,10 @@ void fill_panel(Lanes* panel, const PanelRows& p) {
 }
 
 // The panel sums sum[0 .. span - 1] out to outputs j + v + i * span (lane
-// i of sum[v]), channel ch; whether any is NaN.
+// i of sum[v]), channel ch.
 TOLMAVEN_WIDEST_VECTORS
-bool put_panel(const Lanes* sum, R_xlen_t span, R_xlen_t j, R_xlen_t ch,
+void put_panel(const Lanes* sum, R_xlen_t span, R_xlen_t j, R_xlen_t ch,
                const Destination& to) {
-  LaneMask nan = {0, 0, 0, 0};
-  for (R_xlen_t v = 0; v < span; ++v) nan |= (LaneMask)(sum[v] != sum[v]);
   double* const out = to.out;
   const R_xlen_t step = to.step;
   if (to.E == 1) {
@@ -309,7 +364,93 @@ bool put_panel(const Lanes* sum, R_xlen_t span, R_xlen_t j, R_xlen_t ch,
       for (int i = 0; i < kLanes; ++i) out[(j + v + i * span) * step + ch] = sum[v][i];
     }
   }
-  return (nan[0] | nan[1] | nan[2] | nan[3]) != 0;
+}
+
+// Filters of at most this many taps keep all of them in registers (as
+// many as fit; the rest are read from the stack with each product): their
+// outputs with every tap read their windows straight from x, as the
+// panels' copying would cost more than their few products.
+constexpr int kShortTaps = 16;
+
+// vectors * kLanes doubles (vectors even) of outputs that have every one
+// of the taps c[0], c[c_step], ..., c[(taps - 1) * c_step]: double k is
+// the sum over t of c[t * c_step] * w[k - t * E], from +0 in ascending t.
+struct ShortRun {
+  const double* c;
+  R_xlen_t c_step;
+  const double* w;
+  R_xlen_t vectors;
+  Destination to;
+};
+
+// The vector of outputs from w on, and the next, for M taps over samples
+// of E doubles: each its own chain of additions, the windows read straight
+// from x.
+template <int M, int E>
+inline __attribute__((always_inline)) void short_sums(const Lanes* tap,
+                                                      const double* w,
+                                                      Lanes& sum0, Lanes& sum1) {
+  broadcast(sum0, 0.0);
+  broadcast(sum1, 0.0);
+#pragma GCC unroll 16
+  for (int t = 0; t < M; ++t) {
+    Lanes x0, x1;
+    load(x0, w - t * E);
+    load(x1, w + kLanes - t * E);
+    sum0 = sum0 + tap[t] * x0;
+    sum1 = sum1 + tap[t] * x1;
+  }
+}
+
+// The short run for M taps over samples of E doubles; whether any output
+// is NaN.
+template <int M, int E>
+inline __attribute__((always_inline)) bool add_all_taps(const ShortRun& run) {
+  Lanes tap[M];
+  for (int t = 0; t < M; ++t) broadcast(tap[t], run.c[t * run.c_step]);
+  Lanes zero;
+  broadcast(zero, 0.0);
+  // Stays a zero unless an output is NaN (0 * NaN is NaN; so is 0 * Inf,
+  // and Inf - Inf, which only ask for a closer look).
+  Lanes probe = zero;
+  const Destination& to = run.to;
+  for (R_xlen_t v = 0; v < run.vectors; v += 2) {
+    Lanes sum0, sum1;
+    short_sums<M, E>(tap, run.w + v * kLanes, sum0, sum1);
+    probe = probe + (sum0 + sum1) * zero;
+    if (to.contiguous()) {
+      store(to.out + v * kLanes, sum0);
+      store(to.out + (v + 1) * kLanes, sum1);
+    } else {
+      // Copies, so that the sums' own addresses never escape into a call
+      // and they stay in registers.
+      const Lanes first = sum0, second = sum1;
+      to.put(v * kLanes / E, first);
+      to.put((v + 1) * kLanes / E, second);
+    }
+  }
+  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
+         probe[3] != probe[3];
+}
+
+template <int... M>
+struct ShortFilters {
+  // add_all_taps<taps>, for taps among M.
+  static inline __attribute__((always_inline)) bool run(R_xlen_t taps,
+                                                        const ShortRun& r) {
+    bool nan = false;
+    const bool done[] = {
+        (taps == M && (nan = r.to.E == 1 ? add_all_taps<M, 1>(r) : add_all_taps<M, 2>(r),
+                       true))...};
+    (void)done;
+    return nan;
+  }
+};
+
+TOLMAVEN_WIDEST_VECTORS
+bool add_short_filter(R_xlen_t taps, const ShortRun& run) {
+  return ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                      16>::run(taps, run);
 }
 
 // a + b and a * b, but a's NaN (made quiet, as the hardware makes it)
@@ -397,8 +538,9 @@ struct Phase {
   bool block_to(R_xlen_t s0, R_xlen_t j, const Destination& to,
                 const Streams& streams) const;
   Streams deinterleave(R_xlen_t s_first, R_xlen_t count, double* buffer) const;
-  // Outputs s .. s + kLanes * span - 1 lanes apart (D = 1), span a
-  // multiple of kRegisterVectors up to kSpan, summed over the terms t_from
+  // Outputs s .. s + kLanes * span - 1 lanes apart, span a multiple of
+  // kRegisterVectors whose panel of span * D + taps rows fits the stack
+  // buffer, summed over the terms t_from
   // .. t_to, which must hold all of each output's terms; a term whose
   // sample does not exist multiplies +0 instead, which with a finite tap
   // makes a zero that leaves the sum as it was (from +0 a sum is never
@@ -407,6 +549,8 @@ struct Phase {
   void panel_block(R_xlen_t s, R_xlen_t span, R_xlen_t t_from, R_xlen_t t_to,
                    R_xlen_t s_first, const Destination& to, bool& nan) const;
   R_xlen_t chunk_outputs() const;
+  bool decimated(R_xlen_t s_begin, R_xlen_t s_end, R_xlen_t s_first,
+                 const Destination& to) const;
 };
 
 // Every output of the block has the terms t_from .. t_to; each adds its
@@ -492,22 +636,30 @@ bool Phase::block_to(R_xlen_t s0, R_xlen_t j, const Destination& to,
 void Phase::panel_block(R_xlen_t s, R_xlen_t span, R_xlen_t t_from,
                         R_xlen_t t_to, R_xlen_t s_first, const Destination& to,
                         bool& nan) const {
-  alignas(sizeof(Lanes)) Lanes panel[kSpan + kTapPass - 1];
+  // Whole groups of kLanes rows: the last group takes the transposing
+  // path too.
+  alignas(sizeof(Lanes)) Lanes panel[kSpan + kTapPass - 1 + kLanes];
   alignas(sizeof(Lanes)) Lanes sum[kSpan];
   alignas(sizeof(Lanes)) Lanes tap[kTapPass];
   for (R_xlen_t ch = 0; ch < E; ++ch) {
-    for (R_xlen_t v = 0; v < span; ++v) broadcast(sum[v], 0.0);
     // Row r of the panel of a pass over taps t0 .. t0 + pass - 1 holds, in
-    // lane i, the sample that term t0 + pass - 1 of output s + i * span + r
-    // multiplies.
+    // lane i, the sample that term t0 + pass - 1 of output s + i * span + v
+    // multiplies, r = v * D.
+    bool last_nan = false;  // of the sums after the last pass
     for (R_xlen_t t0 = t_from; t0 <= t_to; t0 += kTapPass) {
       const int pass = static_cast<int>(std::min<R_xlen_t>(kTapPass, t_to - t0 + 1));
-      fill_panel(panel, PanelRows{x, n, E, ch, at(s) - (t0 + pass - 1), span,
-                                  span + pass - 1});
-      for (int t = 0; t < pass; ++t) broadcast(tap[t], c[(t0 + t) * c_step]);
-      add_panel_terms(sum, panel + pass - 1, tap, pass, static_cast<int>(span));
+      const R_xlen_t rows = (span * D + pass - 1 + kLanes - 1) / kLanes * kLanes;
+      fill_panel(panel, PanelRows{x, n, E, ch, at(s) - (t0 + pass - 1), span * D, rows});
+      broadcast_taps(tap, c + t0 * c_step, c_step, pass);
+      const int vectors = static_cast<int>(span);
+      last_nan = D == 1 ? add_panel_terms(sum, panel + pass - 1, tap, pass, vectors,
+                                          t0 == t_from)
+                        : add_strided_panel_terms(sum, panel + pass - 1, tap, pass,
+                                                  vectors, static_cast<int>(D),
+                                                  t0 == t_from);
     }
-    nan |= put_panel(sum, span, s - s_first, ch, to);
+    nan |= last_nan;
+    put_panel(sum, span, s - s_first, ch, to);
   }
 }
 
@@ -529,6 +681,14 @@ bool Phase::sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const 
     bool finite_taps = true;
     for (R_xlen_t t = 0; t < taps; ++t) finite_taps &= std::isfinite(c[t * c_step]);
     while (s + per_block <= end) {
+      if (taps <= kShortTaps && s >= full && (full_end - s) * E >= 2 * kLanes) {
+        // Pairs of whole vectors of outputs with every tap.
+        const R_xlen_t vectors = (full_end - s) * E / kLanes / 2 * 2;
+        const Destination rest{to.out + (s - s_first) * to.step, to.step, E};
+        nan |= add_short_filter(taps, ShortRun{c, c_step, x + at(s) * E, vectors, rest});
+        s += vectors * kLanes / E;
+        continue;
+      }
       if (s >= full && full_end - s >= kFew) {
         // Outputs with every tap, as many as fit the panel.
         const R_xlen_t span = std::min<R_xlen_t>(
@@ -548,10 +708,42 @@ bool Phase::sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const 
       nan |= block_to(s, s - s_first, to, in_place);
       s += per_block;
     }
-  } else if (const R_xlen_t chunk = chunk_outputs()) {
+    for (; s < end; ++s) {
+      double* y = to.out + (s - s_first) * to.step;
+      output(y, s);
+      nan |= any_nan(y, E);
+    }
+    return nan;
+  }
+  // Decimated: the outputs with every tap, from `full` to `full_end` - 1,
+  // go by panels of real samples where they fill one.
+  const R_xlen_t first_full = taps - 1 - q <= 0 ? 0 : (taps - 1 - q + D - 1) / D;
+  const R_xlen_t full = std::min(end, std::max(s_first, first_full));
+  const R_xlen_t full_end =
+      n - 1 - q < 0 ? full : std::max(full, std::min(end, (n - 1 - q) / D + 1));
+  const R_xlen_t pass = std::min<R_xlen_t>(kTapPass, taps);
+  const R_xlen_t span =
+      (kSpan + kTapPass - pass) / D / kRegisterVectors * kRegisterVectors;
+  if (E > 1 || span == 0) return decimated(s_first, end, s_first, to);
+  nan = decimated(s_first, full, s_first, to);
+  for (s = full; full_end - s >= kLanes * span; s += kLanes * span) {
+    panel_block(s, span, 0, taps - 1, s_first, to, nan);
+  }
+  return decimated(s, end, s_first, to) || nan;
+}
+
+// Outputs s_begin .. s_end - 1 of a decimated phase, into `to` from output
+// s_first: blocks over the input deinterleaved a chunk at a time, then
+// one by one.
+bool Phase::decimated(R_xlen_t s_begin, R_xlen_t s_end, R_xlen_t s_first,
+                      const Destination& to) const {
+  const R_xlen_t per_block = kBlock / E;
+  bool nan = false;
+  R_xlen_t s = s_begin;
+  if (const R_xlen_t chunk = chunk_outputs()) {
     double buffer[kStreams];
-    for (; s + per_block <= end; s += chunk) {
-      const R_xlen_t size = std::min(chunk, (end - s) / per_block * per_block);
+    for (; s + per_block <= s_end; s += chunk) {
+      const R_xlen_t size = std::min(chunk, (s_end - s) / per_block * per_block);
       const Streams streams = deinterleave(s, size, buffer);
       for (R_xlen_t k = 0; k < size; k += per_block) {
         nan |= block_to(s + k, s + k - s_first, to, streams);
@@ -562,7 +754,7 @@ bool Phase::sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const 
       }
     }
   }
-  for (; s < end; ++s) {
+  for (; s < s_end; ++s) {
     double* y = to.out + (s - s_first) * to.step;
     output(y, s);
     nan |= any_nan(y, E);
