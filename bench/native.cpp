@@ -32,7 +32,9 @@ Rcpp::NumericVector upfirdn_native(Rcpp::NumericVector x, Rcpp::NumericVector h,
 // vector loops are (AVX2 where the processor has it, else the baseline):
 // six independent chains of vector multiplies and six of vector adds, all
 // in registers, enough to cover each unit's latency. Each iteration makes
-// 24 multiplies and 24 adds of doubles, 24 multiply-adds' worth.
+// 24 multiplies and 24 adds of doubles, 24 multiply-adds' worth. The loop
+// counts in an integer: a double counter would put a seventh add on the
+// adders each iteration and hold the loop to 7/6 of its time.
 namespace {
 typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
 }
@@ -40,12 +42,12 @@ typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
 #if defined(__x86_64__) && defined(__GLIBC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-double peak_loop(double iterations, double a, double b) {
+double peak_loop(long long iterations, double a, double b) {
   const Lanes c = {a, a, a, a};
   const Lanes d = {b, b, b, b};
   Lanes m0 = c, m1 = c + 1, m2 = c + 2, m3 = c + 3, m4 = c + 4, m5 = c + 5;
   Lanes s0 = d, s1 = d + 1, s2 = d + 2, s3 = d + 3, s4 = d + 4, s5 = d + 5;
-  for (double i = 0; i < iterations; ++i) {
+  for (long long i = 0; i < iterations; ++i) {
     m0 = m0 * c; s0 = s0 + d; m1 = m1 * c; s1 = s1 + d;
     m2 = m2 * c; s2 = s2 + d; m3 = m3 * c; s3 = s3 + d;
     m4 = m4 * c; s4 = s4 + d; m5 = m5 * c; s5 = s5 + d;
@@ -55,7 +57,9 @@ double peak_loop(double iterations, double a, double b) {
 }
 
 // [[Rcpp::export]]
-double peak(double iterations) { return peak_loop(iterations, 1.0, 0.0); }
+double peak(double iterations) {
+  return peak_loop(static_cast<long long>(std::ceil(iterations)), 1.0, 0.0);
+}
 
 // The libm floors: only the sin and cos calls a kernel cannot avoid, over
 // arguments computed beforehand, into buffers allocated once by the caller.

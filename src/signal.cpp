@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "chunked.h"
 #include "kernels.h"
@@ -76,9 +77,6 @@ struct Sinc {
 constexpr int kVectors = 8;
 constexpr int kBlock = kLanes * kVectors;
 
-// Filters of at most this many taps keep all of them in registers.
-constexpr int kShortTaps = 16;
-
 // Doubles of the stack buffer that holds a decimated phase's input
 // deinterleaved, a chunk of outputs at a time.
 constexpr int kStreams = 6144;
@@ -131,56 +129,339 @@ void add_block_terms(double* acc, const Terms& terms) {
   std::memcpy(acc, sum, sizeof sum);
 }
 
-// The vectors of outputs that have every one of M taps, with all taps in
-// registers: out[k] for k = 0 .. vectors * kLanes - 1 is the sum over
-// t = 0 .. M - 1 of c[t * c_step] * w[k - t * E], from +0.
-template <int M>
-inline __attribute__((always_inline)) void add_all_taps(const double* c, R_xlen_t c_step, const double* w,
-                         R_xlen_t E, double* out, R_xlen_t vectors) {
-  Lanes tap[M];
-  for (int t = 0; t < M; ++t) broadcast(tap[t], c[t * c_step]);
+// Where a run of outputs goes: output j's E doubles at out + j * step.
+struct Destination {
+  double* out;
+  R_xlen_t step;
+  R_xlen_t E;
+
+  bool contiguous() const { return step == E; }
+
+  // The kLanes doubles of v, kLanes / E outputs from output j on.
+  void put(R_xlen_t j, const Lanes& v) const {
+    if (contiguous()) {
+      store(out + j * E, v);
+      return;
+    }
+    double lanes[kLanes];
+    store(lanes, v);
+    if (E == 1) {
+      for (int i = 0; i < kLanes; ++i) out[(j + i) * step] = lanes[i];
+    } else {
+      for (int i = 0; i < kLanes / 2; ++i) {
+        out[(j + i) * step] = lanes[2 * i];
+        out[(j + i) * step + 1] = lanes[2 * i + 1];
+      }
+    }
+  }
+};
+
+// Outputs with every tap, lanes apart. A block of kLanes * span outputs is
+// summed with lane i of every vector holding the outputs i * span .. i *
+// span + span - 1 of the block: vector v of the accumulators is outputs v,
+// v + span, v + 2 * span, v + 3 * span. The window of every term is then
+// a whole vector of a copy of the input with its lanes span samples
+// apart (the panel), loaded aligned, and the window of tap t + 1 for
+// vector v + 1 is the window of tap t for vector v: one load of the panel
+// serves up to kGroup taps, each into a different accumulator held in a
+// register. Each lane still adds its own output's terms from +0 in
+// ascending t, one rounding per product and one per sum.
+
+// Accumulator vectors in registers, taps per group, outputs per lane (a
+// multiple of kRegisterVectors), taps per pass over the panel (so that the
+// panel stays in the first-level cache).
+constexpr int kRegisterVectors = 12;
+constexpr int kGroup = 2;
+constexpr int kSpan = 21 * kRegisterVectors;
+constexpr int kTapPass = 256;
+// Outputs per lane of the panels near the ends of the convolution, where
+// outputs' terms differ, and the shared terms below which those outputs go
+// by blocks instead.
+constexpr R_xlen_t kEdgeSpan = 3 * kRegisterVectors;
+constexpr R_xlen_t kPanelTerms = 256;
+
+// sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
+// 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
+// in every lane; w[-taps + 1 .. vectors - 1] are read. With from_zero the
+// sums start from +0 instead, set here: zeros stored by the caller's
+// narrower code would make each first load here wait for two stores.
+// Returns whether any sum is NaN.
+TOLMAVEN_WIDEST_VECTORS
+bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
+                     int vectors, bool from_zero) {
   Lanes zero;
   broadcast(zero, 0.0);
-  for (R_xlen_t v = 0; v < vectors; ++v) {
-    const double* wv = w + v * kLanes;
-    Lanes sum = zero;
+  // A zero unless a sum is NaN (or infinite, which only asks for a
+  // closer look).
+  Lanes probe = zero;
+  for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
+    Lanes a[kRegisterVectors];
 #pragma GCC unroll 16
-    for (int t = 0; t < M; ++t) {
-      Lanes xv;
-      load(xv, wv - t * E);
-      sum = sum + tap[t] * xv;
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      if (from_zero) {
+        a[v] = zero;
+      } else {
+        a[v] = sum[v0 + v];
+      }
     }
-    store(out + v * kLanes, sum);
+    const Lanes* wv = w + v0;
+    int t = 0;
+    for (; t + kGroup <= taps; t += kGroup) {
+      // Each group loads its windows afresh: carrying them over from the
+      // last group instead would leave too few registers for the
+      // accumulators.
+      asm volatile("" ::: "memory");
+      Lanes tap[kGroup];
+#pragma GCC unroll 4
+      for (int g = 0; g < kGroup; ++g) tap[g] = c[t + g];
+      // Window d - t feeds tap t + g of accumulator d + g; going down in
+      // d, each accumulator meets its taps in ascending order.
+#pragma GCC unroll 16
+      for (int d = kRegisterVectors - 1; d > -kGroup; --d) {
+        const Lanes xw = wv[d - t];
+#pragma GCC unroll 4
+        for (int g = 0; g < kGroup; ++g) {
+          const int v = d + g;
+          if (v >= 0 && v < kRegisterVectors) a[v] = a[v] + tap[g] * xw;
+        }
+      }
+    }
+    for (; t < taps; ++t) {
+      const Lanes tap = c[t];
+#pragma GCC unroll 16
+      for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v - t];
+    }
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      probe = probe + a[v] * zero;
+      sum[v0 + v] = a[v];
+    }
   }
+  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
+         probe[3] != probe[3];
+}
+
+// The same for the panel of a decimated phase, whose accumulator v takes
+// its term t from w[v * D - t]: every term reads a window of its own, each
+// loaded aligned, as a window serves tap t of accumulator v and tap t + D
+// of accumulator v + 1, which that accumulator must add later than t + 1.
+TOLMAVEN_WIDEST_VECTORS
+bool add_strided_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c,
+                             int taps, int vectors, int D, bool from_zero) {
+  Lanes zero;
+  broadcast(zero, 0.0);
+  Lanes probe = zero;
+  for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
+    Lanes a[kRegisterVectors];
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) a[v] = from_zero ? zero : sum[v0 + v];
+    const Lanes* wv = w + v0 * D;
+    for (int t = 0; t < taps; ++t) {
+      const Lanes tap = c[t];
+#pragma GCC unroll 16
+      for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v * D - t];
+    }
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      probe = probe + a[v] * zero;
+      sum[v0 + v] = a[v];
+    }
+  }
+  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
+         probe[3] != probe[3];
+}
+
+// tap[t] = c[t * step] in every lane, t = 0 .. count - 1, with the stores
+// as wide as the loads that read them.
+TOLMAVEN_WIDEST_VECTORS
+void broadcast_taps(Lanes* tap, const double* c, R_xlen_t step, int count) {
+  for (int t = 0; t < count; ++t) broadcast(tap[t], c[t * step]);
+}
+
+// The transpose of the 4 x 4 doubles in r0 .. r3 (rows) into o0 .. o3.
+#if defined(__clang__)
+#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneMask{__VA_ARGS__})
+#endif
+inline void transpose(Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, const Lanes& r0,
+                      const Lanes& r1, const Lanes& r2, const Lanes& r3) {
+  const Lanes t0 = TOLMAVEN_SHUFFLE(r0, r1, 0, 4, 2, 6);
+  const Lanes t1 = TOLMAVEN_SHUFFLE(r0, r1, 1, 5, 3, 7);
+  const Lanes t2 = TOLMAVEN_SHUFFLE(r2, r3, 0, 4, 2, 6);
+  const Lanes t3 = TOLMAVEN_SHUFFLE(r2, r3, 1, 5, 3, 7);
+  o0 = TOLMAVEN_SHUFFLE(t0, t2, 0, 1, 4, 5);
+  o1 = TOLMAVEN_SHUFFLE(t1, t3, 0, 1, 4, 5);
+  o2 = TOLMAVEN_SHUFFLE(t0, t2, 2, 3, 6, 7);
+  o3 = TOLMAVEN_SHUFFLE(t1, t3, 2, 3, 6, 7);
+}
+
+// Rows 0 .. rows - 1 of a panel whose lanes are span samples apart:
+// lane i of row r is channel ch of sample first + i * span + r of x (n
+// samples of E doubles), +0 where that sample does not exist.
+struct PanelRows {
+  const double* x;
+  R_xlen_t n;
+  R_xlen_t E;
+  R_xlen_t ch;
+  R_xlen_t first;
+  R_xlen_t span;
+  R_xlen_t rows;
+};
+
+TOLMAVEN_WIDEST_VECTORS
+void fill_panel(Lanes* panel, const PanelRows& p) {
+  const R_xlen_t last_lane = (kLanes - 1) * p.span;
+  for (R_xlen_t r = 0; r < p.rows; r += kLanes) {
+    const R_xlen_t u = p.first + r;
+    if (p.E == 1 && r + kLanes <= p.rows && u >= 0 && u + last_lane + kLanes <= p.n) {
+      const double* xr = p.x + u;
+      Lanes r0, r1, r2, r3;
+      load(r0, xr);
+      load(r1, xr + p.span);
+      load(r2, xr + 2 * p.span);
+      load(r3, xr + 3 * p.span);
+      transpose(panel[r], panel[r + 1], panel[r + 2], panel[r + 3], r0, r1, r2, r3);
+      continue;
+    }
+    for (R_xlen_t k = r; k < std::min(r + kLanes, p.rows); ++k) {
+      for (int i = 0; i < kLanes; ++i) {
+        const R_xlen_t sample = p.first + i * p.span + k;
+        panel[k][i] = sample >= 0 && sample < p.n ? p.x[sample * p.E + p.ch] : 0.0;
+      }
+    }
+  }
+}
+
+// The panel sums sum[0 .. span - 1] out to outputs j + v + i * span (lane
+// i of sum[v]), channel ch.
+TOLMAVEN_WIDEST_VECTORS
+void put_panel(const Lanes* sum, R_xlen_t span, R_xlen_t j, R_xlen_t ch,
+               const Destination& to) {
+  double* const out = to.out;
+  const R_xlen_t step = to.step;
+  if (to.E == 1) {
+    for (R_xlen_t v = 0; v < span; v += kLanes) {
+      Lanes o[kLanes];
+      transpose(o[0], o[1], o[2], o[3], sum[v], sum[v + 1], sum[v + 2], sum[v + 3]);
+      if (step == 1) {
+        double* y = out + j + v;
+        store(y, o[0]);
+        store(y + span, o[1]);
+        store(y + 2 * span, o[2]);
+        store(y + 3 * span, o[3]);
+      } else {
+        for (int i = 0; i < kLanes; ++i) {
+          for (int k = 0; k < kLanes; ++k) out[(j + v + i * span + k) * step] = o[i][k];
+        }
+      }
+    }
+  } else {
+    for (R_xlen_t v = 0; v < span; ++v) {
+      for (int i = 0; i < kLanes; ++i) out[(j + v + i * span) * step + ch] = sum[v][i];
+    }
+  }
+}
+
+// Filters of at most this many taps keep all of them in registers (as
+// many as fit; the rest are read from the stack with each product): their
+// outputs with every tap read their windows straight from x, as the
+// panels' copying would cost more than their few products.
+constexpr int kShortTaps = 16;
+
+// vectors * kLanes doubles (vectors even) of outputs that have every one
+// of the taps c[0], c[c_step], ..., c[(taps - 1) * c_step]: double k is
+// the sum over t of c[t * c_step] * w[k - t * E], from +0 in ascending t.
+struct ShortRun {
+  const double* c;
+  R_xlen_t c_step;
+  const double* w;
+  R_xlen_t vectors;
+  Destination to;
+};
+
+// The vector of outputs from w on, and the next, for M taps over samples
+// of E doubles: each its own chain of additions, the windows read straight
+// from x.
+template <int M, int E>
+inline __attribute__((always_inline)) void short_sums(const Lanes* tap,
+                                                      const double* w,
+                                                      Lanes& sum0, Lanes& sum1) {
+  broadcast(sum0, 0.0);
+  broadcast(sum1, 0.0);
+#pragma GCC unroll 16
+  for (int t = 0; t < M; ++t) {
+    Lanes x0, x1;
+    load(x0, w - t * E);
+    load(x1, w + kLanes - t * E);
+    sum0 = sum0 + tap[t] * x0;
+    sum1 = sum1 + tap[t] * x1;
+  }
+}
+
+// The short run for M taps over samples of E doubles; whether any output
+// is NaN.
+template <int M, int E>
+inline __attribute__((always_inline)) bool add_all_taps(const ShortRun& run) {
+  Lanes tap[M];
+  for (int t = 0; t < M; ++t) broadcast(tap[t], run.c[t * run.c_step]);
+  Lanes zero;
+  broadcast(zero, 0.0);
+  // Stays a zero unless an output is NaN (0 * NaN is NaN; so is 0 * Inf,
+  // and Inf - Inf, which only ask for a closer look).
+  Lanes probe = zero;
+  const Destination& to = run.to;
+  for (R_xlen_t v = 0; v < run.vectors; v += 2) {
+    Lanes sum0, sum1;
+    short_sums<M, E>(tap, run.w + v * kLanes, sum0, sum1);
+    probe = probe + (sum0 + sum1) * zero;
+    if (to.contiguous()) {
+      store(to.out + v * kLanes, sum0);
+      store(to.out + (v + 1) * kLanes, sum1);
+    } else {
+      // Copies, so that the sums' own addresses never escape into a call
+      // and they stay in registers.
+      const Lanes first = sum0, second = sum1;
+      to.put(v * kLanes / E, first);
+      to.put((v + 1) * kLanes / E, second);
+    }
+  }
+  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
+         probe[3] != probe[3];
 }
 
 template <int... M>
 struct ShortFilters {
   // add_all_taps<taps>, for taps among M.
-  static inline __attribute__((always_inline)) void run(R_xlen_t taps, const double* c, R_xlen_t c_step,
-                  const double* w, R_xlen_t E, double* out, R_xlen_t vectors) {
-    const bool done[] = {(taps == M && (add_all_taps<M>(c, c_step, w, E, out,
-                                                        vectors), true))...};
+  static inline __attribute__((always_inline)) bool run(R_xlen_t taps,
+                                                        const ShortRun& r) {
+    bool nan = false;
+    const bool done[] = {
+        (taps == M && (nan = r.to.E == 1 ? add_all_taps<M, 1>(r) : add_all_taps<M, 2>(r),
+                       true))...};
     (void)done;
+    return nan;
   }
 };
 
 TOLMAVEN_WIDEST_VECTORS
-void add_short_filter(R_xlen_t taps, const double* c, R_xlen_t c_step,
-                      const double* w, R_xlen_t E, double* out,
-                      R_xlen_t vectors) {
-  ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>::run(
-      taps, c, c_step, w, E, out, vectors);
+bool add_short_filter(R_xlen_t taps, const ShortRun& run) {
+  return ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                      16>::run(taps, run);
 }
-
-// Outputs per piece of Phase::outputs.
-constexpr R_xlen_t kPiece = 2048;
 
 // a + b and a * b, but a's NaN (made quiet, as the hardware makes it)
 // when a is NaN: in whichever order the compiler puts the operands, a
 // single NaN operand is what the result carries.
 inline double first_nan_sum(double a, double b) { return a != a ? a + 0.0 : a + b; }
 inline double first_nan_product(double a, double b) { return a != a ? a + 0.0 : a * b; }
+
+// Whether any of y[0 .. n - 1] is NaN.
+inline bool any_nan(const double* y, R_xlen_t n) {
+  bool nan = false;
+  for (R_xlen_t i = 0; i < n; ++i) nan |= y[i] != y[i];
+  return nan;
+}
 
 struct Phase {
   const double* x;
@@ -224,26 +505,22 @@ struct Phase {
     return sum;
   }
 
-  // Outputs s_first .. s_first + count - 1 into out[0 .. count * E - 1],
-  // a piece at a time: each piece's NaN outputs are summed again while it
-  // is in the cache.
-  void outputs(R_xlen_t s_first, R_xlen_t count, double* out) const {
-    for (R_xlen_t s = s_first; s < s_first + count; s += kPiece) {
-      const R_xlen_t size = std::min(kPiece, s_first + count - s);
-      double* y = out + (s - s_first) * E;
-      sums(s, size, y);
-      bool any_nan = false;
-      for (R_xlen_t i = 0; i < size * E; ++i) any_nan |= y[i] != y[i];
-      if (!any_nan) continue;
-      for (R_xlen_t i = 0; i < size * E; ++i) {
-        if (y[i] != y[i]) y[i] = exact_output(s + i / E, i % E);
+  // Outputs s_first .. s_first + count - 1 into `to` (output s_first
+  // first). Those that come out NaN are summed again by exact_output.
+  void outputs(R_xlen_t s_first, R_xlen_t count, const Destination& to) const {
+    if (!sums(s_first, count, to)) return;
+    for (R_xlen_t s = s_first; s < s_first + count; ++s) {
+      double* y = to.out + (s - s_first) * to.step;
+      for (R_xlen_t ch = 0; ch < E; ++ch) {
+        if (y[ch] != y[ch]) y[ch] = exact_output(s, ch);
       }
     }
   }
 
  private:
-  // The outputs in any order of the operands (see above).
-  void sums(R_xlen_t s_first, R_xlen_t count, double* out) const;
+  // The outputs in any order of the operands (see above); whether any is
+  // NaN.
+  bool sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const;
 
   // The outputs of the block from s0 (kBlock / E of them) into y; the
   // block's shared terms read their windows from the deinterleaved
@@ -253,8 +530,24 @@ struct Phase {
     R_xlen_t stride;
   };
   void block(double* y, R_xlen_t s0, const Streams& streams) const;
+  // One block into `to`, through a stack buffer unless the outputs lie
+  // side by side there.
+  bool block_to(R_xlen_t s0, R_xlen_t j, const Destination& to,
+                const Streams& streams) const;
   Streams deinterleave(R_xlen_t s_first, R_xlen_t count, double* buffer) const;
+  // Outputs s .. s + kLanes * span - 1 lanes apart, span a multiple of
+  // kRegisterVectors whose panel of span * D + taps rows fits the stack
+  // buffer, summed over the terms t_from
+  // .. t_to, which must hold all of each output's terms; a term whose
+  // sample does not exist multiplies +0 instead, which with a finite tap
+  // makes a zero that leaves the sum as it was (from +0 a sum is never
+  // -0). Output s_first is the first of `to`; nan is set when an output
+  // is NaN.
+  void panel_block(R_xlen_t s, R_xlen_t span, R_xlen_t t_from, R_xlen_t t_to,
+                   R_xlen_t s_first, const Destination& to, bool& nan) const;
   R_xlen_t chunk_outputs() const;
+  bool decimated(R_xlen_t s_begin, R_xlen_t s_end, R_xlen_t s_first,
+                 const Destination& to) const;
 };
 
 // Every output of the block has the terms t_from .. t_to; each adds its
@@ -320,36 +613,137 @@ Phase::Streams Phase::deinterleave(R_xlen_t s_first, R_xlen_t count,
   return Streams{buffer - u0 * E, stride};
 }
 
-void Phase::sums(R_xlen_t s_first, R_xlen_t count, double* out) const {
+bool Phase::block_to(R_xlen_t s0, R_xlen_t j, const Destination& to,
+                     const Streams& streams) const {
+  if (to.contiguous()) {
+    double* y = to.out + j * E;
+    block(y, s0, streams);
+    return any_nan(y, kBlock);
+  }
+  double y[kBlock];
+  block(y, s0, streams);
+  for (R_xlen_t v = 0; v < kBlock; v += kLanes) {
+    Lanes lanes;
+    load(lanes, y + v);
+    to.put(j + v / E, lanes);
+  }
+  return any_nan(y, kBlock);
+}
+
+void Phase::panel_block(R_xlen_t s, R_xlen_t span, R_xlen_t t_from,
+                        R_xlen_t t_to, R_xlen_t s_first, const Destination& to,
+                        bool& nan) const {
+  // Whole groups of kLanes rows: the last group takes the transposing
+  // path too.
+  alignas(sizeof(Lanes)) Lanes panel[kSpan + kTapPass - 1 + kLanes];
+  alignas(sizeof(Lanes)) Lanes sum[kSpan];
+  alignas(sizeof(Lanes)) Lanes tap[kTapPass];
+  for (R_xlen_t ch = 0; ch < E; ++ch) {
+    // Row r of the panel of a pass over taps t0 .. t0 + pass - 1 holds, in
+    // lane i, the sample that term t0 + pass - 1 of output s + i * span + v
+    // multiplies, r = v * D.
+    bool last_nan = false;  // of the sums after the last pass
+    for (R_xlen_t t0 = t_from; t0 <= t_to; t0 += kTapPass) {
+      const int pass = static_cast<int>(std::min<R_xlen_t>(kTapPass, t_to - t0 + 1));
+      const R_xlen_t rows = (span * D + pass - 1 + kLanes - 1) / kLanes * kLanes;
+      fill_panel(panel, PanelRows{x, n, E, ch, at(s) - (t0 + pass - 1), span * D, rows});
+      broadcast_taps(tap, c + t0 * c_step, c_step, pass);
+      const int vectors = static_cast<int>(span);
+      last_nan = D == 1 ? add_panel_terms(sum, panel + pass - 1, tap, pass, vectors,
+                                          t0 == t_from)
+                        : add_strided_panel_terms(sum, panel + pass - 1, tap, pass,
+                                                  vectors, static_cast<int>(D),
+                                                  t0 == t_from);
+    }
+    nan |= last_nan;
+    put_panel(sum, span, s - s_first, ch, to);
+  }
+}
+
+bool Phase::sums(R_xlen_t s_first, R_xlen_t count, const Destination& to) const {
   const R_xlen_t per_block = kBlock / E;
   const R_xlen_t end = s_first + count;
   if (taps == 0) {
-    std::fill(out, out + count * E, 0.0);
-    return;
+    for (R_xlen_t s = 0; s < count; ++s) std::fill_n(to.out + s * to.step, E, 0.0);
+    return false;
   }
+  bool nan = false;
   R_xlen_t s = s_first;
   if (D == 1) {
     // Outputs from `full` to `full_end` - 1 have every tap.
     const R_xlen_t full = std::max(s_first, taps - 1 - q);
     const R_xlen_t full_end = std::min(end, n - q);
     const Streams in_place{x, 0};
-    for (; s + per_block <= end; s += per_block) {
-      if (taps <= kShortTaps && s >= full && s + per_block <= full_end) {
-        const R_xlen_t vectors = (full_end - s) * E / kLanes;
-        add_short_filter(taps, c, c_step, x + at(s) * E, E,
-                         out + (s - s_first) * E, vectors);
-        s += vectors * kLanes / E - per_block;
+    constexpr R_xlen_t kFew = kLanes * kRegisterVectors;
+    bool finite_taps = true;
+    for (R_xlen_t t = 0; t < taps; ++t) finite_taps &= std::isfinite(c[t * c_step]);
+    while (s + per_block <= end) {
+      if (taps <= kShortTaps && s >= full && (full_end - s) * E >= 2 * kLanes) {
+        // Pairs of whole vectors of outputs with every tap.
+        const R_xlen_t vectors = (full_end - s) * E / kLanes / 2 * 2;
+        const Destination rest{to.out + (s - s_first) * to.step, to.step, E};
+        nan |= add_short_filter(taps, ShortRun{c, c_step, x + at(s) * E, vectors, rest});
+        s += vectors * kLanes / E;
         continue;
       }
-      block(out + (s - s_first) * E, s, in_place);
+      if (s >= full && full_end - s >= kFew) {
+        // Outputs with every tap, as many as fit the panel.
+        const R_xlen_t span = std::min<R_xlen_t>(
+            kSpan, (full_end - s) / kFew * kRegisterVectors);
+        panel_block(s, span, 0, taps - 1, s_first, to, nan);
+        s += kLanes * span;
+        continue;
+      }
+      // Near the ends, with finite taps, kEdgeSpan * kLanes outputs at a
+      // time over the terms any of them has, when they share enough.
+      const R_xlen_t edge = s + kLanes * kEdgeSpan - 1;
+      if (finite_taps && edge < end && hi(s) - lo(edge) >= kPanelTerms) {
+        panel_block(s, kEdgeSpan, lo(s), hi(edge), s_first, to, nan);
+        s += kLanes * kEdgeSpan;
+        continue;
+      }
+      nan |= block_to(s, s - s_first, to, in_place);
+      s += per_block;
     }
-  } else if (const R_xlen_t chunk = chunk_outputs()) {
+    for (; s < end; ++s) {
+      double* y = to.out + (s - s_first) * to.step;
+      output(y, s);
+      nan |= any_nan(y, E);
+    }
+    return nan;
+  }
+  // Decimated: the outputs with every tap, from `full` to `full_end` - 1,
+  // go by panels of real samples where they fill one.
+  const R_xlen_t first_full = taps - 1 - q <= 0 ? 0 : (taps - 1 - q + D - 1) / D;
+  const R_xlen_t full = std::min(end, std::max(s_first, first_full));
+  const R_xlen_t full_end =
+      n - 1 - q < 0 ? full : std::max(full, std::min(end, (n - 1 - q) / D + 1));
+  const R_xlen_t pass = std::min<R_xlen_t>(kTapPass, taps);
+  const R_xlen_t span =
+      (kSpan + kTapPass - pass) / D / kRegisterVectors * kRegisterVectors;
+  if (E > 1 || span == 0) return decimated(s_first, end, s_first, to);
+  nan = decimated(s_first, full, s_first, to);
+  for (s = full; full_end - s >= kLanes * span; s += kLanes * span) {
+    panel_block(s, span, 0, taps - 1, s_first, to, nan);
+  }
+  return decimated(s, end, s_first, to) || nan;
+}
+
+// Outputs s_begin .. s_end - 1 of a decimated phase, into `to` from output
+// s_first: blocks over the input deinterleaved a chunk at a time, then
+// one by one.
+bool Phase::decimated(R_xlen_t s_begin, R_xlen_t s_end, R_xlen_t s_first,
+                      const Destination& to) const {
+  const R_xlen_t per_block = kBlock / E;
+  bool nan = false;
+  R_xlen_t s = s_begin;
+  if (const R_xlen_t chunk = chunk_outputs()) {
     double buffer[kStreams];
-    for (; s + per_block <= end; s += chunk) {
-      const R_xlen_t size = std::min(chunk, (end - s) / per_block * per_block);
+    for (; s + per_block <= s_end; s += chunk) {
+      const R_xlen_t size = std::min(chunk, (s_end - s) / per_block * per_block);
       const Streams streams = deinterleave(s, size, buffer);
       for (R_xlen_t k = 0; k < size; k += per_block) {
-        block(out + (s + k - s_first) * E, s + k, streams);
+        nan |= block_to(s + k, s + k - s_first, to, streams);
       }
       if (size < chunk) {
         s += size;
@@ -357,15 +751,21 @@ void Phase::sums(R_xlen_t s_first, R_xlen_t count, double* out) const {
       }
     }
   }
-  for (; s < end; ++s) output(out + (s - s_first) * E, s);
+  for (; s < s_end; ++s) {
+    double* y = to.out + (s - s_first) * to.step;
+    output(y, s);
+    nan |= any_nan(y, E);
+  }
+  return nan;
 }
 
 }  // namespace
 
 namespace {
 
-// Outputs per stack buffer when upfirdn's phases are scattered to every
-// U-th output, or complex parts are combined.
+// Outputs of each phase per window of upfirdn's outputs, and outputs per
+// stack buffer when complex parts are combined.
+constexpr R_xlen_t kWindow = 1024;
 constexpr R_xlen_t kPart = 2048;
 
 R_xlen_t gcd(R_xlen_t a, R_xlen_t b) {
@@ -405,17 +805,16 @@ struct Upfirdn {
                  down / gcd(up, down), (k0 * down - r) / up};
   }
 
-  // Outputs first .. first + count - 1 into out[0 .. count * E - 1]. With
-  // more than one phase, the outputs of each phase in a window of
-  // outputs go through a stack buffer to every U-th element of out.
+  // Outputs first .. first + count - 1 into out[0 .. count * E - 1], a
+  // window of outputs at a time, so that each phase's writes to every
+  // U-th output find the window's lines in the cache.
   void outputs(R_xlen_t first, R_xlen_t count, double* out) const {
     const R_xlen_t U = up / gcd(up, down);
     if (U == 1) {
-      phase(0).outputs(first, count, out);
+      phase(0).outputs(first, count, Destination{out, E, E});
       return;
     }
-    double part[kPart];
-    const R_xlen_t window = kPart / E * U;
+    const R_xlen_t window = kWindow * U;
     const R_xlen_t end = first + count;
     for (R_xlen_t k = first; k < end; k += window) {
       const R_xlen_t k_end = std::min(end, k + window);
@@ -423,16 +822,8 @@ struct Upfirdn {
         const R_xlen_t s_first = ceil_div(k - k0, U);
         const R_xlen_t s_count = ceil_div(k_end - k0, U) - s_first;
         if (s_count <= 0) continue;
-        phase(k0).outputs(s_first, s_count, part);
-        double* to = out + (k0 + s_first * U - first) * E;
-        if (E == 1) {
-          for (R_xlen_t s = 0; s < s_count; ++s) to[s * U] = part[s];
-        } else {
-          for (R_xlen_t s = 0; s < s_count; ++s) {
-            to[2 * s * U] = part[2 * s];
-            to[2 * s * U + 1] = part[2 * s + 1];
-          }
-        }
+        phase(k0).outputs(s_first, s_count,
+                          Destination{out + (k0 + s_first * U - first) * E, U * E, E});
       }
     }
   }
@@ -521,7 +912,8 @@ void sinc(const double* x, std::size_t n, double* out) noexcept {
 void conv(const double* x, std::size_t n, const double* h, std::size_t m,
           std::size_t first, std::size_t count, double* out) noexcept {
   const Phase c{x, static_cast<R_xlen_t>(n), 1, h, 1, static_cast<R_xlen_t>(m), 1, 0};
-  c.outputs(static_cast<R_xlen_t>(first), static_cast<R_xlen_t>(count), out);
+  c.outputs(static_cast<R_xlen_t>(first), static_cast<R_xlen_t>(count),
+            Destination{out, 1, 1});
 }
 
 std::size_t upfirdn_length(std::size_t n, std::size_t m, double up,

@@ -132,7 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{17, 17}, Shape{20, 20}, Shape{32, 32}, Shape{32, 33},
                     Shape{33, 33}, Shape{40, 40}, Shape{64, 64}, Shape{65, 65},
                     Shape{100, 10}, Shape{10, 100}, Shape{33, 200},
-                    Shape{200, 33}, Shape{97, 31}, Shape{31, 97}),
+                    Shape{200, 33}, Shape{97, 31}, Shape{31, 97},
+                    // Outputs with every tap go by panels of up to 1024,
+                    // four taps per loaded row and the rest one by one,
+                    // 256 taps per pass; near the ends, panels of 128
+                    // outputs when they share at least 256 terms.
+                    Shape{1100, 7}, Shape{1100, 8}, Shape{3000, 257},
+                    Shape{600, 600}, Shape{700, 1301}, Shape{2000, 530}),
     [](const testing::TestParamInfo<Shape>& info) {
       return "x" + std::to_string(info.param.n) + "_h" +
              std::to_string(info.param.m);

@@ -1,6 +1,7 @@
 # upfirdn() against its definition written plainly in R (helper-upfirdn.R),
-# bit for bit. The kernel sums blocks of 32 doubles in SIMD lanes, keeps
-# filters of up to 16 taps per phase in registers, splits the work into
+# bit for bit. The kernel sums blocks of 32 doubles in SIMD lanes, sums
+# the outputs of phases without decimation in panels (lanes far apart, up
+# to 1024 outputs with every tap, 128 near the ends), splits the work into
 # the phases of up / gcd(up, down) and, for decimation, deinterleaves the
 # signal a chunk at a time; the shapes below reach each of those edges.
 
@@ -38,7 +39,13 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 9000, m = 40, up = 3, down = 8),
                 c(n = 5000, m = 97, up = 8, down = 3),
                 c(n = 60, m = 6500, up = 1, down = 3),
-                c(n = 3000, m = 7, up = 2, down = 9))
+                c(n = 3000, m = 7, up = 2, down = 9),
+                # Panels: with every tap, taps left over from groups of
+                # four, passes of 256 taps, and near the ends.
+                c(n = 1100, m = 7, up = 1, down = 1),
+                c(n = 3000, m = 259, up = 1, down = 1),
+                c(n = 700, m = 650, up = 1, down = 1),
+                c(n = 400, m = 2100, up = 3, down = 1))
   for (case in cases) {
     x <- spread_doubles(case[["n"]])
     h <- spread_doubles(case[["m"]])
@@ -75,6 +82,19 @@ test_that("special values reach only the outputs whose terms they are", {
       expect_same_bits(upfirdn(x, h, case[1], case[2]),
                        upfirdn_plain(x, h, case[1], case[2]))
     }
+  }
+  # Finite taps, zeros of both signs and a subnormal among them, over
+  # samples with every special value and NA next to NaN, so that outputs
+  # meet both: these reach the panels near the ends, whose terms without a
+  # sample multiply a zero, and the panels of outputs with every tap.
+  for (shape in list(c(700, 300), c(300, 700), c(1100, 7), c(1500, 261))) {
+    x <- spread_doubles(shape[1])
+    at <- sample(shape[1], ceiling(shape[1] / 8))
+    x[at] <- sample(specials, length(at), TRUE)
+    x[c(1, 2, 150, 151, shape[1])] <- c(NA, NaN, NaN, NA, -Inf)
+    h <- spread_doubles(shape[2])
+    h[sample(shape[2], 3)] <- c(0, -0, tiny)
+    expect_same_bits(upfirdn(x, h), upfirdn_plain(x, h))
   }
 })
 
