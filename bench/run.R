@@ -102,6 +102,16 @@ peak_row <- function(native, case, macs, kernel, min_fraction) {
           sprintf(">= %.2f of peak", min_fraction), fraction >= min_fraction)
 }
 
+# The largest prime factor of k: stats::convolve()'s FFT of length k
+# takes time that grows with it.
+largest_prime_factor <- function(k) {
+  p <- 2
+  while (p * p <= k) {
+    if (k %% p == 0) k <- k / p else p <- p + 1
+  }
+  k
+}
+
 conv_rows <- function(native, n, m, min_fraction) {
   set.seed(1)
   x <- rnorm(n)
@@ -117,17 +127,22 @@ conv_rows <- function(native, n, m, min_fraction) {
   fft <- function() stats::convolve(x, rev(h), type = "open")
   same_bits(ours()[seq_len(n)], as.vector(direct())[m - 1 + seq_len(n)],
             "conv and stats::filter")
-  stopifnot(isTRUE(all.equal(ours(), fft())))
-  r <- race(ours, list(direct, fft))
+  # An FFT length with a large prime factor takes minutes (1e6 + 7 is
+  # 29 * 34483): that race is left out.
+  with_fft <- largest_prime_factor(n + m - 1) <= 1000
+  if (with_fft) stopifnot(isTRUE(all.equal(ours(), fft())))
+  r <- race(ours, if (with_fft) list(direct, fft) else list(direct))
   ours_cell <- sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours))
   add_row(case, ours_cell, "stats::filter",
           sprintf("%s (%s)", format_time(r$others[1]), format_rate(macs, r$others[1])),
           sprintf("%.1fx faster", 1 / r$ratios[1]), ">= 15x faster",
           1 / r$ratios[1] >= 15)
-  add_row(case, ours_cell, "stats::convolve (FFT)",
-          sprintf("%s (%s equivalent)", format_time(r$others[2]),
-                  format_rate(macs, r$others[2])),
-          sprintf("%.1fx faster", 1 / r$ratios[2]))
+  if (with_fft) {
+    add_row(case, ours_cell, "stats::convolve (FFT)",
+            sprintf("%s (%s equivalent)", format_time(r$others[2]),
+                    format_rate(macs, r$others[2])),
+            sprintf("%.1fx faster", 1 / r$ratios[2]))
+  }
 
   out <- numeric(n + m - 1)
   kernel <- function() native$conv_kernel(x, h, out)
@@ -172,10 +187,16 @@ upfirdn_rows <- function(native) {
   add_row(case, format_time(r$ours), "new result alone", format_time(r$others),
           sprintf("%.2fx floor", r$ratios), "<= 1.5x floor", r$ratios <= 1.5)
 
-  complex_symbols <- complex(real = symbols, imaginary = rev(symbols))
-  r <- race(function() upfirdn(complex_symbols, h, up = up), list(ours))
-  add_row(paste(case, "complex symbols"), format_time(r$ours), "real symbols",
-          format_time(r$others), sprintf("%.2fx the time", r$ratios),
+  # Complex against real symbols on a tenth of the signal: at 1e6 symbols
+  # the fresh pages of the 128 MB complex result, against the real one's
+  # 64 MB, decide the ratio, whichever contender R's allocator favours in
+  # a round; at 1e5 both results come from memory R already holds.
+  few <- symbols[1:1e5]
+  complex_symbols <- complex(real = few, imaginary = rev(few))
+  r <- race(function() upfirdn(complex_symbols, h, up = up),
+            list(function() upfirdn(few, h, up = up)))
+  add_row("upfirdn(), 1e5 complex symbols, 81 taps, up = 8", format_time(r$ours),
+          "real symbols", format_time(r$others), sprintf("%.2fx the time", r$ratios),
           "<= 2.2x the time", r$ratios <= 2.2)
 
   x <- rnorm(8e6)
