@@ -80,7 +80,7 @@ native_tests = \
 	fi
 
 .PHONY: deps native-deps document install demo figures test native-test bench \
-	check sanitize valgrind check-flags check-baseline
+	accuracy-scan check sanitize valgrind check-flags check-baseline
 
 # knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
 # tests that skip without them, and pandoc only the vignette (make check):
@@ -119,6 +119,10 @@ bench:
 	$(DEPS) Rcpp bench
 	$(call install_into,$(BENCH_LIB))
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
+
+# pulse_taps() over the whole grid of designs against Rmpfr (slow).
+accuracy-scan: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/accuracy-scan.R
 
 # The program reaches tolmaven both ways: linked, and through the routines
 # it registers once its namespace is loaded from TOLMAVEN_LIB.
