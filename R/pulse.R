@@ -1,17 +1,21 @@
-# rcosine() and sqrtrcosine(): the same function around each one's
-# routine, written out with the routine's name in its body, so that a call
-# costs no more than one closure (these are the package's shortest calls).
-# nargs() is one test where three missing() would cost a tenth of a short
-# call; an argument left blank, rcosine(1, , 8), meets R's own error.
+# rcosine() and sqrtrcosine(): one function around each one's routine,
+# made from one text with the routine's name written into its body, so a
+# call costs no more than one closure (these are the package's shortest
+# calls). nargs() is one test where three missing() would cost a tenth of
+# a short call; an argument left blank, rcosine(1, , 8), meets R's own
+# error.
+reference_pulse_text <- quote(function(t, alpha, T) {
+  if (nargs() != 3L) stop_missing(pulse_arguments, environment(), sys.call())
+  value <- .Call(ROUTINE, t, alpha, T)
+  if (is.integer(value)) {
+    stop_reported(value, pulse_arguments, environment(), sys.call())
+  }
+  value
+})
+
 reference_pulse <- function(routine) {
-  eval(bquote(function(t, alpha, T) {
-    if (nargs() != 3L) stop_missing(pulse_arguments, environment(), sys.call())
-    value <- .Call(.(routine), t, alpha, T)
-    if (is.integer(value)) {
-      stop_reported(value, pulse_arguments, environment(), sys.call())
-    }
-    value
-  }), topenv())
+  eval(do.call(substitute, list(reference_pulse_text, list(ROUTINE = routine))),
+       topenv())
 }
 
 # What the pulse functions' arguments must be.

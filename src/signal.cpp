@@ -180,6 +180,12 @@ constexpr int kTapPass = 256;
 constexpr R_xlen_t kEdgeSpan = 3 * kRegisterVectors;
 constexpr R_xlen_t kPanelTerms = 256;
 
+// Whether a lane of probe is NaN.
+inline bool any_nan(const Lanes& probe) {
+  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
+         probe[3] != probe[3];
+}
+
 // sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
 // 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
 // in every lane; w[-taps + 1 .. vectors - 1] are read. With from_zero the
@@ -237,8 +243,7 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
       sum[v0 + v] = a[v];
     }
   }
-  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
-         probe[3] != probe[3];
+  return any_nan(probe);
 }
 
 // The same for the panel of a decimated phase, whose accumulator v takes
@@ -267,8 +272,7 @@ bool add_strided_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c,
       sum[v0 + v] = a[v];
     }
   }
-  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
-         probe[3] != probe[3];
+  return any_nan(probe);
 }
 
 // tap[t] = c[t * step] in every lane, t = 0 .. count - 1, with the stores
@@ -426,8 +430,7 @@ inline __attribute__((always_inline)) bool add_all_taps(const ShortRun& run) {
       to.put((v + 1) * kLanes / E, second);
     }
   }
-  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
-         probe[3] != probe[3];
+  return any_nan(probe);
 }
 
 template <int... M>
