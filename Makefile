@@ -120,7 +120,7 @@ bench:
 	$(call install_into,$(BENCH_LIB))
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
-# pulse_taps() over the whole grid of designs against Rmpfr (slow).
+# pulse_taps() over the whole grid of designs against Rmpfr (a few minutes).
 accuracy-scan: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/accuracy-scan.R
 

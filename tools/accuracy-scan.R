@@ -3,7 +3,7 @@
 # both shapes. No design may be refused, and before scaling every tap
 # within 3 samples of a singular time, and 4 other taps of each design at
 # random, must be within 1e-12 of the pulse computed with Rmpfr.
-# Slow (about a quarter of an hour on two cores): run as
+# It takes a few minutes (about three here): run as
 # `make accuracy-scan`, not part of make test.
 suppressPackageStartupMessages(library(tolmaven))
 source("tests/testthat/helper-true-pulse.R")
