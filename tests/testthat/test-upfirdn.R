@@ -1,9 +1,10 @@
 # upfirdn() against its definition written plainly in R (helper-upfirdn.R),
-# bit for bit. The kernel sums blocks of 32 doubles in SIMD lanes, sums
-# the outputs of phases without decimation in panels (lanes far apart, up
-# to 1024 outputs with every tap, 128 near the ends), splits the work into
-# the phases of up / gcd(up, down) and, for decimation, deinterleaves the
-# signal a chunk at a time; the shapes below reach each of those edges.
+# bit for bit. The kernel sums blocks of 32 doubles in SIMD lanes, phases
+# of up to 16 taps from registers, other outputs with every tap in panels
+# (lanes far apart, about a thousand outputs at a time, 144 near the ends;
+# decimated phases of real signals too), splits the work into the phases
+# of up / gcd(up, down) and, for decimation, deinterleaves the signal a
+# chunk at a time; the shapes below reach each of those edges.
 
 expect_same_complex <- function(object, expected) {
   expect_true(is.complex(object))
