@@ -53,8 +53,8 @@ bool is_plain_numeric(SEXP x) {
 // A signal or taps for upfirdn: numbers as is_plain_numeric(), logical
 // values (which R converts to 0 and 1) or complex numbers.
 bool is_plain_signal(SEXP x) {
-  return (TYPEOF(x) == LGLSXP || TYPEOF(x) == CPLXSXP || is_plain_numeric(x)) &&
-         has_plain_values(x);
+  return TYPEOF(x) == LGLSXP || TYPEOF(x) == CPLXSXP ? has_plain_values(x)
+                                                     : is_plain_numeric(x);
 }
 
 // Element 0 of a plain numeric x as a double (NA stays NA). The _ELT
