@@ -8,11 +8,15 @@
 argument_kind <- c(numeric_vector = 1L, rolloff = 2L, count = 3L, number = 4L,
                    signal = 5L, taps = 6L)
 
-# Stops unless `value` is of the given kind; `arg` names it and `must_be`
-# says what it must be, in the words of the message.
-check_argument <- function(value, kind, arg, must_be, call) {
-  problem <- .Call(tolmaven_check_argument, value, argument_kind[[kind]])
-  if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
+# Stops at the first argument, among the names of `kinds`, of the function
+# whose frame is `env` that is not of its kind; `must_be` says what each
+# must be, in the words of the message.
+check_arguments <- function(kinds, must_be, env, call) {
+  for (arg in names(kinds)) {
+    value <- get(arg, envir = env)
+    problem <- .Call(tolmaven_check_argument, value, argument_kind[[kinds[[arg]]]])
+    if (problem != 0L) stop_bad_argument(arg, must_be[[arg]], value, problem, call)
+  }
 }
 
 # Stops for the first missing argument of the function whose frame is

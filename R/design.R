@@ -164,10 +164,7 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
     stop_missing(pulse_taps_arguments[c("alpha", "span", "sps")], environment(),
                  call)
   }
-  for (arg in names(pulse_taps_arguments)) {
-    check_argument(get(arg), pulse_taps_kinds[[arg]], arg,
-                   pulse_taps_arguments[[arg]], call)
-  }
+  check_arguments(pulse_taps_kinds, pulse_taps_arguments, environment(), call)
   check_tap_count(span, sps, call)
   shape <- check_choice(shape, c("sqrt", "normal"), "shape", call)
   normalize <- check_choice(normalize, c("energy", "passband", "peak", "none"),

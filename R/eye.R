@@ -50,9 +50,7 @@ eye_diagram <- function(x, sps, span = 2, offset = 0,
   if (missing(x) || missing(sps)) {
     stop_missing(eye_arguments[c("x", "sps")], environment(), call)
   }
-  for (arg in names(eye_arguments)) {
-    check_argument(get(arg), eye_kinds[[arg]], arg, eye_arguments[[arg]], call)
-  }
+  check_arguments(eye_kinds, eye_arguments, environment(), call)
   if (offset < 0 || offset != trunc(offset)) {
     stop_bad_argument("offset", eye_arguments[["offset"]], offset, 3L, call)
   }
