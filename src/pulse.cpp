@@ -211,8 +211,8 @@ class RaisedCosine {
 //     so that
 //     g(u) = [(pi / 2) (sin(y) / y) cos(pi |u| - pi/4) - cos(pi |u| (1 + alpha))]
 //            / [pi |u| (1 + 4 alpha |u|)].
-// The reference limits depend on alpha only, so they are computed once per
-// call.
+// The reference limit depends on alpha only, so it is computed once per
+// call, and only by the reference rule, which uses it.
 class SqrtRaisedCosine {
  public:
   static constexpr bool kCosines = true;
@@ -227,7 +227,7 @@ class SqrtRaisedCosine {
         peak_((1.0 - p.alpha) + (b_ / pi)),
         accurate_(p.accurate),
         singular_(p, b_),
-        singular_value_(singular_limit(p.alpha, b_)) {}
+        singular_value_(p.accurate ? 0.0 : singular_limit(p.alpha, b_)) {}
 
   double sample(double x) const {
     if (x == 0.0 || (accurate_ && std::fabs(x / Td_) < tiny)) return peak_;
