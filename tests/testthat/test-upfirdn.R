@@ -235,12 +235,14 @@ test_that("a bad argument's message names it and what was given", {
 test_that("a long upfirdn() stops at a time limit, leaves memory as it was, and the next call works", {
   skip_on_cran()
   set.seed(27)
-  x <- rnorm(2e6)
-  calls <- list(real = function(x) upfirdn(x, rnorm(2001), up = 2),
-                complex_taps = function(x) upfirdn(x, complex(real = rnorm(1001),
-                                                              imaginary = rnorm(1001)), down = 3))
+  # Each would take seconds uninterrupted: 2^36 multiply-adds for the real
+  # taps, 2^36 / 3 pairs of them for the complex taps.
+  x <- rnorm(2^20)
+  calls <- list(real = function() upfirdn(x[1:2^19], rnorm(2^17), up = 2),
+                complex_taps = function() upfirdn(x, complex(real = rnorm(2^16),
+                                                             imaginary = rnorm(2^16)), down = 3))
   for (name in names(calls)) {
-    expect_stops_at_time_limit(calls[[name]], x, name)
+    expect_stops_at_time_limit(calls[[name]], name)
     expect_same_bits(upfirdn(x[1:99], 1:3, 2), upfirdn_plain(x[1:99], 1:3, 2))
   }
 })
