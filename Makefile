@@ -79,7 +79,8 @@ native_tests = \
 	    "install libgtest-dev as root" >&2; \
 	fi
 
-.PHONY: deps native-deps document install demo figures test native-test bench \
+.PHONY: deps native-deps document install demo figures test documented-output \
+	native-test bench \
 	accuracy-scan check sanitize valgrind check-flags check-baseline
 
 # knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
@@ -108,12 +109,23 @@ figures: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(FIGURES_DIR)"
 
 # The suite also uses a small client package (tests/client) that calls
-# tolmaven's C++ API as other packages do.
+# tolmaven's C++ API as other packages do, and checks the documented
+# outputs.
 test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(R) CMD INSTALL -l "$(TEST_LIB)" tests/client
 	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
+	$(call documented_output,$(TEST_LIB))
 	@$(call native_tests,$(TEST_LIB),$(NATIVE_BUILD))
+
+# $(call documented_output,LIB): every "#>" line of the help pages'
+# examples, the README and the vignettes is what the tolmaven in LIB
+# prints; the check first shows that it finds one changed by hand.
+documented_output = R_LIBS="$(1)" $(RSCRIPT) tools/check-documented-output.R
+
+# The same alone, against the test library.
+documented-output: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	$(call documented_output,$(TEST_LIB))
 
 bench:
 	$(DEPS) Rcpp bench

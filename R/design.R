@@ -57,9 +57,9 @@
 #' # time by one rounding: the formula returns noise there, pulse() the
 #' # pulse.
 #' sqrtrcosine(25, 0.28, 28)
-#' #> [1] 0.08912676
+#' #> [1] 0.08912677
 #' pulse(25, 0.28, 28)
-#' #> [1] 0.03911335
+#' #> [1] 0.03911344
 #'
 #' # At the singular time itself, the limit.
 #' pulse(c(-1, 1), alpha = 1, sps = 2, shape = "normal")
@@ -155,7 +155,7 @@ pulse_design_arguments <- c(t = "a numeric vector",
 #' # The most common roll-off at 21 samples per symbol, where the singular
 #' # time 21 / 0.7 computes as 30.000000000000004:
 #' range(pulse_taps(0.35, span = 4, sps = 21, shape = "n", normalize = "no"))
-#' #> [1] -0.1017097  1.0000000
+#' #> [1] -0.1712982  1.0000000
 pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
                        normalize = c("energy", "passband", "peak", "none"),
                        offset = 0) {

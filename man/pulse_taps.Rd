@@ -99,7 +99,7 @@ pulse_taps(0.25, span = 2, sps = 4, shape = "normal", normalize = "none")
 # The most common roll-off at 21 samples per symbol, where the singular
 # time 21 / 0.7 computes as 30.000000000000004:
 range(pulse_taps(0.35, span = 4, sps = 21, shape = "n", normalize = "no"))
-#> [1] -0.1017097  1.0000000
+#> [1] -0.1712982  1.0000000
 }
 \seealso{
 \code{\link[=pulse]{pulse()}} for the pulse at any times; \code{\link[=upfirdn]{upfirdn()}} to filter
