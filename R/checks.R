@@ -81,7 +81,13 @@ check_choice <- function(value, choices, arg, call) {
     given <- if (identical(value, NA_character_)) {
       "NA"
     } else if (is.character(value) && length(value) == 1L) {
-      sprintf('"%s"', value)
+      matches <- choices[startsWith(choices, value)]
+      if (length(matches) > 1L && nzchar(value)) {
+        sprintf('"%s", which abbreviates more than one of them (%s)', value,
+                paste0('"', matches, '"', collapse = " and "))
+      } else {
+        sprintf('"%s"', value)
+      }
     } else if (is.character(value)) {
       sprintf("of length %d", length(value))
     } else {
