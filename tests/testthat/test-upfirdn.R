@@ -214,11 +214,18 @@ test_that("a bad argument's message names it and what was given", {
     list(quote(upfirdn(1:3, 1, down = "2")),
          "`down` must be a single whole number, at least 1, not a character vector."),
     list(quote(upfirdn(1:3, c(1, 1), up = 2^51)),
-         "The result would have 4503599627370498 elements, more than R holds in one vector (2^52; 2^31 - 1 rows in a matrix)."),
+         "The result would have 4503599627370498 elements, more than R holds in one vector (2^52)."),
+    # (2^62 + 1) / 1024 is 2^52 rounded up: one element beyond the limit.
+    list(quote(upfirdn(c(1, 2), 1, up = 2^62, down = 1024)),
+         "The result would have 4503599627370497 elements, more than R holds in one vector (2^52)."),
     list(quote(upfirdn(1:3, 1, up = 2^62, down = 2^61)),
          "`(length(x) - 1) * up + length(h)` must be at most 2^62, not 9223372036854775808."),
     list(quote(upfirdn(matrix(1:4, 2), 1, up = 2^31)),
-         "The result would have 4294967298 elements, more than R holds in one vector (2^52; 2^31 - 1 rows in a matrix)."),
+         "The result would have 2147483649 rows, more than R holds in a matrix (2^31 - 1)."),
+    list(quote(upfirdn(matrix(1:4, 2), matrix(1:4, 2))),
+         "`h` must be a numeric, logical or complex vector of at least one tap, not a 2 x 2 matrix."),
+    list(quote(upfirdn(array(1:8, c(2, 2, 2)), 1)),
+         "`x` must be a numeric, logical or complex vector or matrix, not a 2 x 2 x 2 array."),
     list(quote(upfirdn(h = 1)), "`x` is missing."),
     list(quote(upfirdn(1)), "`h` is missing.")
   )
