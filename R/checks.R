@@ -60,6 +60,12 @@ describe_type <- function(x) {
          sprintf("a %s vector", typeof(x)))
 }
 
+# The shape of an array with dims d, as in "a 2 x 3 matrix".
+describe_dim <- function(d) {
+  sprintf("a %s %s", paste(d, collapse = " x "),
+          if (length(d) == 2L) "matrix" else "array")
+}
+
 # A number as it reads back: 15 significant digits when they round-trip,
 # else 17.
 describe_value <- function(x) {

@@ -109,10 +109,6 @@ upfirdn_arguments <- c(
 # or an x of three or more dimensions, would otherwise be read as one long
 # vector.
 check_upfirdn_shapes <- function(x, h, call) {
-  describe_dim <- function(d) {
-    sprintf("a %s %s", paste(d, collapse = " x "),
-            if (length(d) == 2L) "matrix" else "array")
-  }
   for (arg in c("x", "h")) {
     d <- dim(get(arg))
     if (length(d) > if (arg == "x") 2L else 1L) {
