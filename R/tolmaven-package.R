@@ -1,7 +1,8 @@
 #' tolmaven: raised-cosine pulse shaping, exact and fast
 #'
 #' Pulse-shaping kernels of digital communication in C++: the raised-cosine
-#' and square-root raised-cosine pulses, filter taps from them, and the
+#' and square-root raised-cosine pulses, filter taps from them, polyphase
+#' multirate filtering of real and complex signals, eye diagrams, and the
 #' unnormalised sinc function. Times and symbol periods are counted in
 #' samples, not seconds.
 #'
@@ -11,14 +12,19 @@
 #' * [pulse_taps()]: the taps of a pulse-shaping FIR filter built from
 #'   either pulse, scaled to unit energy, unit DC gain or unit peak, with an
 #'   optional fractional delay.
+#' * [upfirdn()]: upsample, filter and downsample, computed polyphase, for
+#'   numeric or complex signals and taps, a matrix column by column.
+#' * [eye_diagram()]: the eye of a shaped signal (both parts of a complex
+#'   one), drawn from the symbols' sampling instants, and its traces.
 #' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 #'
-#' The vignette, `vignette("pulse-shaping", package = "tolmaven")`, shows the
+#' The vignette `vignette("pulse-shaping", package = "tolmaven")` shows the
 #' pulses, their spectra, a square-root pulse convolved with itself and an
 #' eye diagram, with a table of the values at the singular times and the
-#' zero crossings. `demo("pulses", package = "tolmaven")` prints values and
+#' zero crossings; `vignette("bits-to-bit-errors", package = "tolmaven")`
+#' takes them to a whole QPSK link, noise and bit error rates included. `demo("pulses", package = "tolmaven")` prints values and
 #' taps and writes figures.
 #'
 #' The R functions check their arguments in C++ and stop with a message
@@ -57,6 +63,9 @@
 #' Rcpp::NumericVector tolmaven::sinc(Rcpp::NumericVector x);
 #' Rcpp::NumericVector tolmaven::conv(Rcpp::NumericVector x,
 #'                                    Rcpp::NumericVector h);
+#' Rcpp::NumericVector tolmaven::upfirdn(Rcpp::NumericVector x,
+#'                                       Rcpp::NumericVector h,
+#'                                       int up, int down);
 #' Rcpp::List tolmaven::rcpp_hello();
 #' ```
 #' and, on caller-owned buffers,
@@ -69,6 +78,11 @@
 #' void tolmaven::conv(const double* x, std::size_t n, const double* h,
 #'                     std::size_t m, std::size_t first, std::size_t count,
 #'                     double* out);
+#' bool tolmaven::upfirdn(const double* x, std::size_t n, const double* h,
+#'                        std::size_t m, std::size_t up, std::size_t down,
+#'                        std::size_t first, std::size_t count, double* out);
+#' std::size_t tolmaven::upfirdn_length(std::size_t n, std::size_t m,
+#'                                      std::size_t up, std::size_t down);
 #' ```
 #' Each wrapper fetches its routine with `R_GetCCallable()` once, loading
 #' tolmaven's namespace if it is not loaded yet (or failing with R's error
@@ -90,6 +104,15 @@
 #' empty): element `i` is the sum of `h[j] * x[i - j]` over ascending `j`,
 #' from `+0`, left to right; the buffer form computes the elements `first`
 #' to `first + count - 1` into `out`, so threads can share the work.
+#' `upfirdn` is the kernel of [upfirdn()] for real signals and taps: the
+#' Rcpp form raises `Rcpp::exception` for `up` or `down` below 1, no taps
+#' or a result too long for R, and ignores `x`'s attributes; the buffer
+#' form computes the elements `first` to `first + count - 1` of the
+#' `upfirdn_length(n, m, up, down)` (that is
+#' `ceiling(((n - 1) * up + m) / down)`, 0 for `n = 0`), and returns `false`
+#' and writes nothing when `up` or `down` is 0 or the result would be
+#' longer than R's longest vector. `upfirdn_length()` is computed inline
+#' and needs no routine.
 #' `rcpp_hello()` returns the unnamed list `list(c("foo", "bar"), c(0, 1))`.
 #'
 #' Threads: the buffer functions allocate nothing, call no R API and throw

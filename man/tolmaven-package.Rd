@@ -7,7 +7,8 @@
 \title{tolmaven: raised-cosine pulse shaping, exact and fast}
 \description{
 Pulse-shaping kernels of digital communication in C++: the raised-cosine
-and square-root raised-cosine pulses, filter taps from them, and the
+and square-root raised-cosine pulses, filter taps from them, polyphase
+multirate filtering of real and complex signals, eye diagrams, and the
 unnormalised sinc function. Times and symbol periods are counted in
 samples, not seconds.
 }
@@ -19,15 +20,20 @@ exact value, near the singular times included), for filter design.
 \item \code{\link[=pulse_taps]{pulse_taps()}}: the taps of a pulse-shaping FIR filter built from
 either pulse, scaled to unit energy, unit DC gain or unit peak, with an
 optional fractional delay.
+\item \code{\link[=upfirdn]{upfirdn()}}: upsample, filter and downsample, computed polyphase, for
+numeric or complex signals and taps, a matrix column by column.
+\item \code{\link[=eye_diagram]{eye_diagram()}}: the eye of a shaped signal (both parts of a complex
+one), drawn from the symbols' sampling instants, and its traces.
 \item \code{\link[=rcosine]{rcosine()}} and \code{\link[=sqrtrcosine]{sqrtrcosine()}}: the reference formulas, computed
 exactly as written, with fixed rules at the special times.
 \item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 }
 
-The vignette, \code{vignette("pulse-shaping", package = "tolmaven")}, shows the
+The vignette \code{vignette("pulse-shaping", package = "tolmaven")} shows the
 pulses, their spectra, a square-root pulse convolved with itself and an
 eye diagram, with a table of the values at the singular times and the
-zero crossings. \code{demo("pulses", package = "tolmaven")} prints values and
+zero crossings; \code{vignette("bits-to-bit-errors", package = "tolmaven")}
+takes them to a whole QPSK link, noise and bit error rates included. \code{demo("pulses", package = "tolmaven")} prints values and
 taps and writes figures.
 
 The R functions check their arguments in C++ and stop with a message
@@ -67,6 +73,9 @@ Rcpp::NumericVector tolmaven::sqrtrcosine(t, alpha, T);
 Rcpp::NumericVector tolmaven::sinc(Rcpp::NumericVector x);
 Rcpp::NumericVector tolmaven::conv(Rcpp::NumericVector x,
                                    Rcpp::NumericVector h);
+Rcpp::NumericVector tolmaven::upfirdn(Rcpp::NumericVector x,
+                                      Rcpp::NumericVector h,
+                                      int up, int down);
 Rcpp::List tolmaven::rcpp_hello();
 }\if{html}{\out{</div>}}
 
@@ -80,6 +89,11 @@ void tolmaven::sinc(const double* x, std::size_t n, double* out);
 void tolmaven::conv(const double* x, std::size_t n, const double* h,
                     std::size_t m, std::size_t first, std::size_t count,
                     double* out);
+bool tolmaven::upfirdn(const double* x, std::size_t n, const double* h,
+                       std::size_t m, std::size_t up, std::size_t down,
+                       std::size_t first, std::size_t count, double* out);
+std::size_t tolmaven::upfirdn_length(std::size_t n, std::size_t m,
+                                     std::size_t up, std::size_t down);
 }\if{html}{\out{</div>}}
 
 Each wrapper fetches its routine with \code{R_GetCCallable()} once, loading
@@ -101,6 +115,15 @@ summation, of length \code{length(x) + length(h) - 1} (empty when both are
 empty): element \code{i} is the sum of \code{h[j] * x[i - j]} over ascending \code{j},
 from \code{+0}, left to right; the buffer form computes the elements \code{first}
 to \code{first + count - 1} into \code{out}, so threads can share the work.
+\code{upfirdn} is the kernel of \code{\link[=upfirdn]{upfirdn()}} for real signals and taps: the
+Rcpp form raises \code{Rcpp::exception} for \code{up} or \code{down} below 1, no taps
+or a result too long for R, and ignores \code{x}'s attributes; the buffer
+form computes the elements \code{first} to \code{first + count - 1} of the
+\code{upfirdn_length(n, m, up, down)} (that is
+\code{ceiling(((n - 1) * up + m) / down)}, 0 for \code{n = 0}), and returns \code{false}
+and writes nothing when \code{up} or \code{down} is 0 or the result would be
+longer than R's longest vector. \code{upfirdn_length()} is computed inline
+and needs no routine.
 \code{rcpp_hello()} returns the unnamed list \code{list(c("foo", "bar"), c(0, 1))}.
 
 Threads: the buffer functions allocate nothing, call no R API and throw
