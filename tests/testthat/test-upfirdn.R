@@ -41,9 +41,15 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 5000, m = 97, up = 8, down = 3),
                 c(n = 60, m = 6500, up = 1, down = 3),
                 c(n = 3000, m = 7, up = 2, down = 9),
-                # Panels: with every tap, taps left over from groups of
-                # four, passes of 256 taps, and near the ends.
+                # The sizes follow the constants of src/signal.cpp. Filters
+                # of at most kShortTaps (16) taps from registers; longer
+                # ones by panels of up to kLanes * kSpan (1008) outputs
+                # with every tap, kGroup (2) taps per loaded row and an
+                # odd one alone, kTapPass (256) taps per pass; near the
+                # ends, panels of kLanes * kEdgeSpan (144) outputs that
+                # share at least kPanelTerms (256) terms.
                 c(n = 1100, m = 7, up = 1, down = 1),
+                c(n = 2100, m = 17, up = 1, down = 1),
                 c(n = 3000, m = 259, up = 1, down = 1),
                 c(n = 700, m = 650, up = 1, down = 1),
                 c(n = 400, m = 2100, up = 3, down = 1))
