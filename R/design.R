@@ -180,7 +180,10 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
 
   half <- as.double(span) * sps / 2
   taps <- tryCatch(pulse(seq(-half, half) + offset, alpha, sps, shape),
-                   error = function(e) stop_no_memory(2 * half + 1, e, call))
+                   error = function(e) {
+                     if (!is_allocation_failure(e)) stop(e)
+                     stop_no_memory(2 * half + 1, e, call)
+                   })
   scale_taps(taps, normalize, offset, call)
 }
 
@@ -214,8 +217,16 @@ scale_taps <- function(taps, normalize, offset, call) {
 scaled_measure <- c(energy = "unit energy", passband = "unit gain at DC",
                     peak = "a peak of 1")
 
-# Computing the taps can fail only for want of memory: said in the words of
-# the design, with R's own reason.
+# R's errors for a vector it cannot allocate, in the session's language.
+is_allocation_failure <- function(e) {
+  templates <- gettext(c("cannot allocate vector of size %0.1f Gb",
+                         "cannot allocate vector of size %0.1f Mb",
+                         "vector memory exhausted (limit reached?)"), domain = "R")
+  any(startsWith(conditionMessage(e), sub("%.*", "", templates)))
+}
+
+# Taps that R cannot allocate: said in the words of the design, with R's
+# own reason.
 stop_no_memory <- function(count, error, call) {
   stop(simpleError(sprintf(paste(
     "The %s taps (`span * sps + 1`) need about %.3g GB while they are",
