@@ -82,12 +82,13 @@ native_tests = \
 .PHONY: deps native-deps document install demo figures test native-test bench \
 	accuracy-scan check sanitize valgrind check-flags check-baseline
 
-# knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
-# tests that skip without them, and pandoc only the vignette (make check):
-# where they cannot be installed, a message says so and deps goes on.
+# knitr, rmarkdown and pandoc build the vignette. Rmpfr, bit64 and
+# future.batchtools serve tests that skip without them, and pandoc only the
+# vignette (make check): where they cannot be installed, a message says so
+# and deps goes on.
 deps:
-	$(DEPS) Rcpp testthat knitr rmarkdown
-	$(DEPS) --optional Rmpfr bit64
+	$(DEPS) Rcpp future future.apply progressr testthat knitr rmarkdown
+	$(DEPS) --optional Rmpfr bit64 future.batchtools
 	$(DEPS) --deb --optional pandoc
 
 native-deps: deps
