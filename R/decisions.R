@@ -55,8 +55,11 @@
 modulate <- function(bits, constellation) {
   call <- sys.call()
   check_constellation(constellation, call)
-  labels <- bit_labels(bits, constellation$bits_per_symbol, constellation$name, call)
-  .Call(tolmaven_map_labels, labels, constellation$points)
+  check_bits(bits, constellation$bits_per_symbol, constellation$name, call)
+  symbols <- .Call(tolmaven_map_bits, bits, constellation$bits_per_symbol,
+                   constellation$points)
+  if (is.double(symbols)) stop_bad_bit(bits, symbols, call)
+  symbols
 }
 
 #' @rdname modulate
@@ -66,8 +69,9 @@ demodulate <- function(x, constellation) {
   if (missing(x)) stop_missing(c(x = ""), environment(), call)
   check_constellation(constellation, call)
   x <- received_samples(x, call)
-  .Call(tolmaven_labels_to_bits, decide_labels(x, constellation),
-        constellation$bits_per_symbol)
+  .Call(tolmaven_decide_bits, x, decision_family[[constellation$family]],
+        decision_size(constellation), decision_parameter(constellation),
+        constellation$label_at, constellation$bits_per_symbol)
 }
 
 #' @rdname modulate
@@ -89,8 +93,9 @@ llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
         as.double(denominator), method == "exact")
 }
 
-# The labels of the groups of k bits, or an error naming what is wrong.
-bit_labels <- function(bits, k, name, call) {
+# Stops unless `bits` is a vector of groups of k bits; their values are
+# checked in C++.
+check_bits <- function(bits, k, name, call) {
   if (!(is.numeric(bits) || is.logical(bits)) || is.object(bits)) {
     stop(simpleError(sprintf("`bits` must be a vector of 0 and 1, not %s.",
                              describe_type(bits)), call = call))
@@ -100,13 +105,21 @@ bit_labels <- function(bits, k, name, call) {
       "`bits` must have a length that is a multiple of %d, the bits per symbol of %s, not %d.",
       k, name, length(bits)), call = call))
   }
+}
+
+# The labels of the groups of k bits, or an error naming what is wrong.
+bit_labels <- function(bits, k, name, call) {
+  check_bits(bits, k, name, call)
   labels <- .Call(tolmaven_bits_to_labels, bits, k)
-  if (is.double(labels)) {
-    stop(simpleError(sprintf("`bits` must be 0 or 1, not %s (element %.0f).",
-                             describe_value(as.double(bits[[labels]])), labels),
-                     call = call))
-  }
+  if (is.double(labels)) stop_bad_bit(bits, labels, call)
   labels
+}
+
+# For the bad bit at position `at` that a routine reported.
+stop_bad_bit <- function(bits, at, call) {
+  stop(simpleError(sprintf("`bits` must be 0 or 1, not %s (element %.0f).",
+                           describe_value(as.double(bits[[at]])), at),
+                   call = call))
 }
 
 # Complex samples as they are, others as doubles.
@@ -116,12 +129,14 @@ received_samples <- function(x, call) {
   if (is.complex(x)) as.vector(x) else as.double(x)
 }
 
+# How the routines decide: PSK by angle (M points from `phase`), square
+# QAM by axis (`levels` per axis, `spacing` apart).
+decision_family <- c(psk = 1L, qam = 2L)
+decision_size <- function(cs) if (cs$family == "psk") cs$M else cs$levels
+decision_parameter <- function(cs) if (cs$family == "psk") cs$phase else cs$spacing
+
 decide_labels <- function(x, constellation) {
-  if (constellation$family == "psk") {
-    .Call(tolmaven_decide_labels, x, 1L, constellation$M, constellation$phase,
-          constellation$label_at)
-  } else {
-    .Call(tolmaven_decide_labels, x, 2L, constellation$levels,
-          constellation$spacing, constellation$label_at)
-  }
+  .Call(tolmaven_decide_labels, x, decision_family[[constellation$family]],
+        decision_size(constellation), decision_parameter(constellation),
+        constellation$label_at)
 }

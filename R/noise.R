@@ -70,12 +70,9 @@ add_noise <- function(x, ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
   power <- if (measure) mean(Re(x)^2 + Im(x)^2) else 1 / sps
   variance <- noise_ratio_variance(ebn0_db, esn0_db, snr_db, bits_per_symbol,
                                    sps, power, is.complex(x), call)
-  if (is.complex(x)) {
-    sd <- sqrt(variance / 2)
-    x + complex(real = stats::rnorm(n, sd = sd), imaginary = stats::rnorm(n, sd = sd))
-  } else {
-    x + stats::rnorm(n, sd = sqrt(variance))
-  }
+  # One draw for all real parts and then all imaginary ones.
+  z <- stats::rnorm(if (is.complex(x)) 2 * n else n)
+  .Call(tolmaven_add_noise, x, z, sqrt(if (is.complex(x)) variance / 2 else variance))
 }
 
 #' @rdname add_noise

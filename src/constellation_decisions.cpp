@@ -20,27 +20,39 @@ inline double im_of(const double* x, std::size_t i, bool is_complex) {
   return is_complex ? x[2 * i + 1] : 0.0;
 }
 
-// The nearest of L levels at (2 i - L + 1) d to v, as its index i.
-inline int nearest_level(double v, int L, double d) {
-  const double u = (v / d + (L - 1)) * 0.5;
-  if (!(u >= 0.5)) return 0;
-  if (u >= L - 1) return L - 1;
-  return static_cast<int>(std::floor(u + 0.5));
+// The nearest of L levels at (2 i - L + 1) d to v (not NaN), as its index
+// i = v / (2 d) + (L - 1) / 2 rounded; half_inverse is 1 / (2 d), middle
+// (L - 1) / 2 (a product rather than a division: only exact ties between
+// two levels could go the other way). Clamped first, u + 0.5 is not
+// negative, so truncation rounds it; the clamps compile to min and max,
+// without branches that random levels would mispredict.
+inline int nearest_level(double v, int L, double half_inverse, double middle) {
+  double u = v * half_inverse + middle;
+  u = u < 0.0 ? 0.0 : u;
+  u = u > L - 1 ? L - 1 : u;
+  return static_cast<int>(u + 0.5);
 }
 
 }  // namespace
 
 std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels) {
+  // Any value but 0 and 1 (negative ones included) sets a bit above the
+  // lowest in `seen`: one test after the loop rather than one per bit.
+  unsigned seen = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const int* b = bits + i * k;
-    int label = 0;
+    unsigned label = 0;
     for (int j = 0; j < k; ++j) {
-      if (b[j] != 0 && b[j] != 1) return i * k + j;
-      label = (label << 1) | b[j];
+      const unsigned bit = static_cast<unsigned>(b[j]);
+      seen |= bit;
+      label = (label << 1) | bit;
     }
-    labels[i] = label;
+    labels[i] = static_cast<int>(label);
   }
-  return n * k;
+  if (seen <= 1) return n * k;
+  std::size_t first_bad = 0;
+  while (bits[first_bad] == 0 || bits[first_bad] == 1) ++first_bad;
+  return first_bad;
 }
 
 void labels_to_bits(const int* labels, std::size_t n, int k, int no_bit,
@@ -83,6 +95,8 @@ void decide_psk(const double* x, std::size_t n, bool is_complex, int M,
 
 void decide_qam(const double* x, std::size_t n, bool is_complex, int L,
                 double d, const int* label_at, int* labels) {
+  const double half_inverse = 0.5 / d;
+  const double middle = (L - 1) * 0.5;
   for (std::size_t i = 0; i < n; ++i) {
     const double re = re_of(x, i, is_complex);
     const double im = im_of(x, i, is_complex);
@@ -90,7 +104,8 @@ void decide_qam(const double* x, std::size_t n, bool is_complex, int L,
       labels[i] = kNoLabel;
       continue;
     }
-    labels[i] = label_at[nearest_level(re, L, d) * L + nearest_level(im, L, d)];
+    labels[i] = label_at[nearest_level(re, L, half_inverse, middle) * L +
+                         nearest_level(im, L, half_inverse, middle)];
   }
 }
 

@@ -19,8 +19,8 @@ namespace constellation {
 constexpr int kNoLabel = -1;
 
 // Groups of k bits (each 0 or 1, most significant first) to n labels.
-// Returns n * k, or the index of the first bit that is neither 0 nor 1 (then
-// the labels are incomplete).
+// Returns n * k, or the index of the first bit that is neither 0 nor 1
+// (then the labels are not to be used).
 std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels);
 
 // n labels to their n * k bits; a negative label (kNoLabel, or R's

@@ -84,30 +84,91 @@ SEXP tolmaven_map_labels(SEXP labels, SEXP points) {
   return symbols;
 }
 
+// The hard decisions that tolmaven_decide_labels() describes, for count
+// samples of x from `first`, into labels.
+struct Decider {
+  const double* samples;
+  bool is_complex;
+  bool psk;
+  int size;
+  double parameter;
+  const int* label_at;
+
+  Decider(SEXP x, SEXP family, SEXP size_, SEXP parameter_, SEXP label_at_)
+      : samples(samples_of(x)), is_complex(TYPEOF(x) == CPLXSXP),
+        psk(Rf_asInteger(family) == 1), size(Rf_asInteger(size_)),
+        parameter(Rf_asReal(parameter_)), label_at(INTEGER(label_at_)) {}
+
+  void operator()(std::size_t first, std::size_t count, int* labels) const {
+    const double* from = samples + (is_complex ? 2 * first : first);
+    if (psk) {
+      cs::decide_psk(from, count, is_complex, size, parameter, label_at, labels);
+    } else {
+      cs::decide_qam(from, count, is_complex, size, parameter, label_at, labels);
+    }
+  }
+};
+
+// Labels of a few thousand symbols at a time, on the stack: modulate() and
+// demodulate() go from bits to points and back without a vector of labels.
+constexpr std::size_t kLabelBlock = 4096;
+
 SEXP tolmaven_decide_labels(SEXP x, SEXP family, SEXP size, SEXP parameter,
                             SEXP label_at) {
   const std::size_t n = XLENGTH(x);
-  const bool is_complex = TYPEOF(x) == CPLXSXP;
-  const double* samples = samples_of(x);
-  const int m = Rf_asInteger(size);
-  const double value = Rf_asReal(parameter);
-  const int* at = INTEGER(label_at);
-  const bool psk = Rf_asInteger(family) == 1;
+  const Decider decide(x, family, size, parameter, label_at);
   SEXP labels = PROTECT(Rf_allocVector(INTSXP, n));
   int* out = INTEGER(labels);
   in_ranges(n, [&](std::size_t first, std::size_t count) {
-    const double* from = samples + (is_complex ? 2 * first : first);
-    if (psk) {
-      cs::decide_psk(from, count, is_complex, m, value, at, out + first);
-    } else {
-      cs::decide_qam(from, count, is_complex, m, value, at, out + first);
-    }
+    decide(first, count, out + first);
   });
   for (std::size_t i = 0; i < n; ++i) {
     if (out[i] == cs::kNoLabel) out[i] = NA_INTEGER;
   }
   UNPROTECT(1);
   return labels;
+}
+
+SEXP tolmaven_decide_bits(SEXP x, SEXP family, SEXP size, SEXP parameter,
+                          SEXP label_at, SEXP k) {
+  const std::size_t n = XLENGTH(x);
+  const int bits_per_label = Rf_asInteger(k);
+  const Decider decide(x, family, size, parameter, label_at);
+  SEXP bits = PROTECT(Rf_allocVector(INTSXP, n * bits_per_label));
+  int* out = INTEGER(bits);
+  in_ranges(n, [&](std::size_t first, std::size_t count) {
+    int labels[kLabelBlock];
+    for (std::size_t at = 0; at < count; at += kLabelBlock) {
+      const std::size_t block = std::min(kLabelBlock, count - at);
+      decide(first + at, block, labels);
+      cs::labels_to_bits(labels, block, bits_per_label, NA_INTEGER,
+                         out + (first + at) * bits_per_label);
+    }
+  });
+  UNPROTECT(1);
+  return bits;
+}
+
+SEXP tolmaven_map_bits(SEXP bits, SEXP k, SEXP points) {
+  const int bits_per_label = Rf_asInteger(k);
+  const std::size_t n = XLENGTH(bits) / bits_per_label;
+  const int* b = integer_bits(bits);
+  const double* at = samples_of(points);
+  SEXP symbols = PROTECT(Rf_allocVector(CPLXSXP, n));
+  double* out = reinterpret_cast<double*>(COMPLEX(symbols));
+  int labels[kLabelBlock];
+  for (std::size_t first = 0; first < n; first += kLabelBlock) {
+    const std::size_t block = std::min(kLabelBlock, n - first);
+    const std::size_t checked = cs::bits_to_labels(b + first * bits_per_label, block,
+                                                   bits_per_label, labels);
+    if (checked != block * bits_per_label) {
+      UNPROTECT(1);
+      return Rf_ScalarReal(static_cast<double>(first * bits_per_label + checked) + 1.0);
+    }
+    cs::map_labels(labels, block, at, out + 2 * first);
+  }
+  UNPROTECT(1);
+  return symbols;
 }
 
 SEXP tolmaven_bit_llrs(SEXP x, SEXP points, SEXP k, SEXP denominator,

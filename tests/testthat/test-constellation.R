@@ -124,6 +124,8 @@ test_that("bad input stops with a message naming the argument and what was given
     list(quote(modulate(c(0, 1, 2, 1), qam(16))), "`bits` must be 0 or 1, not 2 (element 3)."),
     list(quote(modulate(c(0, NA, 1, 1), qam(16))), "`bits` must be 0 or 1, not NA (element 2)."),
     list(quote(modulate(c(0, 0.5), psk(4))), "`bits` must be 0 or 1, not 0.5 (element 2)."),
+    # Past the first block of symbols that the routine maps at a time.
+    list(quote(modulate(replace(integer(4e4), 18003, -1L), qam(16))), "`bits` must be 0 or 1, not -1 (element 18003)."),
     list(quote(modulate(1:6 %% 2, qam(16))),
          "`bits` must have a length that is a multiple of 4, the bits per symbol of 16-QAM, not 6."),
     list(quote(modulate(factor(c(0, 1)), psk(2))), "`bits` must be a vector of 0 and 1, not an object of class \"factor\"."),
