@@ -80,7 +80,7 @@ native_tests = \
 	fi
 
 .PHONY: deps native-deps document install demo figures test native-test bench \
-	accuracy-scan check sanitize valgrind check-flags check-baseline
+	ber-curves accuracy-scan check sanitize valgrind check-flags check-baseline
 
 # knitr, rmarkdown and pandoc build the vignette. Rmpfr, bit64 and
 # future.batchtools serve tests that skip without them, and pandoc only the
@@ -124,6 +124,12 @@ bench:
 # pulse_taps() over the whole grid of designs against Rmpfr (a few minutes).
 accuracy-scan: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/accuracy-scan.R
+
+# The vignette's error-rate curves (vignettes/ber-curves.csv), on
+# BER_WORKERS local worker processes (a minute or two on 8).
+BER_WORKERS ?= 8
+ber-curves: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/ber-curves.R $(BER_WORKERS)
 
 # The program reaches tolmaven both ways: linked, and through the routines
 # it registers once its namespace is loaded from TOLMAVEN_LIB.
