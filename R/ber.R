@@ -43,15 +43,17 @@
 #'   without them.
 #' @param min_errors Bit errors at which a point stops: a single whole
 #'   number, at least 1.
-#' @param max_bits Bits at which a point stops, whatever its errors: a
-#'   single number, at least 1.
+#' @param max_bits Bits at which a point stops, whatever its errors (rounded
+#'   up to whole batches): a single number, at least 1.
 #' @param batch_symbols Symbols per batch: a single whole number, at
 #'   least 1. The results depend on it (it decides where the count stops).
 #' @param seed An integer seed for the batches' streams, or `NULL`.
 #' @return A data frame of class `tolmaven_ber`, one row per Eb/N0:
 #'   `ebn0_db`, `bits`, `errors`, `ber`, `lower` and `upper` (the 95 %
 #'   confidence interval), `symbol_errors`, `ser` and `theory`
-#'   ([theory_ber()]). Its `plot()` method draws the rates with their
+#'   ([theory_ber()], which leaves out the interference between symbols
+#'   that truncated pulses leave: at the lowest rates a link with short
+#'   filters lies measurably above it). Its `plot()` method draws the rates with their
 #'   intervals against the theoretical curve.
 #' @seealso [theory_ber()], [count_errors()].
 #' @export
