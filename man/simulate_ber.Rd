@@ -29,8 +29,8 @@ without them.}
 \item{min_errors}{Bit errors at which a point stops: a single whole
 number, at least 1.}
 
-\item{max_bits}{Bits at which a point stops, whatever its errors: a
-single number, at least 1.}
+\item{max_bits}{Bits at which a point stops, whatever its errors (rounded
+up to whole batches): a single number, at least 1.}
 
 \item{batch_symbols}{Symbols per batch: a single whole number, at
 least 1. The results depend on it (it decides where the count stops).}
@@ -41,7 +41,9 @@ least 1. The results depend on it (it decides where the count stops).}
 A data frame of class \code{tolmaven_ber}, one row per Eb/N0:
 \code{ebn0_db}, \code{bits}, \code{errors}, \code{ber}, \code{lower} and \code{upper} (the 95 \%
 confidence interval), \code{symbol_errors}, \code{ser} and \code{theory}
-(\code{\link[=theory_ber]{theory_ber()}}). Its \code{plot()} method draws the rates with their
+(\code{\link[=theory_ber]{theory_ber()}}, which leaves out the interference between symbols
+that truncated pulses leave: at the lowest rates a link with short
+filters lies measurably above it). Its \code{plot()} method draws the rates with their
 intervals against the theoretical curve.
 }
 \description{
