@@ -15,8 +15,8 @@ future::plan(future::multisession, workers = workers)
 taps <- pulse_taps(0.35, span = 10, sps = 8)
 long_taps <- pulse_taps(0.35, span = 30, sps = 8)
 links <- list(
-  list(name = "QPSK", constellation = psk(4, pi / 4), ebn0_db = 0:10, taps = taps),
-  list(name = "16-QAM", constellation = qam(16), ebn0_db = seq(0, 14, by = 2),
+  list(name = "QPSK", constellation = psk(4, pi / 4), ebn0_db = c(0:10, 10.5), taps = taps),
+  list(name = "16-QAM", constellation = qam(16), ebn0_db = c(seq(0, 14, by = 2), 14.5),
        taps = taps),
   list(name = "QPSK, span 30", constellation = psk(4, pi / 4), ebn0_db = 9:10,
        taps = long_taps)
@@ -24,7 +24,7 @@ links <- list(
 start <- Sys.time()
 tables <- lapply(links, function(link) {
   result <- simulate_ber(link$constellation, link$ebn0_db, link$taps, sps = 8,
-                         min_errors = 200, max_bits = 2e8, batch_symbols = 1e5,
+                         min_errors = 200, max_bits = 4e8, batch_symbols = 1e5,
                          seed = 2026)
   cbind(link = link$name, as.data.frame(unclass(result)[c(
     "ebn0_db", "bits", "errors", "ber", "lower", "upper", "theory")]))
@@ -36,7 +36,7 @@ out <- "vignettes/ber-curves.csv"
 writeLines(c(
   sprintf("# Made by tools/ber-curves.R in %.0f s on %d multisession workers (%d cores), %s.",
           elapsed, workers, parallel::detectCores(), R.version.string),
-  "# simulate_ber(..., taps = pulse_taps(0.35, span = 10 or 30, sps = 8), sps = 8, min_errors = 200, max_bits = 2e8, batch_symbols = 1e5, seed = 2026)"),
+  "# simulate_ber(..., taps = pulse_taps(0.35, span = 10 or 30, sps = 8), sps = 8, min_errors = 200, max_bits = 4e8, batch_symbols = 1e5, seed = 2026)"),
   out)
 suppressWarnings(utils::write.table(do.call(rbind, tables), out, sep = ",",
                                     row.names = FALSE, append = TRUE))
