@@ -47,7 +47,8 @@
 #'   up to whole batches): a single number, at least 1.
 #' @param batch_symbols Symbols per batch: a single whole number, at
 #'   least 1. The results depend on it (it decides where the count stops).
-#' @param seed An integer seed for the batches' streams, or `NULL`.
+#' @param seed A whole number, the seed of the batches' streams (as for
+#'   [set.seed()]), or `NULL`.
 #' @return A data frame of class `tolmaven_ber`, one row per Eb/N0:
 #'   `ebn0_db`, `bits`, `errors`, `ber`, `lower` and `upper` (the 95 %
 #'   confidence interval), `symbol_errors`, `ser` and `theory`
@@ -120,7 +121,7 @@ check_ber_arguments <- function(env, call) {
                max_bits = "a single number, at least 1",
                batch_symbols = "a single whole number, at least 1",
                taps = "NULL or a numeric or complex vector of at least one tap",
-               seed = "NULL or a single whole number")
+               seed = "NULL or a single whole number of at most 2^31 - 1 in size")
   check_arguments(kinds, must_be, env, call)
   bad <- function(arg, value) stop_bad_argument(arg, must_be[[arg]], value, 3L, call)
   if (length(env$ebn0_db) == 0L) stop_bad_argument("ebn0_db", must_be[["ebn0_db"]], env$ebn0_db, 2L, call)
@@ -134,7 +135,9 @@ check_ber_arguments <- function(env, call) {
   }
   if (!is.null(env$seed)) {
     check_arguments(c(seed = "number"), must_be, env, call)
-    if (env$seed != trunc(env$seed)) bad("seed", env$seed)
+    if (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max) {
+      bad("seed", env$seed)
+    }
   }
 }
 

@@ -35,7 +35,8 @@ up to whole batches): a single number, at least 1.}
 \item{batch_symbols}{Symbols per batch: a single whole number, at
 least 1. The results depend on it (it decides where the count stops).}
 
-\item{seed}{An integer seed for the batches' streams, or \code{NULL}.}
+\item{seed}{A whole number, the seed of the batches' streams (as for
+\code{\link[=set.seed]{set.seed()}}), or \code{NULL}.}
 }
 \value{
 A data frame of class \code{tolmaven_ber}, one row per Eb/N0:

@@ -104,7 +104,8 @@ test_that("bad simulation arguments stop with a message naming them", {
     list(quote(simulate_ber(qam(16), 1, min_errors = 0)), "`min_errors` must be a single whole number, at least 1, not 0."),
     list(quote(simulate_ber(qam(16), 1, max_bits = 0.5)), "`max_bits` must be a single number, at least 1, not 0.5."),
     list(quote(simulate_ber(qam(16), 1, batch_symbols = 1.5)), "`batch_symbols` must be a single whole number, at least 1, not 1.5."),
-    list(quote(simulate_ber(qam(16), 1, seed = 1.5)), "`seed` must be NULL or a single whole number, not 1.5."),
+    list(quote(simulate_ber(qam(16), 1, seed = 1.5)), "`seed` must be NULL or a single whole number of at most 2^31 - 1 in size, not 1.5."),
+    list(quote(simulate_ber(qam(16), 1, seed = 2^31)), "`seed` must be NULL or a single whole number of at most 2^31 - 1 in size, not 2147483648."),
     list(quote(simulate_ber("qam", 1)), "`constellation` must be a constellation from psk() or qam(), not a character vector.")
   )
   for (case in cases) {
