@@ -35,7 +35,8 @@
 #' @param sps Samples per symbol: a single whole number, at least 1.
 #' @param measure `FALSE` (the default) to take the signal's power as `1 /
 #'   sps`, `TRUE` to measure it.
-#' @param power The signal's power per sample, for `noise_variance()`.
+#' @param power The signal's power per sample, for `noise_variance()`: `1 /
+#'   sps` by default.
 #' @param complex Whether the noise is complex, for `noise_variance()`.
 #' @return `add_noise()`: `x` plus the noise, with `x`'s attributes.
 #'   `noise_variance()`: the variance of the noise per sample, of the
@@ -67,7 +68,7 @@ add_noise <- function(x, ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
   }
   if (!is.complex(x) && !is.double(x)) storage.mode(x) <- "double"
   n <- length(x)
-  power <- if (measure) mean(Re(x)^2 + Im(x)^2) else 1 / sps
+  power <- if (measure) mean(Re(x)^2 + Im(x)^2)
   variance <- noise_ratio_variance(ebn0_db, esn0_db, snr_db, bits_per_symbol,
                                    sps, power, is.complex(x), call)
   # One draw for all real parts and then all imaginary ones.
@@ -78,11 +79,13 @@ add_noise <- function(x, ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
 #' @rdname add_noise
 #' @export
 noise_variance <- function(ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
-                           bits_per_symbol = 1, sps = 1, power = 1 / sps,
+                           bits_per_symbol = 1, sps = 1, power = NULL,
                            complex = TRUE) {
   call <- sys.call()
-  check_arguments(c(power = "number"), c(power = "a single finite number"),
-                  environment(), call)
+  if (!is.null(power)) {
+    check_arguments(c(power = "number"), c(power = "a single finite number"),
+                    environment(), call)
+  }
   noise_ratio_variance(ebn0_db, esn0_db, snr_db, bits_per_symbol, sps, power,
                        isTRUE(complex), call)
 }
@@ -104,6 +107,7 @@ noise_ratio_variance <- function(ebn0_db, esn0_db, snr_db, bits_per_symbol, sps,
                            bits_per_symbol = "a single whole number, at least 1",
                            sps = "a single whole number of samples, at least 1"),
                   environment(), call)
+  if (is.null(power)) power <- 1 / sps
   linear <- 10^(get(ratio) / 10)
   if (ratio == "snr_db") return(power / linear)
   esn0 <- if (ratio == "ebn0_db") linear * bits_per_symbol else linear

@@ -21,7 +21,7 @@ noise_variance(
   snr_db = NULL,
   bits_per_symbol = 1,
   sps = 1,
-  power = 1/sps,
+  power = NULL,
   complex = TRUE
 )
 }
@@ -37,7 +37,7 @@ constellation's \code{bits_per_symbol}): a single whole number, at least 1.}
 
 \item{measure}{\code{FALSE} (the default) to take the signal's power as \code{1 / sps}, \code{TRUE} to measure it.}
 
-\item{power}{The signal's power per sample, for \code{noise_variance()}.}
+\item{power}{The signal's power per sample, for \code{noise_variance()}: \code{1 / sps} by default.}
 
 \item{complex}{Whether the noise is complex, for \code{noise_variance()}.}
 }

@@ -59,6 +59,8 @@ test_that("bad noise arguments stop with a message naming them", {
     list(quote(add_noise(1:3, esn0_db = c(1, 2))), "`esn0_db` must be a single finite number of dB, not of length 2."),
     list(quote(add_noise(1:3, ebn0_db = 1, bits_per_symbol = 0)), "`bits_per_symbol` must be a single whole number, at least 1, not 0."),
     list(quote(add_noise(1:3, esn0_db = 1, sps = 2.5)), "`sps` must be a single whole number of samples, at least 1, not 2.5."),
+    list(quote(add_noise(1:3, esn0_db = 1, sps = "8")), "`sps` must be a single whole number of samples, at least 1, not a character vector."),
+    list(quote(noise_variance(esn0_db = 1, power = NA)), "`power` must be a single finite number, not NA."),
     list(quote(add_noise("a", esn0_db = 1)), "`x` must be a numeric or complex vector, not a character vector."),
     list(quote(add_noise(1, esn0_db = 1, measure = NA)), "`measure` must be TRUE or FALSE, not NA.")
   )
