@@ -61,9 +61,15 @@ matched_filter <- function(x, taps, sps, n_symbols = NULL,
   }
   check_arguments(c(x = "signal", taps = "taps", sps = "count", rx_taps = "taps"),
                   link_arguments, environment(), call)
-  if (is.null(delay)) delay <- (length(taps) - 1) / 2 + (length(rx_taps) - 1) / 2
-  check_whole(delay, "delay", paste(link_arguments[["delay"]], "(one filter's taps",
-                                    "are an even number, the other's odd?)"), call)
+  if (is.matrix(x)) {
+    stop(simpleError("`x` must be a vector, one signal, not a matrix.", call = call))
+  }
+  must_be <- link_arguments[["delay"]]
+  if (is.null(delay)) {
+    delay <- (length(taps) - 1) / 2 + (length(rx_taps) - 1) / 2
+    must_be <- paste(must_be, "(one filter's taps are an even number, the other's odd?)")
+  }
+  check_whole(delay, "delay", must_be, call)
   if (is.null(n_symbols)) n_symbols <- max(0, (length(x) - length(taps)) %/% sps + 1)
   check_whole(n_symbols, "n_symbols", link_arguments[["n_symbols"]], call)
   last <- delay + (n_symbols - 1) * sps

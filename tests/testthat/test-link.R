@@ -39,6 +39,8 @@ test_that("delays and symbol counts that cannot be met stop with a message", {
     list(quote(matched_filter(signal, tx, 4, rx_taps = c(1, 1))), "`delay` must be a single whole number of samples, 0 or more (one filter's taps are an even number, the other's odd?), not 8.5."),
     list(quote(matched_filter(signal, tx, 4, n_symbols = 8)), "`n_symbols` must be at most 7: symbol 7 (from 0) would be at sample 44, past the filtered signal's end."),
     list(quote(matched_filter(signal, tx, 4, n_symbols = -1)), "`n_symbols` must be a single whole number, 0 or more, not -1."),
+    list(quote(matched_filter(signal, tx, 4, delay = -1)), "`delay` must be a single whole number of samples, 0 or more, not -1."),
+    list(quote(matched_filter(cbind(signal, signal), tx, 4)), "`x` must be a vector, one signal, not a matrix."),
     list(quote(matched_filter(signal, tx, 0)), "`sps` must be a single whole number of samples, at least 1, not 0."),
     list(quote(matched_filter(signal, tx)), "`sps` is missing.")
   )
