@@ -80,15 +80,16 @@ native_tests = \
 	fi
 
 .PHONY: deps native-deps document install demo figures test documented-output \
-	native-test bench \
+	native-test bench ber-curves \
 	accuracy-scan check sanitize valgrind check-flags check-baseline
 
-# knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
-# tests that skip without them, and pandoc only the vignette (make check):
-# where they cannot be installed, a message says so and deps goes on.
+# knitr, rmarkdown and pandoc build the vignette. Rmpfr, bit64 and
+# future.batchtools serve tests that skip without them, and pandoc only the
+# vignette (make check): where they cannot be installed, a message says so
+# and deps goes on.
 deps:
-	$(DEPS) Rcpp testthat knitr rmarkdown
-	$(DEPS) --optional Rmpfr bit64
+	$(DEPS) Rcpp future future.apply progressr testthat knitr rmarkdown
+	$(DEPS) --optional Rmpfr bit64 future.batchtools
 	$(DEPS) --deb --optional pandoc
 
 native-deps: deps
@@ -135,6 +136,12 @@ bench:
 # pulse_taps() over the whole grid of designs against Rmpfr (a few minutes).
 accuracy-scan: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/accuracy-scan.R
+
+# The vignette's error-rate curves (vignettes/ber-curves.csv), on
+# BER_WORKERS local worker processes (a minute or two on 8).
+BER_WORKERS ?= 8
+ber-curves: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/ber-curves.R $(BER_WORKERS)
 
 # The program reaches tolmaven both ways: linked, and through the routines
 # it registers once its namespace is loaded from TOLMAVEN_LIB.
@@ -236,7 +243,7 @@ valgrind: deps
 #                        find none), so the baseline code runs on an AVX2
 #                        machine too.
 FLAGS_DIR     := $(CURDIR)/build/flags
-FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps
+FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|constellation
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
 BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
 REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations

@@ -20,19 +20,34 @@
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 #'
+#' @section A link, from bits to bit errors:
+#' * [psk()] and [qam()]: constellations with their bit labels.
+#' * [modulate()], [demodulate()] and [llr()]: bits to symbols, and hard
+#'   and soft decisions back.
+#' * [add_noise()] and [noise_variance()]: noise at a stated Eb/N0, Es/N0
+#'   or SNR.
+#' * [shape_symbols()] and [matched_filter()]: shaping, and the receiver's
+#'   filter sampled once per symbol with the delays removed.
+#' * [theory_ber()], [theory_ser()] and [count_errors()]: error rates in
+#'   theory and counted.
+#' * [simulate_ber()]: error-rate curves in batches on the caller's future
+#'   plan, from one core to a cluster.
+#'
 #' The vignette `vignette("pulse-shaping", package = "tolmaven")` shows the
 #' pulses, their spectra, a square-root pulse convolved with itself and an
 #' eye diagram, with a table of the values at the singular times and the
 #' zero crossings; `vignette("bits-to-bit-errors", package = "tolmaven")`
-#' takes them to a whole QPSK link, noise and bit error rates included. `demo("pulses", package = "tolmaven")` prints values and
-#' taps and writes figures.
+#' takes them to a whole QPSK link, noise and bit error rates included.
+#' `demo("pulses", package = "tolmaven")` prints values and taps and
+#' writes figures.
 #'
 #' The R functions check their arguments in C++ and stop with a message
 #' that names a bad one and says what was given. They keep the names, dim
-#' and dimnames of their main argument, draw no random numbers and leave
-#' `.Random.seed` alone, and let R interrupt a long call about every
-#' millisecond. The kernels' own `.Call` routines `tolmaven_rcosine`,
-#' `tolmaven_sqrtrcosine` (arguments `t, alpha, T`) and `tolmaven_sinc`
+#' and dimnames of their main argument, draw no random numbers (but for
+#' [add_noise()] and [simulate_ber()]) and leave `.Random.seed` alone,
+#' and let R interrupt a long call about every millisecond. The kernels'
+#' own `.Call` routines `tolmaven_rcosine`, `tolmaven_sqrtrcosine`
+#' (arguments `t, alpha, T`) and `tolmaven_sinc`
 #' (argument `x`) check less and enter Rcpp's random-number scope, as every
 #' routine exported with Rcpp attributes does: see the Errors section of
 #' [rcosine()].

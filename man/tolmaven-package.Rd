@@ -28,20 +28,39 @@ one), drawn from the symbols' sampling instants, and its traces.
 exactly as written, with fixed rules at the special times.
 \item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 }
+}
+
+\section{A link, from bits to bit errors}{
+
+\itemize{
+\item \code{\link[=psk]{psk()}} and \code{\link[=qam]{qam()}}: constellations with their bit labels.
+\item \code{\link[=modulate]{modulate()}}, \code{\link[=demodulate]{demodulate()}} and \code{\link[=llr]{llr()}}: bits to symbols, and hard
+and soft decisions back.
+\item \code{\link[=add_noise]{add_noise()}} and \code{\link[=noise_variance]{noise_variance()}}: noise at a stated Eb/N0, Es/N0
+or SNR.
+\item \code{\link[=shape_symbols]{shape_symbols()}} and \code{\link[=matched_filter]{matched_filter()}}: shaping, and the receiver's
+filter sampled once per symbol with the delays removed.
+\item \code{\link[=theory_ber]{theory_ber()}}, \code{\link[=theory_ser]{theory_ser()}} and \code{\link[=count_errors]{count_errors()}}: error rates in
+theory and counted.
+\item \code{\link[=simulate_ber]{simulate_ber()}}: error-rate curves in batches on the caller's future
+plan, from one core to a cluster.
+}
 
 The vignette \code{vignette("pulse-shaping", package = "tolmaven")} shows the
 pulses, their spectra, a square-root pulse convolved with itself and an
 eye diagram, with a table of the values at the singular times and the
 zero crossings; \code{vignette("bits-to-bit-errors", package = "tolmaven")}
-takes them to a whole QPSK link, noise and bit error rates included. \code{demo("pulses", package = "tolmaven")} prints values and
-taps and writes figures.
+takes them to a whole QPSK link, noise and bit error rates included.
+\code{demo("pulses", package = "tolmaven")} prints values and taps and
+writes figures.
 
 The R functions check their arguments in C++ and stop with a message
 that names a bad one and says what was given. They keep the names, dim
-and dimnames of their main argument, draw no random numbers and leave
-\code{.Random.seed} alone, and let R interrupt a long call about every
-millisecond. The kernels' own \code{.Call} routines \code{tolmaven_rcosine},
-\code{tolmaven_sqrtrcosine} (arguments \verb{t, alpha, T}) and \code{tolmaven_sinc}
+and dimnames of their main argument, draw no random numbers (but for
+\code{\link[=add_noise]{add_noise()}} and \code{\link[=simulate_ber]{simulate_ber()}}) and leave \code{.Random.seed} alone,
+and let R interrupt a long call about every millisecond. The kernels'
+own \code{.Call} routines \code{tolmaven_rcosine}, \code{tolmaven_sqrtrcosine}
+(arguments \verb{t, alpha, T}) and \code{tolmaven_sinc}
 (argument \code{x}) check less and enter Rcpp's random-number scope, as every
 routine exported with Rcpp attributes does: see the Errors section of
 \code{\link[=rcosine]{rcosine()}}.

@@ -14,6 +14,7 @@
 
 #include <R_ext/Rdynload.h>
 
+#include "constellation_routines.h"
 #include "kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
@@ -91,6 +92,15 @@ static const R_CallMethodDef call_entries[] = {
     {"tolmaven_pulse_checked",    (DL_FUNC) &tolmaven_pulse_checked,    4},
     {"tolmaven_check_argument",   (DL_FUNC) &tolmaven_check_argument,   2},
     {"tolmaven_upfirdn_checked",  (DL_FUNC) &tolmaven_upfirdn_checked,  4},
+    {"tolmaven_bits_to_labels",   (DL_FUNC) &tolmaven_bits_to_labels,   2},
+    {"tolmaven_labels_to_bits",   (DL_FUNC) &tolmaven_labels_to_bits,   2},
+    {"tolmaven_map_labels",       (DL_FUNC) &tolmaven_map_labels,       2},
+    {"tolmaven_decide_labels",    (DL_FUNC) &tolmaven_decide_labels,    5},
+    {"tolmaven_map_bits",         (DL_FUNC) &tolmaven_map_bits,         3},
+    {"tolmaven_decide_bits",      (DL_FUNC) &tolmaven_decide_bits,      6},
+    {"tolmaven_bit_llrs",         (DL_FUNC) &tolmaven_bit_llrs,         5},
+    {"tolmaven_bit_errors",       (DL_FUNC) &tolmaven_bit_errors,       3},
+    {"tolmaven_add_noise",        (DL_FUNC) &tolmaven_add_noise,        3},
     {NULL, NULL, 0}};
 
 // The kernels for other packages, fetched with R_GetCCallable("tolmaven",

@@ -62,11 +62,15 @@ block_mismatches <- function(block, env) {
 }
 
 # The mismatches of a document's blocks, run in order in one environment
-# with the package attached, the plots going to a null device.
-document_mismatches <- function(blocks) {
+# with the package attached, in the document's folder (as knitr runs a
+# vignette), the plots going to a null device.
+document_mismatches <- function(blocks, dir) {
+  force(blocks)
+  owd <- setwd(dir)
+  on.exit(setwd(owd))
   env <- new.env(parent = globalenv())
   grDevices::pdf(NULL)
-  on.exit(grDevices::dev.off())
+  on.exit(grDevices::dev.off(), add = TRUE)
   old <- graphics::par(no.readonly = TRUE)
   on.exit(graphics::par(old), add = TRUE, after = FALSE)
   set.seed(1)
@@ -76,7 +80,9 @@ document_mismatches <- function(blocks) {
 documents <- c(Sys.glob("man/*.Rd"), "README.md", Sys.glob("vignettes/*.Rmd"))
 suppressPackageStartupMessages(library(tolmaven))
 
-mismatches <- unlist(lapply(documents, function(path) document_mismatches(blocks_of(path))))
+mismatches <- unlist(lapply(documents, function(path) {
+  document_mismatches(blocks_of(path), dirname(path))
+}))
 if (length(mismatches) > 0L) {
   cat(mismatches, sep = "\n", file = stderr())
   stop(length(mismatches), " documented outputs differ from what the code prints")
@@ -92,7 +98,7 @@ for (path in documents) {
 }
 b <- which(!is.na(at))[1L]
 blocks[[b]]$lines[at[b]] <- paste(blocks[[b]]$lines[at[b]], "changed")
-if (length(document_mismatches(blocks)) != 1L) {
+if (length(document_mismatches(blocks, dirname(path))) != 1L) {
   stop("the check missed a documented output changed by hand in ", path)
 }
 cat("self-check: a documented output changed by hand in", path, "is found\n")
