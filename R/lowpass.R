@@ -36,7 +36,9 @@ kaiser_window <- function(n, beta) {
 
 kaiser_values <- function(n, beta) {
   if (n == 1) return(1)
-  position <- 2 * (seq_len(n) - 1) / (n - 1) - 1
+  # From the middle, so that the window is symmetric to the bit.
+  half <- (n - 1) / 2
+  position <- (seq_len(n) - 1 - half) / half
   r <- beta * sqrt(pmax(0, 1 - position * position))
   besselI(r, 0, expon.scaled = TRUE) / besselI(beta, 0, expon.scaled = TRUE) *
     exp(r - beta)
