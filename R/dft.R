@@ -38,18 +38,6 @@ fold <- function(x, n) {
 # (cycles per sample).
 dtft_circle <- function(h, size) dft(as.complex(fold(h, size)))
 
-# The DTFT of the real taps h at the frequencies k / (2 n), k = 0, ...,
-# n - 1: half a circle of 2n points from one complex DFT of length n, with
-# the even taps as real parts and the odd ones as imaginary parts.
-dtft_half_circle <- function(h, n) {
-  x <- fold(h, 2 * n)
-  z <- dft(complex(real = x[c(TRUE, FALSE)], imaginary = x[c(FALSE, TRUE)]))
-  mirrored <- Conj(z[c(1L, if (n > 1) n:2)])
-  even <- (z + mirrored) / 2
-  odd <- (z - mirrored) / 2i
-  even + exp(-1i * pi * (seq_len(n) - 1) / n) * odd
-}
-
 # The DTFT of the taps h (real or complex) at the frequencies f (cycles per
 # sample), summed directly. The angle of each product is reduced to a
 # fraction of a turn before sin and cos, so long filters lose no digits to

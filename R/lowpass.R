@@ -158,7 +158,7 @@ windowed_sinc <- function(m, cutoff, beta) {
 meets_bands <- function(h, cutoff, transition, attenuation) {
   n <- stats::nextn(max(4096, 16 * length(h)))
   f <- grid_frequencies(n, whole = FALSE)
-  magnitude <- Mod(dtft_half_circle(h, n))
+  magnitude <- Mod(dtft_circle(h, 2 * n)[seq_len(n)])
   delta <- 10^(-attenuation / 20)
   pass <- f <= cutoff - transition / 2
   stop <- f >= cutoff + transition / 2

@@ -10,13 +10,14 @@
 #' The factors are first divided by their greatest common divisor (3/2 and
 #' 6/4 resample alike). The result has `ceiling(length(x) * up / down)`
 #' samples (per column), for the reduced factors and for the given ones
-#' alike.
+#' alike. Equal factors return `x` as it is (as double or complex).
 #'
-#' The filter: with `h = NULL`, [lowpass()] designs it at the upsampled
-#' rate, with its cutoff at the lower of the two Nyquist rates,
+#' The filter: with `h = NULL`, a Kaiser-window low-pass as [lowpass()]
+#' makes it, at the upsampled rate, with its cutoff at the lower of the two Nyquist rates,
 #' \eqn{f_c = 1 / (2 \max(\mathrm{up}, \mathrm{down}))}{fc = 1 / (2
 #' max(up, down))} cycles per sample there, a transition band of
-#' \eqn{f_c / 5}{fc / 5} centred on it and 80 dB of attenuation, and
+#' \eqn{f_c / 5}{fc / 5} centred on it and Kaiser's length and window for
+#' 82 dB (which give at least 80 dB whatever the factors), and
 #' scales it by `up` (the zeros put in between the samples would otherwise
 #' leave `1 / up` of the signal's amplitude). A component of `x` below
 #' 0.9 times the lower Nyquist rate then comes through within 1e-4 of its
@@ -77,12 +78,12 @@ resample <- function(x, up, down, h = NULL) {
   divisor <- gcd(up, down)
   up <- up / divisor
   down <- down / divisor
-  if (is.null(h)) h <- up * resampling_filter(up, down, call)
+  if (is.null(h)) h <- up * resampling_filter(up, down)
   delay <- (length(h) - 1) %/% 2
   lead <- -delay %% down
   y <- upfirdn(x, c(numeric(lead), h), up, down)
   first <- (delay + lead) / down
-  keep_rows(y, first + seq_len(length_out))
+  keep_rows(y, first, length_out)
 }
 
 resample_arguments <- c(
@@ -95,18 +96,28 @@ resample_kinds <- c(x = "signal", up = "count", down = "count")
 
 gcd <- function(a, b) if (b == 0) a else gcd(b, a %% b)
 
-# The anti-aliasing low-pass at the upsampled rate, unit gain.
-resampling_filter <- function(up, down, call) {
+# The anti-aliasing low-pass at the upsampled rate, unit gain: Kaiser's
+# design for 82 dB, which gives at least 80 dB at every pair of factors
+# (checked in the tests) without lowpass()'s check of its response, which
+# would cost a tenth of a long call. Equal factors need no filter.
+resampling_filter <- function(up, down) {
+  if (up == down) return(1)
   cutoff <- 0.5 / max(up, down)
-  kaiser_lowpass(cutoff, cutoff / 5, 80, call)
+  transition <- cutoff / 5
+  windowed_sinc(kaiser_length(82, transition), cutoff, kaiser_beta(82))
 }
 
-# Rows i of y (elements, for a vector); rows past its end are zeros, the
-# filter's output beyond the signal's support.
-keep_rows <- function(y, i) {
-  last <- max(c(0, i))
-  if (!is.matrix(y)) return(c(y, vector(typeof(y), max(0, last - length(y))))[i])
-  short <- max(0, last - nrow(y))
-  if (short > 0) y <- rbind(y, matrix(vector(typeof(y), short * ncol(y)), short))
-  y[i, , drop = FALSE]
+# The `count` rows of y (elements, for a vector) after its first `skip`;
+# rows past its end are zeros, the filter's output beyond the signal.
+keep_rows <- function(y, skip, count) {
+  short <- skip + count - NROW(y)
+  if (short > 0) {
+    y <- if (is.matrix(y)) {
+      rbind(y, matrix(vector(typeof(y), short * ncol(y)), short))
+    } else {
+      c(y, vector(typeof(y), short))
+    }
+  }
+  rows <- if (count > 0) (skip + 1):(skip + count) else integer(0)
+  if (is.matrix(y)) y[rows, , drop = FALSE] else y[rows]
 }

@@ -105,10 +105,9 @@ raised_cosine_shape <- function(f, alpha, sps, root) {
 #' not including 1/2; for `whole = TRUE` (the default for complex taps)
 #' the `n` frequencies \eqn{k / n}, centred: from
 #' \eqn{-\lfloor n/2 \rfloor / n}{-floor(n / 2) / n} up to below 1/2. The
-#' grid is computed with base R's [fft()] on the taps folded onto the grid
-#' (exact for taps longer than the grid too): for real taps and a one-sided
-#' grid, one complex transform of length `n` with the even taps as real
-#' and the odd taps as imaginary parts. Where that length has a prime
+#' grid is computed with one [fft()] of the taps folded onto the circle of
+#' `n` points (`2 * n` for the one-sided grid), which is exact for taps
+#' longer than the grid too. Where that length has a prime
 #' factor above 7, where `fft()` slows down in proportion to it, the
 #' transform is computed as a chirp-z transform from `fft()`s of a fast
 #' length instead. At given frequencies `f` the sum is evaluated directly,
@@ -200,10 +199,8 @@ response_values <- function(h, f, grid) {
   n <- grid$n
   if (grid$whole) {
     dtft_circle(h, n)[(seq_len(n) - 1 - n %/% 2) %% n + 1]
-  } else if (is.complex(h)) {
-    dtft_circle(h, 2 * n)[seq_len(n)]
   } else {
-    dtft_half_circle(h, n)
+    dtft_circle(h, 2 * n)[seq_len(n)]
   }
 }
 

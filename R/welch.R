@@ -145,18 +145,36 @@ segment_window <- function(window, n, call) {
 }
 
 # The sum over the segments of |fft(w * segment)|^2, at the frequencies
-# k / L for k = 0, ..., L - 1. The segments of a real signal go in pairs
-# into complex columns.
+# k / L for k = 0, ..., L - 1. The segments go through mvfft() a block of
+# columns at a time, small enough to stay in the processor's cache from
+# the gather to the sum. Those of a real signal go in pairs into complex
+# columns.
 segment_power <- function(x, starts, w) {
   n <- length(w)
-  columns <- matrix(x[outer(seq_len(n), starts, `+`)], nrow = n) * w
-  if (is.complex(x)) return(squared_row_sums(stats::mvfft(columns)))
-  if (ncol(columns) %% 2L == 1L) columns <- cbind(columns, 0)
-  half <- ncol(columns) %/% 2L
-  paired <- complex(real = columns[, seq_len(half)],
-                    imaginary = columns[, half + seq_len(half)])
-  power <- squared_row_sums(stats::mvfft(matrix(paired, nrow = n)))
+  per_block <- max(2L, (welch_block %/% n) %/% 2L * 2L)
+  rows <- seq_len(n)
+  power <- numeric(n)
+  for (first in seq(1L, length(starts), by = per_block)) {
+    block <- starts[first:min(length(starts), first + per_block - 1L)]
+    columns <- x[outer(rows, block, `+`)] * w
+    if (!is.complex(x)) columns <- pair_columns(columns, n)
+    dim(columns) <- c(n, length(columns) %/% n)
+    power <- power + squared_row_sums(stats::mvfft(columns))
+  }
+  if (is.complex(x)) return(power)
   (power + power[c(1L, if (n > 1) n:2)]) / 2
+}
+
+# Elements of a block of segments: 2^16, a megabyte of complex numbers.
+welch_block <- 65536L
+
+# Real columns of n values, two to a complex column (a zero column added
+# to an odd count).
+pair_columns <- function(columns, n) {
+  count <- length(columns) %/% n
+  if (count %% 2L == 1L) columns <- c(columns, numeric(n))
+  half <- (count + 1L) %/% 2L * n
+  complex(real = columns[seq_len(half)], imaginary = columns[half + seq_len(half)])
 }
 
 squared_row_sums <- function(z) rowSums(Re(z)^2 + Im(z)^2)

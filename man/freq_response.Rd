@@ -42,10 +42,9 @@ at \eqn{-f} is the conjugate of that at \eqn{f}) the \code{n} frequencies
 not including 1/2; for \code{whole = TRUE} (the default for complex taps)
 the \code{n} frequencies \eqn{k / n}, centred: from
 \eqn{-\lfloor n/2 \rfloor / n}{-floor(n / 2) / n} up to below 1/2. The
-grid is computed with base R's \code{\link[=fft]{fft()}} on the taps folded onto the grid
-(exact for taps longer than the grid too): for real taps and a one-sided
-grid, one complex transform of length \code{n} with the even taps as real
-and the odd taps as imaginary parts. Where that length has a prime
+grid is computed with one \code{\link[=fft]{fft()}} of the taps folded onto the circle of
+\code{n} points (\code{2 * n} for the one-sided grid), which is exact for taps
+longer than the grid too. Where that length has a prime
 factor above 7, where \code{fft()} slows down in proportion to it, the
 transform is computed as a chirp-z transform from \code{fft()}s of a fast
 length instead. At given frequencies \code{f} the sum is evaluated directly,

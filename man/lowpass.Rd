@@ -37,8 +37,10 @@ made odd (one more tap where it is even), so that the filter delays
 every frequency by the whole number \eqn{(m - 1)/2}{(m - 1) / 2} of
 samples. The taps are
 \deqn{h_k = 2 f_c \, \frac{\sin(2 \pi f_c t_k)}{2 \pi f_c t_k} \, w_k, \qquad t_k = k - \frac{m - 1}{2},}{h[k] = 2 fc sinc(2 fc t[k]) w[k], t[k] = k - (m - 1) / 2,}
-with \eqn{w}{w} = \code{kaiser_window(m, beta)}, then scaled to a gain of
-exactly 1 at zero frequency (\code{sum(h) == 1} up to rounding).
+with \eqn{w}{w} = \code{kaiser_window(m, beta)}. They are not rescaled:
+the windowed ideal response keeps its passband ripple symmetric about
+1, which a rescaling to exactly 1 at zero frequency would shift by up
+to \eqn{\delta}{delta} (below).
 
 The filter passes \eqn{[0, f_c - \Delta f / 2]}{[0, fc - df / 2]} with
 gain within \eqn{1 \pm \delta}{1 +- delta}, \eqn{\delta = 10^{-A/20}}{delta =
@@ -46,8 +48,8 @@ gain within \eqn{1 \pm \delta}{1 +- delta}, \eqn{\delta = 10^{-A/20}}{delta =
 1/2]} by at least \eqn{A} dB; at the cutoff itself it is down about 6 dB.
 Kaiser's length formula is an estimate that now and then falls short by
 a fraction of a dB, so the design is checked on its response (a grid of
-at least 16 frequencies per tap over \eqn{[0, 1/2]}) and lengthened by
-two taps at a time until it meets both bands.
+at least 16 frequencies per tap over \eqn{[0, 1/2)}) and lengthened by
+two taps at a time until it meets both bands there.
 }
 \section{Errors}{
 

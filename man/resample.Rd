@@ -34,13 +34,14 @@ filter's delay taken out so that the result lines up with \code{x}: output
 The factors are first divided by their greatest common divisor (3/2 and
 6/4 resample alike). The result has \code{ceiling(length(x) * up / down)}
 samples (per column), for the reduced factors and for the given ones
-alike.
+alike. Equal factors return \code{x} as it is (as double or complex).
 
-The filter: with \code{h = NULL}, \code{\link[=lowpass]{lowpass()}} designs it at the upsampled
-rate, with its cutoff at the lower of the two Nyquist rates,
+The filter: with \code{h = NULL}, a Kaiser-window low-pass as \code{\link[=lowpass]{lowpass()}}
+makes it, at the upsampled rate, with its cutoff at the lower of the two Nyquist rates,
 \eqn{f_c = 1 / (2 \max(\mathrm{up}, \mathrm{down}))}{fc = 1 / (2
 max(up, down))} cycles per sample there, a transition band of
-\eqn{f_c / 5}{fc / 5} centred on it and 80 dB of attenuation, and
+\eqn{f_c / 5}{fc / 5} centred on it and Kaiser's length and window for
+82 dB (which give at least 80 dB whatever the factors), and
 scales it by \code{up} (the zeros put in between the samples would otherwise
 leave \code{1 / up} of the signal's amplitude). A component of \code{x} below
 0.9 times the lower Nyquist rate then comes through within 1e-4 of its

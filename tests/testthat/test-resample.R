@@ -34,6 +34,19 @@ test_that("a band-limited signal resampled is the signal at the new rate", {
   }
 })
 
+test_that("the default filter attenuates 80 dB with 1e-4 of ripple at any factors", {
+  for (factors in list(c(2, 1), c(3, 2), c(7, 11), c(12, 5), c(1, 4), c(160, 147))) {
+    up <- factors[[1]]
+    down <- factors[[2]]
+    h <- tolmaven:::resampling_filter(up, down)
+    cutoff <- 0.5 / max(up, down)
+    f <- seq(0, 0.5, length.out = 16 * length(h))
+    magnitude <- Mod(freq_response(h, f = f)$response)
+    expect_lte(max(magnitude[f >= 1.1 * cutoff]), 1e-4)
+    expect_lte(max(abs(magnitude[f <= 0.9 * cutoff] - 1)), 1e-4)
+  }
+})
+
 test_that("factors are reduced, and lengths are ceiling(n * up / down)", {
   set.seed(51)
   x <- rnorm(101)
