@@ -246,6 +246,7 @@ print.tolmaven_response <- function(x, ...) {
   invisible(x)
 }
 
+# How frequencies are counted: cycles per sample, times fs.
 frequency_unit <- function(fs) {
-  if (fs == 1) "cycles per sample" else sprintf("(units of fs = %s)", format(fs))
+  if (fs == 1) "cycles per sample" else sprintf("with fs = %s", format(fs))
 }

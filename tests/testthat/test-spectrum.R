@@ -135,7 +135,7 @@ test_that("a response prints what it holds", {
   expect_output(print(freq_response(c(1, 2, 1), 16)),
                 "Frequency response of 3 real taps at 16 frequencies from 0 to 0.4688")
   expect_output(print(freq_response(1i, f = 0.1, fs = 8)),
-                "1 complex tap at 1 frequency from 0.1 to 0.1\n\\(units of fs = 8\\)")
+                "1 complex tap at 1 frequency from 0.1 to 0.1 with fs = 8")
 })
 
 test_that("plots draw the responses and spectra, overlays and ideal included", {
