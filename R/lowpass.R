@@ -21,7 +21,7 @@
 #' @export
 #' @examples
 #' round(kaiser_window(7, beta = 5), 4)
-#' #> [1] 0.0367 0.3374 0.8170 1.0000 0.8170 0.3374 0.0367
+#' #> [1] 0.0367 0.3282 0.7753 1.0000 0.7753 0.3282 0.0367
 kaiser_window <- function(n, beta) {
   call <- sys.call()
   if (missing(n) || missing(beta)) {
@@ -94,10 +94,10 @@ kaiser_values <- function(n, beta) {
 #' @examples
 #' h <- lowpass(cutoff = 0.1, transition = 0.04, attenuation = 60)
 #' length(h)
-#' #> [1] 75
+#' #> [1] 93
 #' r <- as.data.frame(freq_response(h, f = c(0, 0.08, 0.1, 0.12, 0.3)))
 #' round(r$db, 1)
-#' #> [1]   0.0   0.0  -6.0 -60.3 -75.2
+#' #> [1]   0.0   0.0  -6.0 -66.7 -86.4
 lowpass <- function(cutoff, transition, attenuation = 60) {
   call <- sys.call()
   if (missing(cutoff) || missing(transition)) {

@@ -76,7 +76,7 @@
 #' #> window
 #' # Real white noise of variance 4, one-sided: 2 * 4 per cycle per sample.
 #' round(mean(p$psd[-c(1, 65)]), 1)
-#' #> [1] 8
+#' #> [1] 8.1
 #' plot(p)
 welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
                   fs = 1, onesided = !is.complex(x)) {

@@ -81,7 +81,8 @@ test_that("a client loads tolmaven when it is not loaded, or fails with R's erro
     "client <- new.env()",
     "Rcpp::sourceCpp(args[1], env = client, showOutput = FALSE)",
     "unloadNamespace('tolmaven')",
-    "if (args[2] == 'hide') .libPaths(setdiff(.libPaths(), dirname(find.package('tolmaven'))))",
+    "holds <- file.exists(file.path(.libPaths(), 'tolmaven'))",
+    "if (args[2] == 'hide') .libPaths(.libPaths()[!holds])",
     "loaded_before <- 'tolmaven' %in% loadedNamespaces()",
     "got <- tryCatch(round(client$client_sinc(c(0, pi / 2)), 6), error = conditionMessage)",
     "cat(loaded_before, 'tolmaven' %in% loadedNamespaces(), got, sep = '|')"

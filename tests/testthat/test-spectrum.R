@@ -130,12 +130,13 @@ test_that("a linear-phase filter's group delay is (length - 1) / 2 where defined
 })
 
 test_that("a response prints what it holds", {
-  op <- options(width = 80)
-  on.exit(options(op))
-  expect_output(print(freq_response(c(1, 2, 1), 16)),
-                "Frequency response of 3 real taps at 16 frequencies from 0 to 0.4688")
-  expect_output(print(freq_response(1i, f = 0.1, fs = 8)),
-                "1 complex tap at 1 frequency from 0.1 to 0.1 with fs = 8")
+  printed <- function(x) paste(capture.output(print(x)), collapse = " ")
+  expect_identical(printed(freq_response(c(1, 2, 1), 16)),
+                   paste("Frequency response of 3 real taps at 16 frequencies from 0",
+                         "to 0.4688 cycles per sample"))
+  expect_identical(printed(freq_response(1i, f = 0.1, fs = 8)),
+                   paste("Frequency response of 1 complex tap at 1 frequency from",
+                         "0.1 to 0.1 with fs = 8"))
 })
 
 test_that("plots draw the responses and spectra, overlays and ideal included", {

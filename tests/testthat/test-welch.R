@@ -45,9 +45,9 @@ test_that("white noise of variance s^2 comes out flat at s^2 / fs", {
     for (fs in c(1, 8)) {
       p <- welch(case[[1]], 256, fs = fs, onesided = case[[2]])
       inner <- if (case[[2]]) -c(1, length(p$psd)) else TRUE
-      # About 2000 segments, half overlapping: each value within a few
-      # percent, their mean within a percent.
-      expect_lt(max(abs(p$psd[inner] * fs / case[[3]] - 1)), 0.25)
+      # About 2000 segments, half overlapping: each value within about a
+      # tenth (a spread of 3 percent), their mean within a percent.
+      expect_lt(max(abs(p$psd[inner] * fs / case[[3]] - 1)), 0.12)
       expect_lt(abs(mean(p$psd[inner]) * fs / case[[3]] - 1), 0.01)
     }
   }
@@ -87,10 +87,12 @@ test_that("a window may be given, and complex signals are two-sided", {
 })
 
 test_that("a spectrum prints what it holds", {
-  op <- options(width = 80)
-  on.exit(options(op))
-  expect_output(print(welch(rnorm(1000), 100, 0, window = "rectangular")),
-                "one-sided: 51 frequencies from 0 to 0.5\ncycles per sample, 10 segments of 100 samples overlapping by 0,\nRectangular window")
+  printed <- paste(capture.output(print(welch(rnorm(1000), 100, 0, "rectangular"))),
+                   collapse = " ")
+  expect_identical(printed, paste(
+    "Welch power spectral density, one-sided: 51 frequencies from 0 to 0.5",
+    "cycles per sample, 10 segments of 100 samples overlapping by 0,",
+    "Rectangular window"))
   expect_identical(names(as.data.frame(welch(rnorm(300), 64))), c("f", "psd"))
 })
 
