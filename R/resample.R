@@ -10,7 +10,8 @@
 #' The factors are first divided by their greatest common divisor (3/2 and
 #' 6/4 resample alike). The result has `ceiling(length(x) * up / down)`
 #' samples (per column), for the reduced factors and for the given ones
-#' alike. Equal factors return `x` as it is (as double or complex).
+#' alike. With `h = NULL`, equal factors return `x` as [upfirdn()] with
+#' the single tap 1 returns it: its values, as double or complex.
 #'
 #' The filter: with `h = NULL`, a Kaiser-window low-pass as [lowpass()]
 #' makes it, at the upsampled rate, with its cutoff at the lower of the two Nyquist rates,

@@ -77,9 +77,9 @@ r <- freq_response(taps, n = 1024)
 r
 #> Frequency response of 33 real taps at 1024 frequencies from 0 to 0.4995
 #> cycles per sample
-# The raised cosine is down 6 dB at half the symbol rate:
+# Down about 6 dB at half the symbol rate (the untruncated pulse: 6.02):
 round(as.data.frame(freq_response(taps, f = 1 / 8))$db, 2)
-#> [1] -6.02
+#> [1] -5.95
 # A symmetric filter delays every frequency by (m - 1) / 2 samples:
 unique(as.data.frame(r)$group_delay[1:100])
 #> [1] 16

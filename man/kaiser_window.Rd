@@ -34,7 +34,7 @@ what was given.
 
 \examples{
 round(kaiser_window(7, beta = 5), 4)
-#> [1] 0.0367 0.3374 0.8170 1.0000 0.8170 0.3374 0.0367
+#> [1] 0.0367 0.3282 0.7753 1.0000 0.7753 0.3282 0.0367
 }
 \seealso{
 \code{\link[=lowpass]{lowpass()}}, which designs filters with it.

@@ -62,10 +62,10 @@ finite number; a design of more than 10^7 taps.
 \examples{
 h <- lowpass(cutoff = 0.1, transition = 0.04, attenuation = 60)
 length(h)
-#> [1] 75
+#> [1] 93
 r <- as.data.frame(freq_response(h, f = c(0, 0.08, 0.1, 0.12, 0.3)))
 round(r$db, 1)
-#> [1]   0.0   0.0  -6.0 -60.3 -75.2
+#> [1]   0.0   0.0  -6.0 -66.7 -86.4
 }
 \seealso{
 \code{\link[=kaiser_window]{kaiser_window()}}; \code{\link[=freq_response]{freq_response()}} to see the response;

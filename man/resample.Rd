@@ -34,7 +34,8 @@ filter's delay taken out so that the result lines up with \code{x}: output
 The factors are first divided by their greatest common divisor (3/2 and
 6/4 resample alike). The result has \code{ceiling(length(x) * up / down)}
 samples (per column), for the reduced factors and for the given ones
-alike. Equal factors return \code{x} as it is (as double or complex).
+alike. With \code{h = NULL}, equal factors return \code{x} as \code{\link[=upfirdn]{upfirdn()}} with
+the single tap 1 returns it: its values, as double or complex.
 
 The filter: with \code{h = NULL}, a Kaiser-window low-pass as \code{\link[=lowpass]{lowpass()}}
 makes it, at the upsampled rate, with its cutoff at the lower of the two Nyquist rates,

@@ -100,7 +100,7 @@ p
 #> window
 # Real white noise of variance 4, one-sided: 2 * 4 per cycle per sample.
 round(mean(p$psd[-c(1, 65)]), 1)
-#> [1] 8
+#> [1] 8.1
 plot(p)
 }
 \seealso{
