@@ -311,11 +311,17 @@ frequency_rows <- function() {
 
   taps <- rnorm(1001)
   grid <- complex(real = rnorm(4096), imaginary = rnorm(4096))
-  r <- race(function() freq_response(taps, 4096), list(function() stats::fft(grid)),
+  # The one-sided grid of 4096 points is the DTFT at k / 8192: the second
+  # contender is that transform of the zero-padded taps alone.
+  padded_taps <- c(taps, numeric(8192 - length(taps)))
+  r <- race(function() freq_response(taps, 4096),
+            list(function() stats::fft(grid), function() stats::fft(padded_taps)),
             calls = 20L)
-  add_row("freq_response(), 1001 taps, 4096-point grid", format_time(r$ours),
-          "fft() of length 4096", format_time(r$others),
-          sprintf("%.2fx the time", r$ratios), "<= 2x the time", r$ratios <= 2)
+  case <- "freq_response(), 1001 taps, 4096-point grid"
+  add_row(case, format_time(r$ours), "fft() of length 4096", format_time(r$others[1]),
+          sprintf("%.2fx the time", r$ratios[1]), "<= 2x the time", r$ratios[1] <= 2)
+  add_row(case, format_time(r$ours), "fft() of the taps padded to 8192",
+          format_time(r$others[2]), sprintf("%.2fx the time", r$ratios[2]))
 }
 frequency_rows()
 
