@@ -151,12 +151,15 @@ segment_window <- function(window, n, call) {
 # columns.
 segment_power <- function(x, starts, w) {
   n <- length(w)
-  per_block <- max(2L, (welch_block %/% n) %/% 2L * 2L)
-  rows <- seq_len(n)
+  per_block <- min(length(starts), max(2L, (welch_block %/% n) %/% 2L * 2L))
+  # The starts are evenly spaced: every block's indices are the first
+  # block's, moved by its first start.
+  first_block <- outer(seq_len(n), starts[seq_len(per_block)], `+`)
   power <- numeric(n)
   for (first in seq(1L, length(starts), by = per_block)) {
-    block <- starts[first:min(length(starts), first + per_block - 1L)]
-    columns <- x[outer(rows, block, `+`)] * w
+    count <- min(per_block, length(starts) - first + 1L)
+    index <- if (count == per_block) first_block else first_block[, seq_len(count)]
+    columns <- x[index + starts[[first]]] * w
     if (!is.complex(x)) columns <- pair_columns(columns, n)
     dim(columns) <- c(n, length(columns) %/% n)
     power <- power + squared_row_sums(stats::mvfft(columns))

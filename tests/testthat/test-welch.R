@@ -16,6 +16,9 @@ test_that("the density is the averaged periodogram, each side arranged", {
   set.seed(41)
   cases <- list(list(rnorm(1000), 64, 32), list(rnorm(999), 50, 0),
                 list(rnorm(300), 7, 3), list(rnorm(64), 64, 10),
+                # Segments in three blocks of the transforms, the last of
+                # an odd count.
+                list(rnorm(70000), 16, 8),
                 list(complex(real = rnorm(800), imaginary = rnorm(800)), 100, 60),
                 list(complex(real = rnorm(90), imaginary = rnorm(90)), 9, 4))
   for (case in cases) {
