@@ -14,6 +14,13 @@
 #' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
+#' * [pulse_spectrum()]: the pulses' spectra in closed form;
+#'   [freq_response()]: the response of filter taps, with dB, phase, group
+#'   delay and a plot method; [welch()]: the power spectral density of a
+#'   signal.
+#' * [lowpass()] and [kaiser_window()]: Kaiser-window low-pass design;
+#'   [resample()]: rate change by a rational factor, aligned with the
+#'   signal.
 #'
 #' The vignette, `vignette("pulse-shaping", package = "tolmaven")`, shows the
 #' pulses, their spectra, a square-root pulse convolved with itself and an
