@@ -141,19 +141,23 @@ check_ber_arguments <- function(env, call) {
   }
 }
 
-# The random-number state of the session: .Random.seed, or NULL before
-# its first use. Batches under a sequential plan run in this process, each
-# from a stream of its own; the caller's state is put back afterwards.
+# The random-number state of the session: its generators and .Random.seed
+# (NULL before its first use). Batches under a sequential plan run in this
+# process, each from a stream of its own; the caller's state is put back
+# afterwards, the generators too when there was no .Random.seed to hold
+# them.
 random_state <- function() {
-  if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
+  seed <- if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
     get(".Random.seed", envir = globalenv())
   }
+  list(kind = RNGkind(), seed = seed)
 }
 
 set_random_state <- function(state) {
-  if (!is.null(state)) {
-    assign(".Random.seed", state, envir = globalenv())
-  } else if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
+  if (!is.null(state$seed)) {
+    assign(".Random.seed", state$seed, envir = globalenv())
+  } else {
+    do.call(RNGkind, as.list(state$kind))
     rm(".Random.seed", envir = globalenv())
   }
 }

@@ -105,3 +105,27 @@ check_choice <- function(value, choices, arg, call) {
   }
   choices[[chosen]]
 }
+
+# Stops unless `value` is a single finite number for which `ok` holds;
+# `must_be` says what it must be.
+check_number <- function(value, arg, must_be, ok, call) {
+  problem <- .Call(tolmaven_check_argument, value, argument_kind[["number"]])
+  if (problem == 0L && !isTRUE(ok(as.double(value)))) problem <- 3L
+  if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
+}
+
+check_positive <- function(value, arg, call) {
+  check_number(value, arg, "a single positive finite number", function(v) v > 0,
+               call)
+}
+
+check_flag <- function(value, arg, call) {
+  if (is.logical(value) && length(value) == 1L && !is.na(value)) return()
+  given <- if (identical(value, NA)) "NA" else if (is.logical(value)) {
+    sprintf("of length %d", length(value))
+  } else {
+    describe_type(value)
+  }
+  stop(simpleError(sprintf("`%s` must be TRUE or FALSE, not %s.", arg, given),
+                   call = call))
+}

@@ -19,6 +19,13 @@
 #' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
+#' * [pulse_spectrum()]: the pulses' spectra in closed form;
+#'   [freq_response()]: the response of filter taps, with dB, phase, group
+#'   delay and a plot method; [welch()]: the power spectral density of a
+#'   signal.
+#' * [lowpass()] and [kaiser_window()]: Kaiser-window low-pass design;
+#'   [resample()]: rate change by a rational factor, aligned with the
+#'   signal.
 #'
 #' @section A link, from bits to bit errors:
 #' * [psk()] and [qam()]: constellations with their bit labels.

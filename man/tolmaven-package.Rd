@@ -27,6 +27,13 @@ one), drawn from the symbols' sampling instants, and its traces.
 \item \code{\link[=rcosine]{rcosine()}} and \code{\link[=sqrtrcosine]{sqrtrcosine()}}: the reference formulas, computed
 exactly as written, with fixed rules at the special times.
 \item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
+\item \code{\link[=pulse_spectrum]{pulse_spectrum()}}: the pulses' spectra in closed form;
+\code{\link[=freq_response]{freq_response()}}: the response of filter taps, with dB, phase, group
+delay and a plot method; \code{\link[=welch]{welch()}}: the power spectral density of a
+signal.
+\item \code{\link[=lowpass]{lowpass()}} and \code{\link[=kaiser_window]{kaiser_window()}}: Kaiser-window low-pass design;
+\code{\link[=resample]{resample()}}: rate change by a rational factor, aligned with the
+signal.
 }
 }
 
