@@ -91,6 +91,7 @@ static const R_CallMethodDef call_entries[] = {
     {"tolmaven_pulse_checked",    (DL_FUNC) &tolmaven_pulse_checked,    4},
     {"tolmaven_check_argument",   (DL_FUNC) &tolmaven_check_argument,   2},
     {"tolmaven_upfirdn_checked",  (DL_FUNC) &tolmaven_upfirdn_checked,  4},
+    {"tolmaven_upfirdn_range",    (DL_FUNC) &tolmaven_upfirdn_range,    6},
     {NULL, NULL, 0}};
 
 // The kernels for other packages, fetched with R_GetCCallable("tolmaven",
