@@ -311,7 +311,7 @@ open_sigmf_output <- function(path) {
 
 # The meta file written, and both renamed to their names.
 finish_sigmf_output <- function(output, meta) {
-  close(output$con)
+  if (!is.null(output$con)) close(output$con)
   output$con <- NULL
   writeLines(sigmf_json(meta), output$temp$meta, useBytes = TRUE)
   if (!file.rename(output$temp$data, output$paths$data) ||
