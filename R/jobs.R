@@ -212,7 +212,7 @@ make_file <- function(path, bytes) {
 filtered_meta <- function(meta, from, rate, datatype) {
   complex <- from$complex || is.complex(rate$h)
   if (is.null(datatype)) {
-    datatype <- if (from$what == "integer") "rf32_le" else from$name
+    datatype <- if (from$kind == 0L) from$name else "rf32_le"
     if (complex) datatype <- sub("^r", "c", datatype)
   }
   if (complex && startsWith(datatype, "r")) {

@@ -14,9 +14,9 @@
 #' no suffix (`ci8`, `cu8`). Integer samples are read as the numbers
 #' stored, with no scale, and written rounded to the nearest whole number
 #' (halves to even); a value that the type cannot hold, `NA` among them,
-#' is an error. Float samples are read exactly and written as R's
-#' `writeBin()` writes them: doubles rounded once to single precision for
-#' the 32-bit types. A recording of `core:num_channels` channels (samples
+#' is an error. Float samples are read exactly and written as doubles
+#' rounded once to the nearest single-precision float for the 32-bit
+#' types. A recording of `core:num_channels` channels (samples
 #' interleaved channel by channel) reads as a matrix of one column per
 #' channel.
 #'
@@ -129,8 +129,9 @@ stop_sigmf <- function(format, file, ...) {
   stop(simpleError(sprintf(format, sQuote(file, FALSE), ...), call = NULL))
 }
 
-# What a datatype's name says: whether the samples are complex, how
-# readBin() reads one value of them, and its size in bytes.
+# What a datatype's name says: whether the samples are complex, the kind
+# of their values (0 float, 1 signed, 2 unsigned integer), their size in
+# bytes and byte order.
 parse_datatype <- function(type, file) {
   parts <- regmatches(type, regexec("^([rc])([fiu])(8|16|32|64)(_le|_be)?$", type))[[1]]
   bits <- as.integer(parts[4])
@@ -143,9 +144,8 @@ parse_datatype <- function(type, file) {
                      "with _le or _be (none for 8 bits)."), file, type)
   }
   list(name = type, complex = parts[2] == "c",
-       what = if (parts[3] == "f") "double" else "integer",
-       unsigned = parts[3] == "u", size = bits %/% 8L,
-       endian = if (parts[5] == "_be") "big" else "little")
+       kind = match(parts[3], c("f", "i", "u")) - 1L, size = bits %/% 8L,
+       big = parts[5] == "_be")
 }
 
 # How the samples of a recording lie in its data file. `size` is the
@@ -206,29 +206,16 @@ check_range <- function(layout, start, count) {
 # Samples start .. start + count - 1 from the data connection con.
 read_samples <- function(con, layout, start, count) {
   seek(con, start * layout$sample_bytes)
-  n <- count * layout$values
-  v <- readBin(con, layout$what, n = n, size = layout$size,
-               signed = !(layout$unsigned && layout$size < 4L),
-               endian = layout$endian)
-  if (length(v) < n) {
+  n <- count * layout$sample_bytes
+  bytes <- readBin(con, "raw", n = n)
+  if (length(bytes) < n) {
     stop_sigmf("The SigMF data file %s ended after %s of the %s samples asked for from sample %s.",
-               layout$data, format(length(v) %/% layout$values, scientific = FALSE),
+               layout$data, format(length(bytes) %/% layout$sample_bytes, scientific = FALSE),
                format(count, scientific = FALSE), format(start, scientific = FALSE))
   }
-  if (layout$what == "integer") {
-    v <- as.double(v)
-    if (layout$size == 4L) {
-      # R's NA integer has the bits of -2^31.
-      v[is.na(v)] <- -2^31
-      if (layout$unsigned) v[v < 0] <- v[v < 0] + 2^32
-    }
-  }
-  if (layout$complex) {
-    v <- complex(real = v[c(TRUE, FALSE)], imaginary = v[c(FALSE, TRUE)])
-  }
-  if (layout$channels > 1) {
-    v <- matrix(v, nrow = count, ncol = layout$channels, byrow = TRUE)
-  }
+  v <- .Call(tolmaven_decode_samples, bytes, layout$kind, layout$size,
+             layout$big, layout$complex, layout$channels)
+  if (layout$channels > 1) dim(v) <- c(count, layout$channels)
   v
 }
 
@@ -239,38 +226,23 @@ write_samples <- function(con, layout, x, file = layout$data) {
     stop_sigmf("The samples for %s have %d channels, not the %d of its datatype's recording.",
                file, NCOL(x), layout$channels)
   }
-  if (is.matrix(x)) x <- as.vector(t(x))
-  if (layout$complex) {
-    v <- as.vector(rbind(Re(x), Im(x)))
-  } else if (is.complex(x)) {
+  if (is.complex(x) && !layout$complex) {
     stop_sigmf("The samples for %s are complex, but its datatype %s is real.",
                file, layout$name)
-  } else {
-    v <- as.double(x)
   }
-  if (layout$what == "integer") v <- as_stored_integers(v, layout, file)
-  writeBin(v, con, size = layout$size, endian = layout$endian)
-}
-
-# Values rounded to the integers a type of `size` bytes holds, as R
-# integers: unsigned 32-bit values as the signed integer of their bits,
-# and -2^31 as R's NA integer, which has its bits.
-as_stored_integers <- function(v, layout, file) {
-  bits <- 8 * layout$size
-  range <- if (layout$unsigned) c(0, 2^bits - 1) else c(-2^(bits - 1), 2^(bits - 1) - 1)
-  v <- round(v)
-  bad <- which(is.na(v) | v < range[1] | v > range[2])
-  if (length(bad) > 0) {
+  if (!is.complex(x)) storage.mode(x) <- "double"
+  bytes <- .Call(tolmaven_encode_samples, x, layout$kind, layout$size,
+                 layout$big, layout$complex)
+  if (is.double(bytes)) {
+    value <- x[[bytes[[1]]]]
+    value <- if (is.complex(value)) c(Re(value), Im(value))[[bytes[[2]] + 1]] else value
+    bits <- 8 * layout$size
+    range <- if (layout$kind == 2) c(0, 2^bits - 1) else c(-2^(bits - 1), 2^(bits - 1) - 1)
     stop_sigmf("A value for %s, %s, does not fit its datatype %s (whole numbers from %s to %s).",
-               file, format(v[bad[1]]), layout$name,
+               file, format(value), layout$name,
                format(range[1], scientific = FALSE), format(range[2], scientific = FALSE))
   }
-  if (layout$unsigned && bits == 32) v[v >= 2^31] <- v[v >= 2^31] - 2^32
-  low <- v == -2^31
-  v[low] <- 0
-  v <- as.integer(v)
-  v[low] <- NA_integer_
-  v
+  writeBin(bytes, con)
 }
 
 # The metadata written for the samples x.

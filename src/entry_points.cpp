@@ -92,6 +92,8 @@ static const R_CallMethodDef call_entries[] = {
     {"tolmaven_check_argument",   (DL_FUNC) &tolmaven_check_argument,   2},
     {"tolmaven_upfirdn_checked",  (DL_FUNC) &tolmaven_upfirdn_checked,  4},
     {"tolmaven_upfirdn_range",    (DL_FUNC) &tolmaven_upfirdn_range,    6},
+    {"tolmaven_decode_samples",   (DL_FUNC) &tolmaven_decode_samples,   6},
+    {"tolmaven_encode_samples",   (DL_FUNC) &tolmaven_encode_samples,   5},
     {NULL, NULL, 0}};
 
 // The kernels for other packages, fetched with R_GetCCallable("tolmaven",

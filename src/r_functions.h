@@ -32,6 +32,12 @@ SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down);
 SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down, SEXP first,
                             SEXP count);
 
+// SigMF samples from raw bytes and to them (see samples.cpp).
+SEXP tolmaven_decode_samples(SEXP bytes, SEXP kind, SEXP size, SEXP big,
+                             SEXP complex, SEXP channels);
+SEXP tolmaven_encode_samples(SEXP x, SEXP kind, SEXP size, SEXP big,
+                             SEXP complex);
+
 }  // extern "C"
 
 namespace tolmaven {
