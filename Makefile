@@ -82,19 +82,22 @@ native_tests = \
 .PHONY: deps native-deps document install demo figures test native-test bench \
 	accuracy-scan check sanitize valgrind check-flags check-baseline
 
-# knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
-# tests that skip without them, and pandoc only the vignette (make check):
-# where they cannot be installed, a message says so and deps goes on.
+# The package imports RUN_DEPS. knitr, rmarkdown and pandoc build the
+# vignette. Rmpfr, bit64 and future.batchtools serve tests that skip
+# without them, and pandoc only the vignette (make check): where they
+# cannot be installed, a message says so and deps goes on.
+RUN_DEPS := Rcpp jsonlite future future.apply progressr
+
 deps:
-	$(DEPS) Rcpp testthat knitr rmarkdown
-	$(DEPS) --optional Rmpfr bit64
+	$(DEPS) $(RUN_DEPS) testthat knitr rmarkdown
+	$(DEPS) --optional Rmpfr bit64 future.batchtools
 	$(DEPS) --deb --optional pandoc
 
 native-deps: deps
 	$(GTEST_FOUND) || $(DEPS) --deb libgtest-dev
 
 document:
-	$(DEPS) Rcpp roxygen2
+	$(DEPS) $(RUN_DEPS) roxygen2
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
 
 install: deps
@@ -116,7 +119,7 @@ test: deps
 	@$(call native_tests,$(TEST_LIB),$(NATIVE_BUILD))
 
 bench:
-	$(DEPS) Rcpp bench
+	$(DEPS) $(RUN_DEPS) bench
 	$(call install_into,$(BENCH_LIB))
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 

@@ -141,16 +141,13 @@ output_ranges <- function(total, ranges) {
   cbind(first = edges[-(n + 1)], count = diff(edges))
 }
 
-# The input samples that outputs first .. first + count - 1 take, from a
-# multiple of `align` on (see drop_needless()), of n samples: the start,
+# The input samples that outputs first .. first + count - 1 take, of n
+# samples, from a multiple of `align` on (see window_start()): the start,
 # the size and the number of the window's first output in the whole.
 input_window <- function(rate, first, count, n) {
-  needed <- min(ceiling((first * rate$down - length(rate$h) + 1) / rate$up),
-                floor(first * rate$down / rate$up), n)
-  start <- floor(max(0, needed) / rate$align) * rate$align
+  start <- window_start(rate, first, n)
   last <- if (count > 0) min(n - 1, floor((first + count - 1) * rate$down / rate$up)) else start - 1
-  list(start = start, size = max(0, last - start + 1),
-       shift = start / rate$align * (rate$up / gcd(rate$up, rate$down)))
+  list(start = start, size = max(0, last - start + 1), shift = window_shift(rate, start))
 }
 
 memory_range <- function(piece, rate) {

@@ -186,25 +186,16 @@ describe_shape <- function(x) {
 filter_outputs <- function(filter, end) {
   window <- filter$history
   if (is.null(window)) window <- if (is.complex(filter$h)) complex() else numeric()
-  shift <- filter$origin / filter$align * (filter$up / gcd(filter$up, filter$down))
   y <- .Call(tolmaven_upfirdn_range, window, filter$h, filter$up, filter$down,
-             filter$emitted - shift, end - filter$emitted)
+             filter$emitted - window_shift(filter, filter$origin),
+             end - filter$emitted)
   filter$emitted <- end
   list(y = y, filter = drop_needless(filter))
 }
 
-# Output k takes the samples from ceiling((k * down - length(h) + 1) / up)
-# on, and is output k - s * up / down of a window from sample s, so s may
-# be at most k * down / up (where k has no samples at all, with up above
-# length(h), that bound is the lower). The window starts at the multiple
-# of `align` at or below the first sample the next output may take (or
-# the next sample to come).
 drop_needless <- function(filter) {
   if (is.null(filter$history)) return(filter)
-  k <- filter$emitted
-  needed <- min(ceiling((k * filter$down - length(filter$h) + 1) / filter$up),
-                floor(k * filter$down / filter$up), filter$seen)
-  start <- floor(max(0, needed) / filter$align) * filter$align
+  start <- window_start(filter, filter$emitted, filter$seen)
   drop <- start - filter$origin
   if (drop > 0) {
     held <- filter$history
@@ -213,4 +204,23 @@ drop_needless <- function(filter) {
     filter$origin <- start
   }
   filter
+}
+
+# The first sample of a window for outputs from k on, of n samples so far
+# (`rate` a filter, or its taps, rates and `align`). Output k takes the
+# samples from ceiling((k * down - length(h) + 1) / up) on, and is output
+# k - s * up / down of a window from sample s, so s may be at most k *
+# down / up (where k has no samples at all, with up above length(h), that
+# bound is the lower). The window starts at the multiple of `align` at or
+# below the first sample output k may take, or the next sample to come.
+window_start <- function(rate, k, n) {
+  needed <- min(ceiling((k * rate$down - length(rate$h) + 1) / rate$up),
+                floor(k * rate$down / rate$up), n)
+  floor(max(0, needed) / rate$align) * rate$align
+}
+
+# The number in the whole signal of the first output of a window from
+# sample `start`, a multiple of `align`.
+window_shift <- function(rate, start) {
+  start / rate$align * (rate$up / gcd(rate$up, rate$down))
 }

@@ -14,6 +14,11 @@
 #' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
+#' * [upfirdn()]: multirate filtering of real and complex signals;
+#'   [upfirdn_filter()] the same a block at a time, keeping its state.
+#' * [read_sigmf()] and [write_sigmf()]: SigMF recordings;
+#'   [upfirdn_sigmf()] filters one of any size into another, and with
+#'   [upfirdn_split()] spreads the work over the caller's future plan.
 #'
 #' The vignette, `vignette("pulse-shaping", package = "tolmaven")`, shows the
 #' pulses, their spectra, a square-root pulse convolved with itself and an

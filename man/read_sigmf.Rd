@@ -63,9 +63,9 @@ bits, little-endian (\verb{_le}) or big-endian (\verb{_be}); the 8-bit types hav
 no suffix (\code{ci8}, \code{cu8}). Integer samples are read as the numbers
 stored, with no scale, and written rounded to the nearest whole number
 (halves to even); a value that the type cannot hold, \code{NA} among them,
-is an error. Float samples are read exactly and written as R's
-\code{writeBin()} writes them: doubles rounded once to single precision for
-the 32-bit types. A recording of \code{core:num_channels} channels (samples
+is an error. Float samples are read exactly and written as doubles
+rounded once to the nearest single-precision float for the 32-bit
+types. A recording of \code{core:num_channels} channels (samples
 interleaved channel by channel) reads as a matrix of one column per
 channel.
 

@@ -22,6 +22,11 @@ optional fractional delay.
 \item \code{\link[=rcosine]{rcosine()}} and \code{\link[=sqrtrcosine]{sqrtrcosine()}}: the reference formulas, computed
 exactly as written, with fixed rules at the special times.
 \item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
+\item \code{\link[=upfirdn]{upfirdn()}}: multirate filtering of real and complex signals;
+\code{\link[=upfirdn_filter]{upfirdn_filter()}} the same a block at a time, keeping its state.
+\item \code{\link[=read_sigmf]{read_sigmf()}} and \code{\link[=write_sigmf]{write_sigmf()}}: SigMF recordings;
+\code{\link[=upfirdn_sigmf]{upfirdn_sigmf()}} filters one of any size into another, and with
+\code{\link[=upfirdn_split]{upfirdn_split()}} spreads the work over the caller's future plan.
 }
 
 The vignette, \code{vignette("pulse-shaping", package = "tolmaven")}, shows the

@@ -66,22 +66,31 @@ bool little_endian_host() {
 // stored type T read with memcpy (bytes reversed where `swap`): the loop
 // the compiler makes plain loads of, for the common types.
 template <typename T, bool swap>
+inline double stored(const unsigned char* at) {
+  unsigned char v[sizeof(T)];
+  std::memcpy(v, at, sizeof(T));
+  if (swap) {
+    for (std::size_t k = 0; k < sizeof(T) / 2; ++k) std::swap(v[k], v[sizeof(T) - 1 - k]);
+  }
+  T t;
+  std::memcpy(&t, v, sizeof(T));
+  return static_cast<double>(t);
+}
+
+template <typename T, bool swap>
 void decode_as(const unsigned char* b, R_xlen_t n, R_xlen_t ch, R_xlen_t parts,
                double* y) {
+  if (ch == 1) {
+    // One channel: the values lie in the order they are stored.
+    for (R_xlen_t k = 0; k < n * parts; ++k) y[k] = stored<T, swap>(b + k * sizeof(T));
+    return;
+  }
   const R_xlen_t values = ch * parts;
   for (R_xlen_t c = 0; c < ch; ++c) {
     for (R_xlen_t i = 0; i < n; ++i) {
       for (R_xlen_t p = 0; p < parts; ++p) {
-        unsigned char v[sizeof(T)];
-        std::memcpy(v, b + (i * values + c * parts + p) * sizeof(T), sizeof(T));
-        if (swap) {
-          for (std::size_t k = 0; k < sizeof(T) / 2; ++k) {
-            std::swap(v[k], v[sizeof(T) - 1 - k]);
-          }
-        }
-        T t;
-        std::memcpy(&t, v, sizeof(T));
-        y[(c * n + i) * parts + p] = static_cast<double>(t);
+        y[(c * n + i) * parts + p] =
+            stored<T, swap>(b + (i * values + c * parts + p) * sizeof(T));
       }
     }
   }
