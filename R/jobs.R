@@ -81,12 +81,13 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
   close(target$con)
   target$con <- NULL
   make_file(target$temp$data, total * to$sample_bytes)
-  # Steps of at most `block` outputs, and about as many input samples.
-  steps <- output_ranges(total, ceiling(max(from$samples, total) / block))
+  # Steps of at most `block` outputs, and about as many input samples, at
+  # least one for each range.
+  steps <- output_ranges(total, max(ranges, ceiling(max(from$samples, total) / block)))
   progress <- progressr::progressor(steps = nrow(steps))
   job <- list(from = from, to = to, file = target$temp$data, rate = rate,
               progress = progress)
-  over_ranges(output_ranges(total, ranges), steps, job, file_range)
+  over_ranges(steps, ranges, job, file_range)
   finish_sigmf_output(target, out_meta)
   invisible(target$paths$meta)
 }
@@ -155,20 +156,17 @@ memory_range <- function(piece, rate) {
         piece$first, piece$count)
 }
 
-# job_range(range, steps, job) for each of the output ranges, in this
-# process for one range, else as futures; `steps` are the ranges of
-# outputs computed at once, which each range takes its share of.
-over_ranges <- function(parts, steps, job, job_range) {
-  pieces <- lapply(seq_len(nrow(parts)), function(i) {
-    lo <- parts[i, "first"]
-    hi <- lo + parts[i, "count"]
-    inside <- steps[, "first"] < hi & steps[, "first"] + steps[, "count"] > lo
-    s <- steps[inside, , drop = FALSE]
-    begin <- pmax(s[, "first"], lo)
-    cbind(first = begin, count = pmin(s[, "first"] + s[, "count"], hi) - begin)
+# job_range(steps, job) for each of `ranges` runs of consecutive rows of
+# `steps` (ranges of outputs computed at once): in this process for one
+# range, else as futures.
+over_ranges <- function(steps, ranges, job, job_range) {
+  n <- min(ranges, nrow(steps))
+  run <- floor((seq_len(nrow(steps)) - 1) * n / nrow(steps))
+  pieces <- lapply(split(seq_len(nrow(steps)), run), function(rows) {
+    steps[rows, , drop = FALSE]
   })
   if (length(pieces) == 1L) return(invisible(job_range(pieces[[1]], job)))
-  future.apply::future_lapply(pieces, job_range, job = job, future.seed = NULL)
+  future.apply::future_lapply(unname(pieces), job_range, job = job, future.seed = NULL)
   invisible()
 }
 

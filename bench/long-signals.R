@@ -66,6 +66,7 @@ file_rows <- function() {
   jobs <- lapply(1:3, function(round) {
     list(one = file_job(input, taps, 1, 1), four = file_job(input, taps, 4, 4))
   })
+  if (nzchar(Sys.getenv("BENCH_VERBOSE"))) str(jobs)
   one <- sapply(jobs, function(j) j$one)
   four <- sapply(jobs, function(j) j$four)
   job_seconds <- median(one[1, ])
@@ -78,8 +79,8 @@ file_rows <- function() {
   # upfirdn() in memory on the recording's first 2^25 samples (512 MiB as
   # complex doubles), with and without reading them.
   held <- 2^25
-  read_time <- median(replicate(3, system.time(
-    x <- read_sigmf(input, 0, held))[["elapsed"]]))
+  read_time <- median(replicate(3, system.time(read_sigmf(input, 0, held))[["elapsed"]]))
+  x <- read_sigmf(input, 0, held)
   filter_time <- median(replicate(5, system.time(
     upfirdn(x, h, down = 4))[["elapsed"]]))
   rate <- function(n, s) sprintf("%.0f M samples/s", n / s / 1e6)

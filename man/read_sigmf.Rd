@@ -96,8 +96,7 @@ path <- file.path(tempdir(), "tone")
 x <- exp(2i * pi * (0:7) / 8)
 write_sigmf(x, path, datatype = "cf32_le", sample_rate = 8000)
 read_sigmf(path, start = 2, count = 3)
-#> [1]  0.000000e+00+1.000000e+00i -7.071068e-01+7.071068e-01i
-#> [3] -1.000000e+00-8.742278e-08i
+#> [1]  0.0000000+1.0000000i -0.7071068+0.7071068i -1.0000000+0.0000000i
 read_sigmf_meta(path)$global[["core:sample_rate"]]
 #> [1] 8000
 }

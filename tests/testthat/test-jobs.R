@@ -89,6 +89,29 @@ test_that("the filtered recording's metadata says what was done", {
   expect_false(any(grepl("^(real|x)", list.files(folder, all.files = TRUE))))
 })
 
+test_that("a file job reports its progress a block at a time", {
+  folder <- new_folder()
+  old <- options(progressr.enable = TRUE)
+  on.exit({
+    options(old)
+    unlink(folder, recursive = TRUE)
+  })
+  future::plan(future::sequential)
+  input <- make_recording(folder, "in", 1000)
+  for (ranges in c(1, 2)) {
+    updates <- list()
+    note <- function(p) {
+      if (identical(p$type, "update")) updates[[length(updates) + 1L]] <<- p$amount
+    }
+    withCallingHandlers(
+      upfirdn_sigmf(input, file.path(folder, "out"), c(1, 2, 3), block = 100,
+                    ranges = ranges),
+      progression = note)
+    # 1002 outputs in steps of at most 100.
+    expect_identical(unlist(updates), rep(1, 11), info = ranges)
+  }
+})
+
 test_that("a file job stopped at a time limit leaves no file and holds no memory", {
   skip_on_cran()
   folder <- new_folder()

@@ -72,6 +72,9 @@ test_that("a recording read and written again is the same bytes' meaning", {
   expect_identical(readBin(paste0(copy, ".sigmf-data"), "raw", 100),
                    readBin(fixture("two-channels.sigmf-data"), "raw", 100))
   expect_identical(read_sigmf_meta(copy), read_sigmf_meta(fixture("two-channels")))
+  # Integer types take the nearest whole number, halves to even.
+  write_sigmf(c(0.5, 1.5, 2.5, -0.5, -1.5, 126.7), copy, datatype = "ri8")
+  expect_identical(read_sigmf(copy), c(0, 2, 2, 0, -2, 127))
   # Without metadata: a lossless type, the rate and description given.
   write_sigmf(c(0.1, -2), copy, sample_rate = 1e6 / 3, description = "two")
   expect_identical(read_sigmf(copy), c(0.1, -2))
