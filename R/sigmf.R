@@ -54,9 +54,10 @@
 #' @section Errors:
 #' Each names the file: a missing meta or data file, a meta file that is
 #' not JSON or lacks `global` and its `core:datatype`, a datatype not
-#' read here, a data file that is not a whole number of samples, a range
-#' beyond the end of the data, and a data file that ends before a read
-#' does.
+#' read here, a data file that is not a whole number of samples, captures
+#' or annotations past the end of the data (a truncated data file), a
+#' range beyond the end of the data, and a data file that ends before a
+#' read does.
 #' @seealso [upfirdn_sigmf()] to filter a recording on file.
 #' @export
 #' @examples
@@ -171,7 +172,8 @@ sigmf_layout <- function(meta, paths, size = NULL) {
   }
   values <- channels * (1L + type$complex)
   sample_bytes <- values * type$size
-  if (is.null(size)) {
+  reading <- is.null(size)
+  if (reading) {
     if (!file.exists(data)) stop_sigmf("The SigMF data file %s does not exist.", data)
     size <- file.size(data)
     if (size %% sample_bytes != 0) {
@@ -181,8 +183,27 @@ sigmf_layout <- function(meta, paths, size = NULL) {
                  type$name, channels)
     }
   }
+  samples <- size / sample_bytes
+  if (reading) check_segments(meta, samples, data)
   c(type, list(data = data, channels = channels, values = values,
-               sample_bytes = sample_bytes, samples = size / sample_bytes))
+               sample_bytes = sample_bytes, samples = samples))
+}
+
+# Captures and annotations must lie within the data: one that reaches
+# past its end says that the data file was cut short.
+check_segments <- function(meta, samples, data) {
+  ends <- vapply(c(meta$captures, meta$annotations), function(item) {
+    start <- item[["core:sample_start"]]
+    count <- item[["core:sample_count"]]
+    if (!is.numeric(start)) return(0)
+    start + if (is.numeric(count)) count else 0
+  }, 0)
+  if (length(ends) > 0 && max(ends) > samples) {
+    stop_sigmf(paste("The SigMF data file %s holds %s samples, but its metadata",
+                     "describes samples up to %s: the data file is truncated."),
+               data, format(samples, scientific = FALSE),
+               format(max(ends) - 1, scientific = FALSE))
+  }
 }
 
 check_range <- function(layout, start, count) {

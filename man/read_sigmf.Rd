@@ -86,9 +86,10 @@ segments) are refused, and so are \code{.sigmf} archives.
 
 Each names the file: a missing meta or data file, a meta file that is
 not JSON or lacks \code{global} and its \code{core:datatype}, a datatype not
-read here, a data file that is not a whole number of samples, a range
-beyond the end of the data, and a data file that ends before a read
-does.
+read here, a data file that is not a whole number of samples, captures
+or annotations past the end of the data (a truncated data file), a
+range beyond the end of the data, and a data file that ends before a
+read does.
 }
 
 \examples{

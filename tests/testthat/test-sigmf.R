@@ -110,6 +110,9 @@ test_that("malformed recordings are refused with the file named", {
          "partial.sigmf-data' holds 12 bytes, not a whole number of samples of 8 bytes"),
     list(make("short", global("ci16_be"), raw(12)), function(p) read_sigmf(p, 2, 2),
          "short.sigmf-data' holds 3 samples; samples 2 to 3 are beyond its end"),
+    list(make("cut", readLines(fixture("two-channels.sigmf-meta")),
+              readBin(fixture("two-channels.sigmf-data"), "raw", 16)), "read_sigmf",
+         "cut.sigmf-data' holds 2 samples, but its metadata describes samples up to 2: the data file is truncated."),
     list(make("headers", paste0('{"global": {"core:datatype": "ri8"}, "captures": ',
                                 '[{"core:sample_start": 0, "core:header_bytes": 4}]}')),
          "read_sigmf", "headers.sigmf-meta' has captures with `core:header_bytes`")
