@@ -50,6 +50,7 @@
 #' @return `upfirdn_sigmf()`: the output's meta file name, invisibly.
 #'   `upfirdn_split()`: what `upfirdn(x, h, up, down)` returns.
 #' @seealso [upfirdn_filter()] for a signal that arrives in blocks.
+#' @importFrom future nbrOfWorkers
 #' @export
 #' @examples
 #' input <- file.path(tempdir(), "symbols")
