@@ -116,9 +116,10 @@ test_that("a file job stopped at a time limit leaves no file and holds no memory
   skip_on_cran()
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
-  input <- make_recording(folder, "in", 2e6)
+  # About 1.6e9 multiply-adds: far longer than the limit on any machine.
+  input <- make_recording(folder, "in", 4e6)
   before <- list.files(folder, all.files = TRUE, no.. = TRUE)
-  h <- spread_doubles(101)
+  h <- spread_doubles(201)
   used <- used_mb()
   stopped <- under_time_limit(function() {
     upfirdn_sigmf(input, file.path(folder, "out"), h, block = 2^16, ranges = 1)
