@@ -104,12 +104,15 @@ test_that("a copied state and one resumed in another session continue alike", {
 
 test_that("a matrix of channels is filtered alike, column by column", {
   set.seed(7)
-  x <- matrix(spread_doubles(600), ncol = 3, dimnames = list(NULL, c("a", "b", "c")))
+  real <- matrix(spread_doubles(600), ncol = 3, dimnames = list(NULL, c("a", "b", "c")))
+  signals <- list(real, real + 1i * spread_doubles(600))
   h <- spread_doubles(12)
-  for (rates in list(c(1, 1), c(4, 1), c(2, 3))) {
-    f <- upfirdn_filter(h, rates[[1]], rates[[2]])
-    y <- with_tail(run_blocks(f, x, c(0, 7, 1, 150, 42)))
-    expect_identical_bits(y, upfirdn(x, h, rates[[1]], rates[[2]]))
+  for (x in signals) {
+    for (rates in list(c(1, 1), c(4, 1), c(2, 3))) {
+      f <- upfirdn_filter(h, rates[[1]], rates[[2]])
+      y <- with_tail(run_blocks(f, x, c(0, 7, 1, 150, 42)))
+      expect_identical_bits(y, upfirdn(x, h, rates[[1]], rates[[2]]))
+    }
   }
 })
 
