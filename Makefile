@@ -83,12 +83,14 @@ native_tests = \
 	native-test bench ber-curves \
 	accuracy-scan check sanitize valgrind check-flags check-baseline
 
-# knitr, rmarkdown and pandoc build the vignette. Rmpfr, bit64 and
-# future.batchtools serve tests that skip without them, and pandoc only the
-# vignette (make check): where they cannot be installed, a message says so
-# and deps goes on.
+# The package imports RUN_DEPS. knitr, rmarkdown and pandoc build the
+# vignette. Rmpfr, bit64 and future.batchtools serve tests that skip
+# without them, and pandoc only the vignette (make check): where they
+# cannot be installed, a message says so and deps goes on.
+RUN_DEPS := Rcpp jsonlite future future.apply progressr
+
 deps:
-	$(DEPS) Rcpp future future.apply progressr testthat knitr rmarkdown
+	$(DEPS) $(RUN_DEPS) testthat knitr rmarkdown
 	$(DEPS) --optional Rmpfr bit64 future.batchtools
 	$(DEPS) --deb --optional pandoc
 
@@ -96,7 +98,7 @@ native-deps: deps
 	$(GTEST_FOUND) || $(DEPS) --deb libgtest-dev
 
 document:
-	$(DEPS) Rcpp roxygen2
+	$(DEPS) $(RUN_DEPS) roxygen2
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
 
 install: deps
@@ -129,7 +131,7 @@ documented-output: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	$(call documented_output,$(TEST_LIB))
 
 bench:
-	$(DEPS) Rcpp bench
+	$(DEPS) $(RUN_DEPS) bench
 	$(call install_into,$(BENCH_LIB))
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 

@@ -19,6 +19,11 @@
 #' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
+#' * [upfirdn()]: multirate filtering of real and complex signals;
+#'   [upfirdn_filter()] the same a block at a time, keeping its state.
+#' * [read_sigmf()] and [write_sigmf()]: SigMF recordings;
+#'   [upfirdn_sigmf()] filters one of any size into another, and with
+#'   [upfirdn_split()] spreads the work over the caller's future plan.
 #' * [pulse_spectrum()]: the pulses' spectra in closed form;
 #'   [freq_response()]: the response of filter taps, with dB, phase, group
 #'   delay and a plot method; [welch()]: the power spectral density of a

@@ -34,13 +34,13 @@ seconds <- function(f, calls) {
   as.numeric(bench::hires_time() - start) / calls
 }
 
-# Times ours and then each of the others in every round. Returns the
-# median seconds of ours and of each other, and the median per-round ratio
-# of ours to each other.
-race <- function(ours, others, calls = 1L) {
+# Times ours and then each of the others in every round (of `times`,
+# fewer for the long ones). Returns the median seconds of ours and of each
+# other, and the median per-round ratio of ours to each other.
+race <- function(ours, others, calls = 1L, times = rounds) {
   contenders <- c(list(ours), others)
   for (f in contenders) f()
-  times <- vapply(seq_len(rounds), function(r) {
+  times <- vapply(seq_len(times), function(r) {
     vapply(contenders, seconds, 0, calls = calls)
   }, numeric(length(contenders)))
   list(ours = median(times[1, ]),
@@ -285,6 +285,7 @@ conv_rows(native, 4000, 4000, 0.70)
 conv_rows(native, 1e5, 1001, 0.70)
 conv_rows(native, 1e6, 8, 0.35)
 upfirdn_rows(native)
+source("bench/long-signals.R")
 
 # Mapping and hard decisions of 1e6 symbols against plain R.
 link_decision_rows <- function(M) {

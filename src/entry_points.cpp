@@ -101,6 +101,9 @@ static const R_CallMethodDef call_entries[] = {
     {"tolmaven_bit_llrs",         (DL_FUNC) &tolmaven_bit_llrs,         5},
     {"tolmaven_bit_errors",       (DL_FUNC) &tolmaven_bit_errors,       3},
     {"tolmaven_add_noise",        (DL_FUNC) &tolmaven_add_noise,        3},
+    {"tolmaven_upfirdn_range",    (DL_FUNC) &tolmaven_upfirdn_range,    6},
+    {"tolmaven_decode_samples",   (DL_FUNC) &tolmaven_decode_samples,   6},
+    {"tolmaven_encode_samples",   (DL_FUNC) &tolmaven_encode_samples,   5},
     {NULL, NULL, 0}};
 
 // The kernels for other packages, fetched with R_GetCCallable("tolmaven",

@@ -26,6 +26,18 @@ SEXP tolmaven_check_argument(SEXP x, SEXP want);
 
 SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down);
 
+// Outputs first .. first + count - 1 of upfirdn(x, h, up, down), for the
+// stateful filter and the split jobs; its R callers check the arguments,
+// and it stops with an R error for what they must not pass.
+SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down, SEXP first,
+                            SEXP count);
+
+// SigMF samples from raw bytes and to them (see samples.cpp).
+SEXP tolmaven_decode_samples(SEXP bytes, SEXP kind, SEXP size, SEXP big,
+                             SEXP complex, SEXP channels);
+SEXP tolmaven_encode_samples(SEXP x, SEXP kind, SEXP size, SEXP big,
+                             SEXP complex);
+
 }  // extern "C"
 
 namespace tolmaven {
@@ -37,6 +49,11 @@ namespace tolmaven {
 // too long for R. Between ranges of about a millisecond of work it lets R
 // check for an interrupt.
 SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column);
+
+// Outputs first .. first + count - 1 of the same (of each column, into a
+// matrix of count rows), for a range inside the result.
+SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
+                          bool by_column, R_xlen_t first, R_xlen_t count);
 
 namespace native {
 // upfirdn of doubles for native callers (registered as "upfirdn"): an

@@ -962,24 +962,32 @@ double* doubles_of(SEXP v) {
 }  // namespace
 
 SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
+  const bool matrix = by_column && Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
+  const std::size_t length = kernel::upfirdn_length(rows, Rf_xlength(h), up, down);
+  if (length == std::size_t(-1) ||
+      static_cast<double>(length) * cols > static_cast<double>(R_XLEN_T_MAX) ||
+      (matrix && length > static_cast<std::size_t>(INT_MAX))) {
+    return R_NilValue;
+  }
+  return upfirdn_range_values(x, h, up, down, by_column, 0,
+                              static_cast<R_xlen_t>(length));
+}
+
+SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
+                          bool by_column, R_xlen_t first, R_xlen_t count) {
   const bool x_complex = TYPEOF(x) == CPLXSXP;
   const bool h_complex = TYPEOF(h) == CPLXSXP;
   const bool matrix = by_column && Rf_isMatrix(x);
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
   const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
   const R_xlen_t m = Rf_xlength(h);
-  const std::size_t length = kernel::upfirdn_length(rows, m, up, down);
-  if (length == std::size_t(-1) ||
-      static_cast<double>(length) * cols > static_cast<double>(R_XLEN_T_MAX) ||
-      (matrix && length > static_cast<std::size_t>(INT_MAX))) {
-    return R_NilValue;
-  }
-  const R_xlen_t len = static_cast<R_xlen_t>(length);
   SEXP out = PROTECT(Rf_allocVector(x_complex || h_complex ? CPLXSXP : REALSXP,
-                                    len * cols));
+                                    count * cols));
   if (matrix) {
     SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
-    INTEGER(dim)[0] = static_cast<int>(len);
+    INTEGER(dim)[0] = static_cast<int>(count);
     INTEGER(dim)[1] = static_cast<int>(cols);
     Rf_setAttrib(out, R_DimSymbol, dim);
     SEXP names = Rf_getAttrib(x, R_DimNamesSymbol);
@@ -1001,16 +1009,16 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
   const double work = std::ceil(m / up) * y_doubles * (h_complex ? 2 : 1);
   const R_xlen_t per_range = std::max<R_xlen_t>(
       kBlock, static_cast<R_xlen_t>(kConvWork / std::max(1.0, work)));
-  in_ranges(len * cols, per_range, [=](R_xlen_t first, R_xlen_t count) {
+  in_ranges(count * cols, per_range, [=](R_xlen_t at, R_xlen_t size) {
     // The range may cross from one column into the next.
-    while (count > 0) {
-      const R_xlen_t col = first / len;
-      const R_xlen_t k = first % len;
-      const R_xlen_t size = std::min(count, len - k);
+    while (size > 0) {
+      const R_xlen_t col = at / count;
+      const R_xlen_t k = at % count;
+      const R_xlen_t run = std::min(size, count - k);
       kernel::upfirdn(xs + col * rows * x_doubles, rows, x_complex, hs, m,
-                      h_complex, up, down, k, size, y + first * y_doubles);
-      first += size;
-      count -= size;
+                      h_complex, up, down, first + k, run, y + at * y_doubles);
+      at += run;
+      size -= run;
     }
   });
   UNPROTECT(1);
