@@ -959,8 +959,44 @@ double* doubles_of(SEXP v) {
   return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
 }
 
+// The shape of upfirdn's result: len rows for each of cols columns of x,
+// a matrix with x's column names when matrix is set.
+struct ResultShape {
+  SEXP x;
+  SEXPTYPE type;
+  R_xlen_t len;
+  R_xlen_t cols;
+  bool matrix;
+};
+
+// The result vector with its dim and dimnames, for Rcpp::unwindProtect:
+// each allocation here may raise an R error.
+SEXP new_result(void* data) {
+  const ResultShape& shape = *static_cast<ResultShape*>(data);
+  SEXP out = PROTECT(Rf_allocVector(shape.type, shape.len * shape.cols));
+  if (shape.matrix) {
+    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(dim)[0] = static_cast<int>(shape.len);
+    INTEGER(dim)[1] = static_cast<int>(shape.cols);
+    Rf_setAttrib(out, R_DimSymbol, dim);
+    SEXP names = Rf_getAttrib(shape.x, R_DimNamesSymbol);
+    if (names != R_NilValue && VECTOR_ELT(names, 1) != R_NilValue) {
+      SEXP kept = PROTECT(Rf_allocVector(VECSXP, 2));
+      SET_VECTOR_ELT(kept, 1, VECTOR_ELT(names, 1));
+      Rf_setAttrib(out, R_DimNamesSymbol, kept);
+      UNPROTECT(1);
+    }
+    UNPROTECT(1);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
 }  // namespace
 
+// Every call into R here that may raise an R error runs under the unwind
+// protection, so a failed allocation or an interrupt unwinds the callers'
+// C++ frames (a native client's among them) as Rcpp::LongjumpException.
 SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
   const bool x_complex = TYPEOF(x) == CPLXSXP;
   const bool h_complex = TYPEOF(h) == CPLXSXP;
@@ -975,22 +1011,9 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
     return R_NilValue;
   }
   const R_xlen_t len = static_cast<R_xlen_t>(length);
-  SEXP out = PROTECT(Rf_allocVector(x_complex || h_complex ? CPLXSXP : REALSXP,
-                                    len * cols));
-  if (matrix) {
-    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
-    INTEGER(dim)[0] = static_cast<int>(len);
-    INTEGER(dim)[1] = static_cast<int>(cols);
-    Rf_setAttrib(out, R_DimSymbol, dim);
-    SEXP names = Rf_getAttrib(x, R_DimNamesSymbol);
-    if (names != R_NilValue && VECTOR_ELT(names, 1) != R_NilValue) {
-      SEXP kept = PROTECT(Rf_allocVector(VECSXP, 2));
-      SET_VECTOR_ELT(kept, 1, VECTOR_ELT(names, 1));
-      Rf_setAttrib(out, R_DimNamesSymbol, kept);
-      UNPROTECT(1);
-    }
-    UNPROTECT(1);
-  }
+  ResultShape shape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
+                    len, cols, matrix};
+  Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
   const double* xs = doubles_of(x);
   const double* hs = doubles_of(h);
   double* y = doubles_of(out);
@@ -1013,7 +1036,6 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
       count -= size;
     }
   });
-  UNPROTECT(1);
   return out;
 }
 
