@@ -219,7 +219,8 @@ valgrind: deps
 #                        multiply-adds wherever the sources do not forbid
 #                        it. Also: every source file includes strict_fp.h
 #                        first, and builds with -ffast-math and the like
-#                        fail with that header's message.
+#                        fail with that header's message, and builds
+#                        linked with -ffast-math with configure's.
 #   make check-baseline  -DTOLMAVEN_BASELINE_ONLY: no AVX2 clones (nm must
 #                        find none), so the baseline code runs on an AVX2
 #                        machine too.
@@ -227,7 +228,10 @@ FLAGS_DIR     := $(CURDIR)/build/flags
 FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
 BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
-REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations
+REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations \
+	-fsingle-precision-constant
+# Link flags that change the floating-point environment of the R process.
+REFUSED_LDFLAGS := -ffast-math
 TEST_DLL      := $(TEST_LIB)/tolmaven/libs/tolmaven.so
 
 # $(call flags_install,NAME,MAKEVARS): this checkout built with the user
@@ -270,6 +274,15 @@ check-flags: deps $(TEST_DLL)
 	  grep -m1 -F "tolmaven cannot be built with $$flag" "$$log" || \
 	    { cat "$$log" >&2; echo "the build with $$flag failed for another reason" >&2; exit 1; }; \
 	  echo "a build with $$flag is refused, as it must be"; \
+	done
+	@for flag in $(REFUSED_LDFLAGS); do \
+	  log="$(FLAGS_DIR)/refused/link$$flag.log"; \
+	  if ( $(call flags_install,refused,LDFLAGS = $$flag) ) > "$$log" 2>&1; then \
+	    echo "a build linked with $$flag was not refused (see $$log)" >&2; exit 1; \
+	  fi; \
+	  grep -m1 -F "tolmaven cannot be linked with $$flag" "$$log" || \
+	    { cat "$$log" >&2; echo "the build linked with $$flag failed for another reason" >&2; exit 1; }; \
+	  echo "a build linked with $$flag is refused, as it must be"; \
 	done
 
 check-baseline: deps $(TEST_DLL)
