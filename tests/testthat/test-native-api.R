@@ -141,3 +141,28 @@ test_that("every wrapper unwinds a client's frame on a failed allocation and at 
   expect_identical(client$client_counted_call("upfirdn", c(1, 2), 1, 2L), c(1, 0, 2))
   expect_identical(client$client_unwound(), c(1L, 0L))
 })
+
+test_that("a buffer function called off R's thread before connect() fails safely", {
+  skip_on_cran()
+  skip_on_os("windows")  # where the header cannot tell threads apart
+  # A fresh child R: rcosine() refuses, connect() then lets it work, and in
+  # a second child sinc(), which cannot refuse, stops with a message that
+  # names connect() instead of calling R from the wrong thread.
+  compile <- c(
+    "Sys.setenv(PKG_LIBS = '-pthread')",
+    "client <- new.env()",
+    "Rcpp::sourceCpp(commandArgs(TRUE)[1], env = client, showOutput = FALSE)"
+  )
+  fixture <- test_path("fixtures", "api-client.cpp")
+  refused <- run_in_child(c(compile,
+    "before <- client$client_worker_pulse(c(0, 8))",
+    "client$client_connect()",
+    "cat(before, client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(0))"
+  ), fixture, stderr = FALSE)
+  expect_identical(refused, "FALSE TRUE 1")
+  stopped <- suppressWarnings(run_in_child(c(compile,
+    "client$client_worker_sinc(c(0, 1))", "cat('went on')"), fixture))
+  expect_match(paste(stopped, collapse = "\n"),
+               "tolmaven::sinc\\(\\) was called from a thread other than R's before tolmaven::connect\\(\\)")
+  expect_false(any(grepl("went on", stopped)))
+})
