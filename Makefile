@@ -80,7 +80,7 @@ native_tests = \
 	fi
 
 .PHONY: deps native-deps document install demo figures test native-test bench \
-	accuracy-scan check sanitize valgrind check-flags check-baseline
+	interrupt-trials accuracy-scan check sanitize valgrind check-flags check-baseline
 
 # knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
 # tests that skip without them, and pandoc only the vignette (make check):
@@ -123,6 +123,12 @@ bench:
 # pulse_taps() over the whole grid of designs against Rmpfr (a few minutes).
 accuracy-scan: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/accuracy-scan.R
+
+# Every exported function on 1e8 elements, interrupted by SIGINT at random
+# times, 20 calls each: each must stop within 0.5 s and hold nothing
+# afterwards (several minutes; needs a few GB of memory).
+interrupt-trials: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/interrupt-trials.R
 
 # The program reaches tolmaven both ways: linked, and through the routines
 # it registers once its namespace is loaded from TOLMAVEN_LIB.
