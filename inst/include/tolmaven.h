@@ -21,8 +21,8 @@
 //   buffer function from another thread. Called from another thread
 //   before that (where the platform tells threads apart: Linux, macOS),
 //   rcosine(), sqrtrcosine() and upfirdn() return false and write
-//   nothing, while sinc() and conv(), which return nothing, stop the
-//   process with a message that names connect().
+//   nothing, while sinc() and conv(), which return nothing, fill their
+//   outputs with NaN; none calls R from the wrong thread.
 // - Buffers: `out` of the element-wise functions (rcosine, sqrtrcosine,
 //   sinc) may be their input itself, for an in-place call, but must not
 //   overlap it otherwise; `out` of conv() and upfirdn() must not overlap
@@ -50,8 +50,7 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
 #if defined(__linux__)
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -169,19 +168,14 @@ inline const Routines* buffer_routines() {
 }
 
 // For the buffer functions that return nothing: before connect() on
-// another thread there is no way to fail but to stop the process, with
-// the reason.
-inline const Routines& buffer_routines_or_abort(const char* function) {
-  const Routines* r = buffer_routines();
-  if (r == NULL) {
-    std::fprintf(stderr,
-                 "tolmaven::%s() was called from a thread other than R's "
-                 "before tolmaven::connect(): call tolmaven::connect() on R's "
-                 "main thread first\n",
-                 function);
-    std::abort();
+// another thread they fill out[0 .. count - 1] with NaN instead, where
+// stopping the process would take R with it.
+inline bool buffers_or_nan(double* out, std::size_t count) {
+  if (buffer_routines() != NULL) return true;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = std::numeric_limits<double>::quiet_NaN();
   }
-  return *r;
+  return false;
 }
 
 }  // namespace detail
@@ -214,7 +208,7 @@ inline bool sqrtrcosine(const double* t, std::size_t n, double alpha,
 
 // sin(x) / x element by element, exactly 1 where x is zero.
 inline void sinc(const double* x, std::size_t n, double* out) {
-  detail::buffer_routines_or_abort("sinc").sinc_buffers(x, n, out);
+  if (detail::buffers_or_nan(out, n)) detail::routines().sinc_buffers(x, n, out);
 }
 
 // The number of elements of the full convolution of n and m elements:
@@ -231,8 +225,9 @@ inline std::size_t conv_length(std::size_t n, std::size_t m) {
 inline void conv(const double* x, std::size_t n, const double* h,
                  std::size_t m, std::size_t first, std::size_t count,
                  double* out) {
-  detail::buffer_routines_or_abort("conv").conv_buffers(x, n, h, m, first, count,
-                                                        out);
+  if (detail::buffers_or_nan(out, count)) {
+    detail::routines().conv_buffers(x, n, h, m, first, count, out);
+  }
 }
 
 // The number of elements of upfirdn() of n samples with m taps:

@@ -145,24 +145,17 @@ test_that("every wrapper unwinds a client's frame on a failed allocation and at 
 test_that("a buffer function called off R's thread before connect() fails safely", {
   skip_on_cran()
   skip_on_os("windows")  # where the header cannot tell threads apart
-  # A fresh child R: rcosine() refuses, connect() then lets it work, and in
-  # a second child sinc(), which cannot refuse, stops with a message that
-  # names connect() instead of calling R from the wrong thread.
-  compile <- c(
+  # In a fresh child R, from a thread of the client's own: rcosine()
+  # refuses and sinc(), which cannot refuse, gives NaN, instead of calling
+  # R from the wrong thread; after connect() both work.
+  out <- run_in_child(c(
     "Sys.setenv(PKG_LIBS = '-pthread')",
     "client <- new.env()",
-    "Rcpp::sourceCpp(commandArgs(TRUE)[1], env = client, showOutput = FALSE)"
-  )
-  fixture <- test_path("fixtures", "api-client.cpp")
-  refused <- run_in_child(c(compile,
-    "before <- client$client_worker_pulse(c(0, 8))",
+    "Rcpp::sourceCpp(commandArgs(TRUE)[1], env = client, showOutput = FALSE)",
+    "before <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(c(0, 1)))",
     "client$client_connect()",
-    "cat(before, client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(0))"
-  ), fixture, stderr = FALSE)
-  expect_identical(refused, "FALSE TRUE 1")
-  stopped <- suppressWarnings(run_in_child(c(compile,
-    "client$client_worker_sinc(c(0, 1))", "cat('went on')"), fixture))
-  expect_match(paste(stopped, collapse = "\n"),
-               "tolmaven::sinc\\(\\) was called from a thread other than R's before tolmaven::connect\\(\\)")
-  expect_false(any(grepl("went on", stopped)))
+    "after <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(0))",
+    "cat(before, after)"
+  ), test_path("fixtures", "api-client.cpp"), stderr = FALSE)
+  expect_identical(out, "0 NaN NaN 1 1")  # c() makes the logicals numbers
 })
