@@ -235,7 +235,9 @@ test_that("a bad argument's message names it and what was given", {
 test_that("a long upfirdn() stops at a time limit, leaves memory as it was, and the next call works", {
   skip_on_cran()
   set.seed(27)
-  x <- rnorm(2e6)
+  # Long enough that half the whole call (about 0.4 s for complex taps)
+  # stays well above the time to stop (about 0.05 s) on a busy machine.
+  x <- rnorm(6e6)
   calls <- list(real = function(x) upfirdn(x, rnorm(2001), up = 2),
                 complex_taps = function(x) upfirdn(x, complex(real = rnorm(1001),
                                                               imaginary = rnorm(1001)), down = 3))
