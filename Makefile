@@ -80,7 +80,7 @@ native_tests = \
 	fi
 
 .PHONY: deps native-deps document install demo figures test documented-output \
-	native-test bench ber-curves \
+	native-test bench ber-curves interrupt-trials \
 	accuracy-scan check sanitize valgrind check-flags check-baseline
 
 # The package imports RUN_DEPS. knitr, rmarkdown and pandoc build the
@@ -144,6 +144,12 @@ accuracy-scan: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 BER_WORKERS ?= 8
 ber-curves: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/ber-curves.R $(BER_WORKERS)
+
+# Every exported function on 1e8 elements, interrupted by SIGINT at random
+# times, 20 calls each: each must stop within 0.5 s and hold nothing
+# afterwards (several minutes; needs a few GB of memory).
+interrupt-trials: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/interrupt-trials.R
 
 # The program reaches tolmaven both ways: linked, and through the routines
 # it registers once its namespace is loaded from TOLMAVEN_LIB.
@@ -240,7 +246,8 @@ valgrind: deps
 #                        multiply-adds wherever the sources do not forbid
 #                        it. Also: every source file includes strict_fp.h
 #                        first, and builds with -ffast-math and the like
-#                        fail with that header's message.
+#                        fail with that header's message, and builds
+#                        linked with -ffast-math with configure's.
 #   make check-baseline  -DTOLMAVEN_BASELINE_ONLY: no AVX2 clones (nm must
 #                        find none), so the baseline code runs on an AVX2
 #                        machine too.
@@ -248,7 +255,10 @@ FLAGS_DIR     := $(CURDIR)/build/flags
 FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|constellation
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
 BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
-REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations
+REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations \
+	-fsingle-precision-constant
+# Link flags that change the floating-point environment of the R process.
+REFUSED_LDFLAGS := -ffast-math
 TEST_DLL      := $(TEST_LIB)/tolmaven/libs/tolmaven.so
 
 # $(call flags_install,NAME,MAKEVARS): this checkout built with the user
@@ -291,6 +301,15 @@ check-flags: deps $(TEST_DLL)
 	  grep -m1 -F "tolmaven cannot be built with $$flag" "$$log" || \
 	    { cat "$$log" >&2; echo "the build with $$flag failed for another reason" >&2; exit 1; }; \
 	  echo "a build with $$flag is refused, as it must be"; \
+	done
+	@for flag in $(REFUSED_LDFLAGS); do \
+	  log="$(FLAGS_DIR)/refused/link$$flag.log"; \
+	  if ( $(call flags_install,refused,LDFLAGS = $$flag) ) > "$$log" 2>&1; then \
+	    echo "a build linked with $$flag was not refused (see $$log)" >&2; exit 1; \
+	  fi; \
+	  grep -m1 -F "tolmaven cannot be linked with $$flag" "$$log" || \
+	    { cat "$$log" >&2; echo "the build linked with $$flag failed for another reason" >&2; exit 1; }; \
+	  echo "a build linked with $$flag is refused, as it must be"; \
 	done
 
 check-baseline: deps $(TEST_DLL)

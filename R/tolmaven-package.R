@@ -173,3 +173,17 @@
 #' @useDynLib tolmaven, .registration = TRUE
 #' @importFrom Rcpp evalCpp
 "_PACKAGE"
+
+# A shared library linked with -ffast-math (in LDFLAGS, say) sets the
+# processor to flush subnormal numbers to zero as it loads, for the whole
+# R process: R's own arithmetic then changes, and so do the kernels'
+# results. configure refuses such a build; this catches one made past it.
+.onLoad <- function(libname, pkgname) {
+  smallest_normal <- 2.2250738585072014e-308
+  if (smallest_normal / 4 == 0) {
+    stop("R's arithmetic flushes subnormal numbers to zero now that tolmaven's ",
+         "library is loaded: it (or another library in this R process) was ",
+         "linked with flags such as -ffast-math. Reinstall tolmaven without them.",
+         call. = FALSE)
+  }
+}

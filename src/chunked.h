@@ -115,11 +115,14 @@ TOLMAVEN_WIDEST_VECTORS void finish(const Kernel& kernel, const Chunk& c,
   }
 }
 
-// y[i] = kernel.sample(x[i]) for i < n, by the passes above.
+// y[i] = kernel.sample(x[i]) for i < n, by the passes above; y may be x.
 template <typename Kernel>
 void evaluate(const Kernel& kernel, const double* x, double* y, R_xlen_t n) {
   Chunk c;
   int flagged[kChunkSize];
+  // The flagged samples' times, read before finish writes y: y may be x
+  // (in place), each y[i] computed from x[i] alone.
+  double flagged_x[kChunkSize];
   const R_xlen_t vector_end = n - n % kLanes;
   R_xlen_t i = 0;
   while (i < vector_end) {
@@ -133,6 +136,7 @@ void evaluate(const Kernel& kernel, const double* x, double* y, R_xlen_t n) {
     int n_flagged = 0;
     for (int k = 0; k < count; ++k) {
       if (Kernel::kFlags && c.by_rule[k]) {
+        flagged_x[n_flagged] = x[i + k];
         flagged[n_flagged++] = k;
         c.sin_val[k] = 0.0;  // defined operands for finish, never used
         c.cos_val[k] = 0.0;
@@ -142,10 +146,7 @@ void evaluate(const Kernel& kernel, const double* x, double* y, R_xlen_t n) {
       if (Kernel::kCosines) c.cos_val[k] = std::cos(c.cos_arg[k]);
     }
     finish(kernel, c, y + i, count);
-    for (int j = 0; j < n_flagged; ++j) {
-      const R_xlen_t at = i + flagged[j];
-      y[at] = kernel.sample(x[at]);
-    }
+    for (int j = 0; j < n_flagged; ++j) y[i + flagged[j]] = kernel.sample(flagged_x[j]);
     i += count;
   }
   for (; i < n; ++i) y[i] = kernel.sample(x[i]);

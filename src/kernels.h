@@ -17,8 +17,8 @@ inline bool pulse_accepted(double alpha, double T) {
   return !(alpha < 0.0) && !(alpha > 1.0) && !(T <= 0.0);
 }
 
-// The pulses at the n times t, into out; false, with nothing written, when
-// pulse_accepted() refuses the parameters.
+// The pulses at the n times t, into out (which may be t itself); false,
+// with nothing written, when pulse_accepted() refuses the parameters.
 bool rcosine(const double* t, std::size_t n, double alpha, double T,
              double* out) noexcept;
 bool sqrtrcosine(const double* t, std::size_t n, double alpha, double T,
@@ -35,7 +35,8 @@ bool accurate_sqrtrcosine(const double* t, std::size_t n, double alpha,
 void sinc(const double* x, std::size_t n, double* out) noexcept;
 
 // Elements first .. first + count - 1 of the full convolution of x (n
-// elements) and h (m elements), into out[0 .. count - 1].
+// elements) and h (m elements), into out[0 .. count - 1], zeros past its
+// end. out must not overlap x or h.
 void conv(const double* x, std::size_t n, const double* h, std::size_t m,
           std::size_t first, std::size_t count, double* out) noexcept;
 
@@ -46,13 +47,15 @@ void conv(const double* x, std::size_t n, const double* h, std::size_t m,
 // and inside x, each product rounded before it is added; there are
 // ceil(((n - 1) * up + m) / down) elements, none when n is 0.
 //
-// The number of elements, or std::size_t(-1) when (n - 1) * up + m
-// exceeds R_XLEN_T_MAX, for whole up and down of at least 1.
+// The number of elements by tolmaven::upfirdn_length()'s rule (the
+// header's), for whole up and down of at least 1: std::size_t(-1) when
+// the result would be too long.
 std::size_t upfirdn_length(std::size_t n, std::size_t m, double up,
                            double down) noexcept;
 
-// Elements first .. first + count - 1 into out[0 .. count - 1]; false, with
-// nothing written, when up or down is 0 or the length is too large.
+// Elements first .. first + count - 1 into out[0 .. count - 1], zeros past
+// the end of the result; false, with nothing written, when up or down is 0
+// or the length is too large. out must not overlap x or h.
 bool upfirdn(const double* x, std::size_t n, const double* h, std::size_t m,
              std::size_t up, std::size_t down, std::size_t first,
              std::size_t count, double* out) noexcept;

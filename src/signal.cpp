@@ -817,11 +817,14 @@ struct Upfirdn {
       phase(0).outputs(first, count, Destination{out, E, E});
       return;
     }
-    const R_xlen_t window = kWindow * U;
+    const R_xlen_t window = std::min<R_xlen_t>(U, R_XLEN_T_MAX / kWindow) * kWindow;
     const R_xlen_t end = first + count;
-    for (R_xlen_t k = first; k < end; k += window) {
+    for (R_xlen_t k = first; k < end; k += std::min(window, end - k)) {
       const R_xlen_t k_end = std::min(end, k + window);
-      for (R_xlen_t k0 = 0; k0 < U && k0 < k_end; ++k0) {
+      // Only the phases with outputs in the window: at most k_end - k of
+      // them, whatever U is.
+      for (R_xlen_t i = 0; i < U && i < k_end - k; ++i) {
+        const R_xlen_t k0 = (k + i) % U;
         const R_xlen_t s_first = ceil_div(k - k0, U);
         const R_xlen_t s_count = ceil_div(k_end - k0, U) - s_first;
         if (s_count <= 0) continue;
@@ -835,8 +838,7 @@ struct Upfirdn {
 // upfirdn's sizes as R_xlen_t: up and down as given where the result
 // depends on them, else cut down to values that give the same result, so
 // that every index computed fits (k * down stays below (n - 1) * up + m).
-// ok is false when (n - 1) * up + m exceeds 2^62 or the length
-// R_XLEN_T_MAX.
+// ok is false where tolmaven::upfirdn_length() finds the result too long.
 struct Multirate {
   bool ok;
   R_xlen_t up;
@@ -846,13 +848,17 @@ struct Multirate {
   Multirate(std::size_t n, std::size_t m, double up_value, double down_value)
       : ok(true), up(1), down(1), length(0) {
     if (n == 0) return;
+    // Above 2^62 an up or down gives the verdict and length that 2^62 gives.
+    const auto whole = [](double v) {
+      return static_cast<std::size_t>(std::min(v, 0x1p62));
+    };
+    ok = tolmaven::upfirdn_length(n, m, whole(up_value), whole(down_value)) !=
+         std::size_t(-1);
+    if (!ok) return;
     // With one sample only the j = k * down meet it, whatever up is above m.
     const double samples = static_cast<double>(n) - 1;
     const double span = n == 1 ? static_cast<double>(m)
                                : samples * up_value + static_cast<double>(m);
-    ok = span <= 0x1p62 &&
-         std::ceil(span / down_value) <= static_cast<double>(R_XLEN_T_MAX);
-    if (!ok) return;
     up = static_cast<R_xlen_t>(
         n == 1 ? std::min(up_value, std::max(1.0, span)) : up_value);
     // With down >= span only output 0 exists.
@@ -912,11 +918,20 @@ void sinc(const double* x, std::size_t n, double* out) noexcept {
   evaluate(Sinc(), x, out, static_cast<R_xlen_t>(n));
 }
 
+// How many of the outputs first .. first + count - 1 lie inside a result
+// of `length` elements: the rest are zeros, and first + count is never
+// computed, so no index wraps around.
+static std::size_t outputs_inside(std::size_t length, std::size_t first, std::size_t count) {
+  return first < length ? std::min(count, length - first) : 0;
+}
+
 void conv(const double* x, std::size_t n, const double* h, std::size_t m,
           std::size_t first, std::size_t count, double* out) noexcept {
+  const std::size_t inside = outputs_inside(conv_length(n, m), first, count);
   const Phase c{x, static_cast<R_xlen_t>(n), 1, h, 1, static_cast<R_xlen_t>(m), 1, 0};
-  c.outputs(static_cast<R_xlen_t>(first), static_cast<R_xlen_t>(count),
+  c.outputs(static_cast<R_xlen_t>(first), static_cast<R_xlen_t>(inside),
             Destination{out, 1, 1});
+  std::fill(out + inside, out + count, 0.0);
 }
 
 std::size_t upfirdn_length(std::size_t n, std::size_t m, double up,
@@ -931,9 +946,12 @@ bool upfirdn(const double* x, std::size_t n, bool x_complex, const double* h,
   if (!(up >= 1 && down >= 1)) return false;
   const Multirate rate(n, m, std::floor(up), std::floor(down));
   if (!rate.ok) return false;
+  const std::size_t inside = outputs_inside(rate.length, first, count);
   multirate(x, static_cast<R_xlen_t>(n), x_complex, h, static_cast<R_xlen_t>(m),
             h_complex, rate, static_cast<R_xlen_t>(first),
-            static_cast<R_xlen_t>(count), out);
+            static_cast<R_xlen_t>(inside), out);
+  const std::size_t E = x_complex || h_complex ? 2 : 1;
+  std::fill(out + inside * E, out + count * E, 0.0);
   return true;
 }
 
@@ -959,8 +977,44 @@ double* doubles_of(SEXP v) {
   return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
 }
 
+// The shape of upfirdn's result: len rows for each of cols columns of x,
+// a matrix with x's column names when matrix is set.
+struct ResultShape {
+  SEXP x;
+  SEXPTYPE type;
+  R_xlen_t len;
+  R_xlen_t cols;
+  bool matrix;
+};
+
+// The result vector with its dim and dimnames, for Rcpp::unwindProtect:
+// each allocation here may raise an R error.
+SEXP new_result(void* data) {
+  const ResultShape& shape = *static_cast<ResultShape*>(data);
+  SEXP out = PROTECT(Rf_allocVector(shape.type, shape.len * shape.cols));
+  if (shape.matrix) {
+    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(dim)[0] = static_cast<int>(shape.len);
+    INTEGER(dim)[1] = static_cast<int>(shape.cols);
+    Rf_setAttrib(out, R_DimSymbol, dim);
+    SEXP names = Rf_getAttrib(shape.x, R_DimNamesSymbol);
+    if (names != R_NilValue && VECTOR_ELT(names, 1) != R_NilValue) {
+      SEXP kept = PROTECT(Rf_allocVector(VECSXP, 2));
+      SET_VECTOR_ELT(kept, 1, VECTOR_ELT(names, 1));
+      Rf_setAttrib(out, R_DimNamesSymbol, kept);
+      UNPROTECT(1);
+    }
+    UNPROTECT(1);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
 }  // namespace
 
+// Every call into R here that may raise an R error runs under the unwind
+// protection, so a failed allocation or an interrupt unwinds the callers'
+// C++ frames (a native client's among them) as Rcpp::LongjumpException.
 SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
   const bool matrix = by_column && Rf_isMatrix(x);
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
@@ -983,22 +1037,9 @@ SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
   const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
   const R_xlen_t m = Rf_xlength(h);
-  SEXP out = PROTECT(Rf_allocVector(x_complex || h_complex ? CPLXSXP : REALSXP,
-                                    count * cols));
-  if (matrix) {
-    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
-    INTEGER(dim)[0] = static_cast<int>(count);
-    INTEGER(dim)[1] = static_cast<int>(cols);
-    Rf_setAttrib(out, R_DimSymbol, dim);
-    SEXP names = Rf_getAttrib(x, R_DimNamesSymbol);
-    if (names != R_NilValue && VECTOR_ELT(names, 1) != R_NilValue) {
-      SEXP kept = PROTECT(Rf_allocVector(VECSXP, 2));
-      SET_VECTOR_ELT(kept, 1, VECTOR_ELT(names, 1));
-      Rf_setAttrib(out, R_DimNamesSymbol, kept);
-      UNPROTECT(1);
-    }
-    UNPROTECT(1);
-  }
+  ResultShape shape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
+                    count, cols, matrix};
+  Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
   const double* xs = doubles_of(x);
   const double* hs = doubles_of(h);
   double* y = doubles_of(out);
@@ -1021,7 +1062,6 @@ SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
       size -= run;
     }
   });
-  UNPROTECT(1);
   return out;
 }
 

@@ -18,7 +18,18 @@
 //   throw nothing, so any number of threads may call them at once. Their
 //   addresses are fetched through R on first use: call tolmaven::connect()
 //   (or any function below) once on R's main thread before calling a
-//   buffer function from another thread.
+//   buffer function from another thread. Called from another thread
+//   before that (where the platform tells threads apart: Linux, macOS),
+//   rcosine(), sqrtrcosine() and upfirdn() return false and write
+//   nothing, while sinc() and conv(), which return nothing, fill their
+//   outputs with NaN; none calls R from the wrong thread.
+// - Buffers: `out` of the element-wise functions (rcosine, sqrtrcosine,
+//   sinc) may be their input itself, for an in-place call, but must not
+//   overlap it otherwise; `out` of conv() and upfirdn() must not overlap
+//   x or h. Outputs asked for beyond the end of the result (first + count
+//   past conv_length() or upfirdn_length(), in exact arithmetic) are
+//   zeros. The cost grows with count and the taps, never with first or
+//   with up and down.
 // - Every other function allocates its result through R and must be
 //   called on R's main thread, inside an Rcpp frame (BEGIN_RCPP/END_RCPP,
 //   or a function exported with Rcpp attributes). A failed allocation, a
@@ -37,7 +48,15 @@
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
+#include <atomic>
 #include <cstddef>
+#include <limits>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <unistd.h>
+#elif defined(__APPLE__)
+#include <pthread.h>
+#endif
 
 namespace tolmaven {
 
@@ -108,15 +127,55 @@ inline SEXP fetch_routines(void* table) {
   return R_NilValue;
 }
 
+// Set once the table below has been fetched.
+inline std::atomic<bool>& fetched() {
+  static std::atomic<bool> done(false);
+  return done;
+}
+
 // The table, fetched once per process. An R error while fetching (no
 // tolmaven installed, say) unwinds as Rcpp::LongjumpException.
 inline const Routines& routines() {
   static const Routines table = [] {
     Routines r;
     Rcpp::unwindProtect(fetch_routines, &r);
+    fetched().store(true, std::memory_order_release);
     return r;
   }();
   return table;
+}
+
+// Whether this is the process's first thread, where R runs; true where the
+// platform cannot tell.
+inline bool on_main_thread() {
+#if defined(__linux__)
+  return getpid() == static_cast<pid_t>(syscall(SYS_gettid));
+#elif defined(__APPLE__)
+  return pthread_main_np() != 0;
+#else
+  return true;
+#endif
+}
+
+// The table for a buffer function: fetched already, or fetched now on R's
+// main thread; NULL on another thread before connect(), where fetching
+// would call R from the wrong thread.
+inline const Routines* buffer_routines() {
+  if (fetched().load(std::memory_order_acquire) || on_main_thread()) {
+    return &routines();
+  }
+  return NULL;
+}
+
+// For the buffer functions that return nothing: before connect() on
+// another thread they fill out[0 .. count - 1] with NaN instead, where
+// stopping the process would take R with it.
+inline bool buffers_or_nan(double* out, std::size_t count) {
+  if (buffer_routines() != NULL) return true;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = std::numeric_limits<double>::quiet_NaN();
+  }
+  return false;
 }
 
 }  // namespace detail
@@ -134,7 +193,8 @@ inline void connect() { detail::routines(); }
 // when alpha is below 0 or above 1 or T is at most 0 (NaN passes).
 inline bool rcosine(const double* t, std::size_t n, double alpha, double T,
                     double* out) {
-  return detail::routines().rcosine_buffers(t, n, alpha, T, out);
+  const detail::Routines* r = detail::buffer_routines();
+  return r != NULL && r->rcosine_buffers(t, n, alpha, T, out);
 }
 
 // The square-root raised-cosine pulse without its factor 1/T, peak
@@ -142,12 +202,13 @@ inline bool rcosine(const double* t, std::size_t n, double alpha, double T,
 // times +-trunc(T) / (4 alpha); parameters and result as rcosine().
 inline bool sqrtrcosine(const double* t, std::size_t n, double alpha,
                         double T, double* out) {
-  return detail::routines().sqrtrcosine_buffers(t, n, alpha, T, out);
+  const detail::Routines* r = detail::buffer_routines();
+  return r != NULL && r->sqrtrcosine_buffers(t, n, alpha, T, out);
 }
 
 // sin(x) / x element by element, exactly 1 where x is zero.
 inline void sinc(const double* x, std::size_t n, double* out) {
-  detail::routines().sinc_buffers(x, n, out);
+  if (detail::buffers_or_nan(out, n)) detail::routines().sinc_buffers(x, n, out);
 }
 
 // The number of elements of the full convolution of n and m elements:
@@ -164,14 +225,25 @@ inline std::size_t conv_length(std::size_t n, std::size_t m) {
 inline void conv(const double* x, std::size_t n, const double* h,
                  std::size_t m, std::size_t first, std::size_t count,
                  double* out) {
-  detail::routines().conv_buffers(x, n, h, m, first, count, out);
+  if (detail::buffers_or_nan(out, count)) {
+    detail::routines().conv_buffers(x, n, h, m, first, count, out);
+  }
 }
 
 // The number of elements of upfirdn() of n samples with m taps:
-// ceil(((n - 1) * up + m) / down), or 0 when n is 0. up and down at least 1.
+// ceil(((n - 1) * up + m) / down), or 0 when n is 0; std::size_t(-1) when
+// up or down is 0, (n - 1) * up + m exceeds 2^62 or the length exceeds
+// R's longest vector: upfirdn() refuses those. The kernel uses this rule.
 inline std::size_t upfirdn_length(std::size_t n, std::size_t m,
                                   std::size_t up, std::size_t down) {
-  return n == 0 ? 0 : ((n - 1) * up + m + down - 1) / down;
+  const std::size_t too_long = std::size_t(-1);
+  const std::size_t most = std::size_t(1) << 62;
+  if (up == 0 || down == 0 || m > most) return too_long;
+  if (n == 0) return 0;
+  if (n > 1 && up > (most - m) / (n - 1)) return too_long;
+  const std::size_t span = (n - 1) * up + m;
+  const std::size_t length = span / down + (span % down != 0);
+  return length > static_cast<std::size_t>(R_XLEN_T_MAX) ? too_long : length;
 }
 
 // Elements first .. first + count - 1 of x (n elements) upsampled by up
@@ -182,13 +254,14 @@ inline std::size_t upfirdn_length(std::size_t n, std::size_t m,
 // ascending j, of h[j] * x[(k * down - j) / up] over the j for which that
 // index is whole and inside x, each product rounded before it is added;
 // with up = down = 1 it is conv(). Returns false, and writes nothing, when
-// up or down is 0 or (n - 1) * up + m exceeds R's longest vector. Threads
+// upfirdn_length() refuses n, m, up and down (std::size_t(-1)). Threads
 // may share the work by taking ranges of their own.
 inline bool upfirdn(const double* x, std::size_t n, const double* h,
                     std::size_t m, std::size_t up, std::size_t down,
                     std::size_t first, std::size_t count, double* out) {
-  return detail::routines().upfirdn_buffers(x, n, h, m, up, down, first, count,
-                                            out);
+  const detail::Routines* r = detail::buffer_routines();
+  return r != NULL &&
+         r->upfirdn_buffers(x, n, h, m, up, down, first, count, out);
 }
 
 // ---- Rcpp functions: R's main thread, inside an Rcpp frame -----------
