@@ -228,12 +228,18 @@ sanitize: native-deps
 
 # The R test suite with R under valgrind's memcheck: any invalid read or
 # write, or use of an uninitialised value, fails the target.
+# The test files of VALGRIND_SKIPS are left out: they check arithmetic
+# written in R on top of upfirdn() and fft(), whose compiled paths the
+# other files reach, and under valgrind they alone would take longer than
+# the rest of the suite.
 VALGRIND := valgrind --error-exitcode=1
+VALGRIND_SKIPS ?= resample|welch|lowpass|spectrum|theory
 
 valgrind: deps
 	$(DEPS) --deb valgrind
 	$(call install_into,$(TEST_LIB))
-	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla -f tools/run-tests.R
+	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla \
+	  -f tools/run-tests.R --args '$(VALGRIND_SKIPS)' --except
 
 # The package built with other flags, given through a private user Makevars
 # as a user's ~/.R/Makevars would give them (R puts them after the
