@@ -131,7 +131,16 @@ eye_window <- function(n, sps, span, offset, symbols) {
 eye_traces <- function(x, sps, window) {
   steps <- seq(-window$half, window$half)
   instants <- window$first + sps * (seq_len(window$count) - 1)
-  traces <- matrix(x[outer(steps, instants, `+`) + 1], nrow = length(steps))
+  traces <- vector(typeof(x), length(steps) * length(instants))
+  dim(traces) <- c(length(steps), length(instants))
+  # Gathered a few thousand traces at a time, so that a long signal's
+  # traces need no index of their own size and R can take an interrupt
+  # between the pieces.
+  per_piece <- max(1, 2^16 %/% length(steps))
+  for (first in seq(1, length(instants), by = per_piece)) {
+    cols <- seq.int(first, min(first + per_piece - 1, length(instants)))
+    traces[, cols] <- x[outer(steps, instants[cols], `+`) + 1]
+  }
   rownames(traces) <- as.character(steps / sps)
   traces
 }
