@@ -26,6 +26,15 @@ test_that("each trace is the signal around one sampling instant", {
   expect_equal(as.numeric(rownames(one)), seq(-2, 2) / 3, tolerance = 1e-14)
 })
 
+test_that("a long signal's traces, gathered in pieces, are the same as gathered at once", {
+  # Pieces of 2^16 samples: 7281 traces of 9 samples each, so 3e4 traces
+  # take five pieces, the last one short.
+  x <- sample.int(1000L, 6e4 * 2 + 10, TRUE)
+  traces <- eye_diagram(x, sps = 4, span = 2, offset = 4, symbols = 3e4, plot = FALSE)
+  instants <- 4 + 4 * (seq_len(3e4) - 1)
+  expect_identical(unname(traces), matrix(x[outer(-4:4, instants, `+`) + 1], nrow = 9))
+})
+
 test_that("offset and symbols put the traces on the symbols of a shaped signal, not its tail", {
   set.seed(5)
   # upfirdn() keeps the filter's tail: span * sps samples after the last
