@@ -82,9 +82,15 @@ resample <- function(x, up, down, h = NULL) {
   if (is.null(h)) h <- up * resampling_filter(up, down)
   delay <- (length(h) - 1) %/% 2
   lead <- -delay %% down
-  y <- upfirdn(x, c(numeric(lead), h), up, down)
-  first <- (delay + lead) / down
-  keep_rows(y, first, length_out)
+  h <- as_values(c(numeric(lead), h))
+  # Only the outputs kept are computed: those after the delay, as far as
+  # the filter's output reaches; rows beyond it are zeros.
+  skip <- (delay + lead) / down
+  reached <- if (rows > 0) upfirdn_count(rows, length(h), up, down) - skip else 0
+  count <- max(0, min(length_out, reached))
+  y <- .Call(tolmaven_upfirdn_range, as_values(x), h, up, down,
+             if (count > 0) skip else 0, count)
+  with_zero_rows(y, length_out - count)
 }
 
 resample_arguments <- c(
@@ -108,17 +114,12 @@ resampling_filter <- function(up, down) {
   windowed_sinc(kaiser_length(82, transition), cutoff, kaiser_beta(82))
 }
 
-# The `count` rows of y (elements, for a vector) after its first `skip`;
-# rows past its end are zeros, the filter's output beyond the signal.
-keep_rows <- function(y, skip, count) {
-  short <- skip + count - NROW(y)
-  if (short > 0) {
-    y <- if (is.matrix(y)) {
-      rbind(y, matrix(vector(typeof(y), short * ncol(y)), short))
-    } else {
-      c(y, vector(typeof(y), short))
-    }
+# y with `short` rows of zeros after its own (elements, for a vector).
+with_zero_rows <- function(y, short) {
+  if (short <= 0) return(y)
+  if (is.matrix(y)) {
+    rbind(y, matrix(vector(typeof(y), short * ncol(y)), short))
+  } else {
+    c(y, vector(typeof(y), short))
   }
-  rows <- if (count > 0) (skip + 1):(skip + count) else integer(0)
-  if (is.matrix(y)) y[rows, , drop = FALSE] else y[rows]
 }
