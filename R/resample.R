@@ -101,6 +101,7 @@ resample_arguments <- c(
 )
 resample_kinds <- c(x = "signal", up = "count", down = "count")
 
+# The greatest common divisor of two whole numbers (doubles), by Euclid.
 gcd <- function(a, b) if (b == 0) a else gcd(b, a %% b)
 
 # The anti-aliasing low-pass at the upsampled rate, unit gain: Kaiser's

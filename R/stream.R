@@ -126,8 +126,6 @@ filter_arguments <- c(
   x = "a numeric, logical or complex vector or matrix"
 )
 
-gcd <- function(a, b) if (b == 0) a else gcd(b, a %% b)
-
 check_filter <- function(filter, call) {
   if (!inherits(filter, "upfirdn_filter")) {
     stop_bad_argument("filter", filter_arguments[["filter"]], filter, 1L, call)
