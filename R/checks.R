@@ -114,6 +114,9 @@ check_number <- function(value, arg, must_be, ok, call) {
   if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
 }
 
+# A whole number, 0 or more.
+is_whole_count <- function(v) v >= 0 && v == trunc(v)
+
 check_positive <- function(value, arg, call) {
   check_number(value, arg, "a single positive finite number", function(v) v > 0,
                call)

@@ -100,9 +100,7 @@ check_eye_arguments <- function(x, offset, symbols, plot, env, call) {
     stop(simpleError(sprintf("`x` must be %s, not %s.", eye_arguments[["x"]],
                              describe_dim(dim(x))), call = call))
   }
-  if (offset < 0 || offset != trunc(offset)) {
-    stop_bad_argument("offset", eye_arguments[["offset"]], offset, 3L, call)
-  }
+  check_number(offset, "offset", eye_arguments[["offset"]], is_whole_count, call)
   if (!is.null(symbols)) {
     check_arguments(c(symbols = "count"), eye_arguments, env, call)
   }

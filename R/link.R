@@ -69,9 +69,10 @@ matched_filter <- function(x, taps, sps, n_symbols = NULL,
     delay <- (length(taps) - 1) / 2 + (length(rx_taps) - 1) / 2
     must_be <- paste(must_be, "(one filter's taps are an even number, the other's odd?)")
   }
-  check_whole(delay, "delay", must_be, call)
+  check_number(delay, "delay", must_be, is_whole_count, call)
   if (is.null(n_symbols)) n_symbols <- max(0, (length(x) - length(taps)) %/% sps + 1)
-  check_whole(n_symbols, "n_symbols", link_arguments[["n_symbols"]], call)
+  check_number(n_symbols, "n_symbols", link_arguments[["n_symbols"]], is_whole_count,
+               call)
   last <- delay + (n_symbols - 1) * sps
   if (n_symbols > 0 && last > length(x) + length(rx_taps) - 2) {
     stop(simpleError(sprintf(paste(
@@ -94,8 +95,3 @@ link_arguments <- c(
   n_symbols = "a single whole number, 0 or more"
 )
 
-check_whole <- function(value, arg, must_be, call) {
-  problem <- .Call(tolmaven_check_argument, value, argument_kind[["number"]])
-  if (problem == 0L && (value < 0 || value != trunc(value))) problem <- 3L
-  if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
-}
