@@ -20,11 +20,15 @@ under_time_limit <- function(call, limit) {
 # millisecond of work away, so however busy the machine a second is ample.
 # The stopped call costs only its result's allocation, whose pages are
 # touched only as far as the kernel got.
+# Under valgrind (whose libraries it preloads) everything runs twenty to
+# thirty times slower, the uninterrupted calls as much as the stop, so the
+# second becomes thirty.
 expect_stops_at_time_limit <- function(call, name) {
   before <- used_mb()
   stopped <- under_time_limit(call, limit = 0.05)
   expect_s3_class(stopped$error, "error")
   expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
-  expect_lt(stopped$seconds, 1, label = paste(name, "stopped after"))
+  slowdown <- if (grepl("vgpreload", Sys.getenv("LD_PRELOAD"), fixed = TRUE)) 30 else 1
+  expect_lt(stopped$seconds, slowdown, label = paste(name, "stopped after"))
   expect_lt(used_mb() - before, 5)
 }
