@@ -46,7 +46,8 @@ NATIVE_OBJECTS   = $(NATIVE_SOURCES:tests/native/%.cpp=$(NATIVE_BUILD)/%.o)
 NATIVE_TEST      = $(NATIVE_BUILD)/tolmaven-native-test
 
 PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
-                 src/*.h src/Makevars.in inst/include/*.h)
+                 src/*.h src/core/*.cpp src/core/*.h src/Makevars.in \
+                 inst/include/*.h)
 
 # $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
 # library LIB, with further R CMD INSTALL options.
@@ -220,9 +221,9 @@ valgrind: deps
 #                        it. Also: every source file includes strict_fp.h
 #                        first, and builds with -ffast-math and the like
 #                        fail with that header's message.
-#   make check-baseline  -DTOLMAVEN_BASELINE_ONLY: no AVX2 clones (nm must
-#                        find none), so the baseline code runs on an AVX2
-#                        machine too.
+#   make check-baseline  -DTOLMAVEN_BASELINE_ONLY: no AVX2 build of the
+#                        kernels (nm must find none), so only the baseline
+#                        build is linked in, on an AVX2 machine too.
 FLAGS_DIR     := $(CURDIR)/build/flags
 FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
@@ -253,7 +254,7 @@ define check_build
 endef
 
 check-flags: deps $(TEST_DLL)
-	@for f in src/*.cpp; do \
+	@for f in src/*.cpp src/core/*.cpp; do \
 	  case "$$(grep -m1 '^#include' "$$f")" in \
 	    '#include "strict_fp.h"'*) ;; \
 	    *) echo "$$f: the first #include must be \"strict_fp.h\"" >&2; exit 1 ;; \
@@ -275,9 +276,9 @@ check-flags: deps $(TEST_DLL)
 check-baseline: deps $(TEST_DLL)
 	rm -rf "$(FLAGS_DIR)/baseline"
 	$(call check_build,baseline,$(BASELINE_VARS))
-	@clones() { nm "$$1" | grep -c '\.avx2$$' || true; }; \
-	  normal=$$(clones "$(TEST_DLL)"); \
-	  baseline=$$(clones "$(FLAGS_DIR)/baseline/lib/tolmaven/libs/tolmaven.so"); \
-	  echo "functions with an AVX2 clone: $$normal in the test library's build," \
+	@builds() { nm -C "$$1" | grep -c 'tolmaven::core::avx2::variant$$' || true; }; \
+	  normal=$$(builds "$(TEST_DLL)"); \
+	  baseline=$$(builds "$(FLAGS_DIR)/baseline/lib/tolmaven/libs/tolmaven.so"); \
+	  echo "AVX2 builds of the kernels: $$normal in the test library's build," \
 	    "$$baseline in the baseline build"; \
-	  [ "$$baseline" = 0 ] || { echo "the baseline build has AVX2 clones" >&2; exit 1; }
+	  [ "$$baseline" = 0 ] || { echo "the baseline build has an AVX2 build" >&2; exit 1; }

@@ -14,7 +14,7 @@
 
 #include <R_ext/Rdynload.h>
 
-#include "kernels.h"
+#include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
 
@@ -97,7 +97,7 @@ static const R_CallMethodDef call_entries[] = {
 // name); the casts check each against the type the header gives it.
 static void register_callables() {
   namespace routine = tolmaven::routine;
-  namespace kernel = tolmaven::kernel;
+  namespace core = tolmaven::core;
   const struct {
     const char* name;
     DL_FUNC routine;
@@ -108,17 +108,17 @@ static void register_callables() {
       {"conv", (DL_FUNC) static_cast<routine::Convolution>(&conv)},
       {"rcpp_hello", (DL_FUNC) static_cast<routine::Hello>(&rcpp_hello)},
       {"rcosine_buffers",
-       (DL_FUNC) static_cast<routine::PulseBuffers>(&kernel::rcosine)},
+       (DL_FUNC) static_cast<routine::PulseBuffers>(&core::rcosine)},
       {"sqrtrcosine_buffers",
-       (DL_FUNC) static_cast<routine::PulseBuffers>(&kernel::sqrtrcosine)},
+       (DL_FUNC) static_cast<routine::PulseBuffers>(&core::sqrtrcosine)},
       {"sinc_buffers",
-       (DL_FUNC) static_cast<routine::ElementwiseBuffers>(&kernel::sinc)},
+       (DL_FUNC) static_cast<routine::ElementwiseBuffers>(&core::sinc)},
       {"conv_buffers",
-       (DL_FUNC) static_cast<routine::ConvolutionBuffers>(&kernel::conv)},
+       (DL_FUNC) static_cast<routine::ConvolutionBuffers>(&core::conv)},
       {"upfirdn",
        (DL_FUNC) static_cast<routine::Multirate>(&tolmaven::native::upfirdn)},
       {"upfirdn_buffers",
-       (DL_FUNC) static_cast<routine::MultirateBuffers>(&kernel::upfirdn)},
+       (DL_FUNC) static_cast<routine::MultirateBuffers>(&core::upfirdn)},
   };
   for (const auto& c : callables) {
     R_RegisterCCallable("tolmaven", c.name, c.routine);

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "kernels.h"
+#include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
 
@@ -190,7 +190,7 @@ SEXP elementwise(SEXP x, Kernel kernel) {
   return out;
 }
 
-SEXP pulse_values(decltype(&kernel::rcosine) pulse, SEXP t, SEXP alpha,
+SEXP pulse_values(decltype(&core::rcosine) pulse, SEXP t, SEXP alpha,
                   SEXP T) {
   BEGIN_RCPP
   if (SEXP bad = first_bad({{t, kNumericVector}, {alpha, kRolloff},
@@ -211,17 +211,17 @@ SEXP pulse_values(decltype(&kernel::rcosine) pulse, SEXP t, SEXP alpha,
 extern "C" {
 
 SEXP tolmaven_rcosine_checked(SEXP t, SEXP alpha, SEXP T) {
-  return tolmaven::pulse_values(tolmaven::kernel::rcosine, t, alpha, T);
+  return tolmaven::pulse_values(tolmaven::core::rcosine, t, alpha, T);
 }
 
 SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T) {
-  return tolmaven::pulse_values(tolmaven::kernel::sqrtrcosine, t, alpha, T);
+  return tolmaven::pulse_values(tolmaven::core::sqrtrcosine, t, alpha, T);
 }
 
 SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP normal) {
   return tolmaven::pulse_values(Rf_asLogical(normal) == TRUE
-                                    ? tolmaven::kernel::accurate_rcosine
-                                    : tolmaven::kernel::accurate_sqrtrcosine,
+                                    ? tolmaven::core::accurate_rcosine
+                                    : tolmaven::core::accurate_sqrtrcosine,
                                 t, alpha, sps);
 }
 
@@ -230,7 +230,7 @@ SEXP tolmaven_sinc_checked(SEXP x) {
   if (SEXP bad = tolmaven::first_bad({{x, tolmaven::kNumericVector}})) {
     return bad;
   }
-  return tolmaven::elementwise(x, tolmaven::kernel::sinc);
+  return tolmaven::elementwise(x, tolmaven::core::sinc);
   END_RCPP
 }
 
