@@ -38,6 +38,7 @@ TOLMAVEN_LIBS     = -L$(TOLMAVEN_DLL_DIR) -l:tolmaven.so \
 # NATIVE_BUILD, and TOLMAVEN_LIB to a library it has installed itself. The
 # reference sums in the tests need -ffp-contract=off as the kernels do.
 NATIVE_BUILD    ?= $(CURDIR)/build/native
+NATIVE_CXX      ?= $(R_CXX)
 NATIVE_CXXFLAGS ?= -O2 -g
 NATIVE_LDFLAGS  ?=
 NATIVE_SOURCES  := $(wildcard tests/native/*.cpp)
@@ -74,14 +75,16 @@ GTEST_FOUND = printf '\043include <gtest/gtest.h>\nint main() { return 0; }\n' |
 # missing and cannot be installed (without root), a message instead.
 native_tests = \
 	if $(GTEST_FOUND) || { $(DEPS) --deb --optional libgtest-dev && $(GTEST_FOUND); }; then \
-	  $(MAKE) -j$(BUILD_JOBS) TOLMAVEN_LIB="$(1)" NATIVE_BUILD="$(2)" native-test; \
+	  $(MAKE) -j$(BUILD_JOBS) TOLMAVEN_LIB="$(1)" NATIVE_BUILD="$(2)" \
+	    NATIVE_CXX="$(NATIVE_CXX)" native-test; \
 	else \
 	  echo "native tests skipped: GoogleTest (libgtest-dev) is not installed;" \
 	    "install libgtest-dev as root" >&2; \
 	fi
 
 .PHONY: deps native-deps document install demo figures test native-test bench \
-	accuracy-scan check sanitize valgrind check-flags check-baseline
+	accuracy-scan check sanitize valgrind check-flags check-baseline \
+	core-test check-portable
 
 # knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
 # tests that skip without them, and pandoc only the vignette (make check):
@@ -137,11 +140,11 @@ $(TEST_LIB)/tolmaven/libs/tolmaven.so: $(PACKAGE_FILES) | deps
 
 $(NATIVE_BUILD)/%.o: tests/native/%.cpp $(NATIVE_HEADERS) $(TOLMAVEN_DLL) | native-deps
 	mkdir -p "$(NATIVE_BUILD)"
-	$(R_CXX) $(TOLMAVEN_CPPFLAGS) -ffp-contract=off -Wall \
+	$(NATIVE_CXX) $(TOLMAVEN_CPPFLAGS) -ffp-contract=off -Wall \
 	  $(NATIVE_CXXFLAGS) -c $< -o $@
 
 $(NATIVE_TEST): $(NATIVE_OBJECTS) $(TOLMAVEN_DLL)
-	$(R_CXX) $(NATIVE_CXXFLAGS) $(NATIVE_OBJECTS) -o $@ \
+	$(NATIVE_CXX) $(NATIVE_CXXFLAGS) $(NATIVE_OBJECTS) -o $@ \
 	  $(TOLMAVEN_LIBS) -lgtest -pthread $(NATIVE_LDFLAGS)
 
 # R CMD check --as-cran on the built tarball, which must find nothing to
@@ -234,7 +237,7 @@ TEST_DLL      := $(TEST_LIB)/tolmaven/libs/tolmaven.so
 # $(call flags_install,NAME,MAKEVARS): this checkout built with the user
 # Makevars line MAKEVARS into $(FLAGS_DIR)/NAME/lib.
 flags_install = mkdir -p "$(FLAGS_DIR)/$(1)" && \
-	printf '%s\n' "$(2)" > "$(FLAGS_DIR)/$(1)/Makevars" && \
+	printf '%b\n' "$(2)" > "$(FLAGS_DIR)/$(1)/Makevars" && \
 	export R_MAKEVARS_USER="$(FLAGS_DIR)/$(1)/Makevars" MAKEFLAGS=-j$(BUILD_JOBS) && \
 	$(call install_into,$(FLAGS_DIR)/$(1)/lib)
 
@@ -282,3 +285,55 @@ check-baseline: deps $(TEST_DLL)
 	  echo "AVX2 builds of the kernels: $$normal in the test library's build," \
 	    "$$baseline in the baseline build"; \
 	  [ "$$baseline" = 0 ] || { echo "the baseline build has an AVX2 build" >&2; exit 1; }
+
+# The core's own tests (tests/core, no R): every build of the kernels this
+# processor runs, on the same inputs, against the scalar forms, to the bit.
+# $(call core_test,CXX,PROGRAM[,FLAGS]) builds the program with CXX.
+CORE_SOURCES  := $(wildcard src/core/*.cpp)
+CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
+CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
+core_test = mkdir -p "$(dir $(2))" && \
+	$(1) $(CORE_CXXFLAGS) $(3) -Isrc tests/core/core_test.cpp $(CORE_SOURCES) -o "$(2)"
+
+core-test:
+	$(call core_test,$(firstword $(R_CXX)),build/core/core-test)
+	build/core/core-test
+
+# Builds on the compilers and platforms CRAN uses besides this one:
+#   clang    the package installed with Debian's clang (through a private
+#            user Makevars), the test suite and the native program against
+#            it, and the core's tests built with clang;
+#   aarch64  every source of src/ compiled with g++-aarch64-linux-gnu
+#            against R's and Rcpp's headers, and the core's tests built
+#            static and run under qemu-aarch64-static, so the vector passes
+#            in NEON are held to the bits of their scalar form there;
+#   Windows  every source of src/ compiled with g++-mingw-w64-x86-64.
+# The cross compiles are compile-only, with warnings as errors.
+PORTABLE_DIR   := $(CURDIR)/build/portable
+PORTABLE_DEBS  := clang g++-aarch64-linux-gnu g++-mingw-w64-x86-64 qemu-user-static
+CLANG_VARS     := CXX = clang++ -std=gnu++17\nCXX11 = clang++\nCXX14 = clang++\nCXX17 = clang++
+CROSS_CXXFLAGS := -std=gnu++17 -O2 -ffp-contract=off -Wall -pedantic -Werror
+# R's and Rcpp's headers as system headers: their own warnings (Rcpp's
+# visibility attributes under mingw) are not this package's.
+CROSS_INCLUDE   = $(patsubst -I%,-isystem %,$(shell $(R) CMD config --cppflags)) \
+	-isystem $(RCPP_INCLUDE)
+
+# $(call cross_compile,CXX,NAME): every source of src/ compiled with CXX.
+cross_compile = mkdir -p "$(PORTABLE_DIR)/$(2)" && \
+	for f in src/*.cpp src/core/*.cpp; do \
+	  $(1) $(CROSS_CXXFLAGS) $(CROSS_INCLUDE) -Isrc -Iinst/include \
+	    -c "$$f" -o "$(PORTABLE_DIR)/$(2)/$$(echo "$$f" | tr / _).o" || exit 1; \
+	done && echo "every source of src/ compiles with $(1)"
+
+check-portable: deps native-deps
+	$(DEPS) --deb $(PORTABLE_DEBS)
+	rm -rf "$(PORTABLE_DIR)" && mkdir -p "$(PORTABLE_DIR)"
+	$(call flags_install,clang,$(CLANG_VARS))
+	$(SUITE_ENV) R_LIBS="$(FLAGS_DIR)/clang/lib" $(RSCRIPT) tools/run-tests.R
+	@$(call native_tests,$(FLAGS_DIR)/clang/lib,$(FLAGS_DIR)/clang/native)
+	$(call core_test,clang++,$(PORTABLE_DIR)/core-test-clang)
+	"$(PORTABLE_DIR)/core-test-clang"
+	$(call cross_compile,aarch64-linux-gnu-g++,aarch64)
+	$(call cross_compile,x86_64-w64-mingw32-g++,mingw)
+	$(call core_test,aarch64-linux-gnu-g++,$(PORTABLE_DIR)/core-test-aarch64,-static)
+	qemu-aarch64-static "$(PORTABLE_DIR)/core-test-aarch64"

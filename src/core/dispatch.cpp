@@ -14,16 +14,14 @@ namespace tolmaven {
 namespace core {
 namespace {
 
+#if TOLMAVEN_HAS_AVX2_VARIANT
 // Whether the processor, and the operating system's saving of its
 // registers, allow AVX2.
 bool has_avx2() {
-#if TOLMAVEN_HAS_AVX2_VARIANT
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
 }
+#endif
 
 struct Supported {
   const Variant* variants[2];
