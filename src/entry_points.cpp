@@ -14,6 +14,7 @@
 
 #include <R_ext/Rdynload.h>
 
+#include "call_routines.h"
 #include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
@@ -81,17 +82,10 @@ attribute_visible SEXP tolmaven_sinc(SEXP x) {
 }
 
 // R checks the argument count of every .Call against this table.
+#define TOLMAVEN_CALL_ENTRY(name, args) {#name, (DL_FUNC) &name, args},
 static const R_CallMethodDef call_entries[] = {
-    {"tolmaven_rcosine",          (DL_FUNC) &tolmaven_rcosine,          3},
-    {"tolmaven_sqrtrcosine",      (DL_FUNC) &tolmaven_sqrtrcosine,      3},
-    {"tolmaven_sinc",             (DL_FUNC) &tolmaven_sinc,             1},
-    {"tolmaven_rcosine_checked",  (DL_FUNC) &tolmaven_rcosine_checked,  3},
-    {"tolmaven_sqrtrcosine_checked", (DL_FUNC) &tolmaven_sqrtrcosine_checked, 3},
-    {"tolmaven_sinc_checked",     (DL_FUNC) &tolmaven_sinc_checked,     1},
-    {"tolmaven_pulse_checked",    (DL_FUNC) &tolmaven_pulse_checked,    4},
-    {"tolmaven_check_argument",   (DL_FUNC) &tolmaven_check_argument,   2},
-    {"tolmaven_upfirdn_checked",  (DL_FUNC) &tolmaven_upfirdn_checked,  4},
-    {NULL, NULL, 0}};
+    TOLMAVEN_CALL_ROUTINES(TOLMAVEN_CALL_ENTRY) {NULL, NULL, 0}};
+#undef TOLMAVEN_CALL_ENTRY
 
 // The kernels for other packages, fetched with R_GetCCallable("tolmaven",
 // name); the casts check each against the type the header gives it.

@@ -19,18 +19,46 @@
 namespace tolmaven {
 namespace {
 
-// What an argument must be; the R code passes these codes.
-enum Want {
-  kNumericVector = 1,  // double or integer, any length
-  kRolloff = 2,        // one number from 0 to 1
-  kCount = 3,          // one finite whole number, at least 1
-  kNumber = 4,         // one finite number
-  kSignal = 5,         // double, integer, logical or complex, any length
-  kTaps = 6,           // as kSignal, at least one element
+// What an argument must be, and how it fails: code, name in R
+// (R/checks.R reads both tables from tolmaven_argument_codes at load).
+#define TOLMAVEN_ARGUMENT_KINDS(X)                                     \
+  X(kNumericVector, 1, "numeric_vector") /* double or integer */      \
+  X(kRolloff, 2, "rolloff")              /* one number from 0 to 1 */ \
+  X(kCount, 3, "count")        /* one finite whole number, >= 1 */    \
+  X(kNumber, 4, "number")      /* one finite number */                \
+  X(kSignal, 5, "signal")      /* double, integer, logical, complex */ \
+  X(kTaps, 6, "taps")          /* as kSignal, at least one element */
+#define TOLMAVEN_PROBLEMS(X)                                         \
+  X(kFine, 0, "fine")                                                \
+  X(kType, 1, "type")                                                \
+  X(kLength, 2, "length")                                            \
+  X(kValue, 3, "value")                                              \
+  X(kTooLong, 4, "too_long") /* a result too long for R */
+
+#define TOLMAVEN_ENUMERATOR(name, code, r_name) name = code,
+enum Want { TOLMAVEN_ARGUMENT_KINDS(TOLMAVEN_ENUMERATOR) };
+enum Problem { TOLMAVEN_PROBLEMS(TOLMAVEN_ENUMERATOR) };
+#undef TOLMAVEN_ENUMERATOR
+
+// A code and its name in R.
+struct Code {
+  int code;
+  const char* name;
 };
 
-// How an argument fails.
-enum Problem { kFine = 0, kType = 1, kLength = 2, kValue = 3, kTooLong = 4 };
+// The codes as a named integer vector. Only plain values are alive here,
+// so an allocation failure may jump straight back to R.
+SEXP named_codes(const Code* codes, std::size_t n) {
+  SEXP values = PROTECT(Rf_allocVector(INTSXP, n));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
+  for (std::size_t i = 0; i < n; ++i) {
+    INTEGER(values)[i] = codes[i].code;
+    SET_STRING_ELT(names, i, Rf_mkChar(codes[i].name));
+  }
+  Rf_setAttrib(values, R_NamesSymbol, names);
+  UNPROTECT(2);
+  return values;
+}
 
 // Double or integer, and not of a class whose stored numbers are not its
 // values: factors (level codes), dates and times, time differences (their
@@ -257,6 +285,23 @@ SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down) {
   if (out == R_NilValue) return tolmaven::bad_argument(1, tolmaven::kTooLong);
   return out;
   END_RCPP
+}
+
+// list(kind = c(numeric_vector = 1L, ...), problem = c(fine = 0L, ...)).
+SEXP tolmaven_argument_codes(void) {
+#define TOLMAVEN_CODE(name, code, r_name) {code, r_name},
+  static const tolmaven::Code kinds[] = {TOLMAVEN_ARGUMENT_KINDS(TOLMAVEN_CODE)};
+  static const tolmaven::Code problems[] = {TOLMAVEN_PROBLEMS(TOLMAVEN_CODE)};
+#undef TOLMAVEN_CODE
+  SEXP codes = PROTECT(Rf_allocVector(VECSXP, 2));
+  SET_VECTOR_ELT(codes, 0, tolmaven::named_codes(kinds, sizeof kinds / sizeof *kinds));
+  SET_VECTOR_ELT(codes, 1, tolmaven::named_codes(problems, sizeof problems / sizeof *problems));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, 2));
+  SET_STRING_ELT(names, 0, Rf_mkChar("kind"));
+  SET_STRING_ELT(names, 1, Rf_mkChar("problem"));
+  Rf_setAttrib(codes, R_NamesSymbol, names);
+  UNPROTECT(2);
+  return codes;
 }
 
 SEXP tolmaven_check_argument(SEXP x, SEXP want) {
