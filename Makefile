@@ -29,6 +29,9 @@ R_CXX             = $(shell $(R) CMD config CXX)
 RCPP_INCLUDE      = $(shell $(RSCRIPT) -e 'cat(system.file("include", package = "Rcpp"))')
 TOLMAVEN_CPPFLAGS = $(shell $(R) CMD config --cppflags) -I$(RCPP_INCLUDE) \
                     -I$(TOLMAVEN_DIR)/include
+# RcppArmadillo's headers where it is installed, for the native test that
+# includes tolmaven's buffer header before them.
+ARMADILLO_INCLUDE = $(shell $(RSCRIPT) -e 'cat(system.file("include", package = "RcppArmadillo"))')
 TOLMAVEN_LIBS     = -L$(TOLMAVEN_DLL_DIR) -l:tolmaven.so \
                     -Wl,-rpath,$(TOLMAVEN_DLL_DIR) \
                     $(shell $(R) CMD config --ldflags) -Wl,-rpath,$(R_HOME_DIR)/lib
@@ -48,7 +51,7 @@ NATIVE_TEST      = $(NATIVE_BUILD)/tolmaven-native-test
 
 PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
                  src/*.h src/core/*.cpp src/core/*.h src/Makevars.in \
-                 inst/include/*.h)
+                 inst/include/*.h inst/include/tolmaven/*.h)
 
 # $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
 # library LIB, with further R CMD INSTALL options.
@@ -140,7 +143,8 @@ $(TEST_LIB)/tolmaven/libs/tolmaven.so: $(PACKAGE_FILES) | deps
 
 $(NATIVE_BUILD)/%.o: tests/native/%.cpp $(NATIVE_HEADERS) $(TOLMAVEN_DLL) | native-deps
 	mkdir -p "$(NATIVE_BUILD)"
-	$(NATIVE_CXX) $(TOLMAVEN_CPPFLAGS) -ffp-contract=off -Wall \
+	$(NATIVE_CXX) $(TOLMAVEN_CPPFLAGS) $(if $(ARMADILLO_INCLUDE),-I$(ARMADILLO_INCLUDE)) \
+	  -ffp-contract=off -Wall \
 	  $(NATIVE_CXXFLAGS) -c $< -o $@
 
 $(NATIVE_TEST): $(NATIVE_OBJECTS) $(TOLMAVEN_DLL)

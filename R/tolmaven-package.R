@@ -42,8 +42,13 @@
 #' last bits (near a singular time of the reference formulas, in more).
 #'
 #' @section C++ API:
-#' The header `tolmaven.h` (in `system.file("include", package =
-#' "tolmaven")`) offers the kernels to other packages' C++ code, two ways.
+#' The headers in `system.file("include", package = "tolmaven")` offer
+#' the kernels to other packages' C++ code, in two layers:
+#' `tolmaven/buffers.h` has the functions on caller-owned buffers, plain
+#' C++ types, and needs no Rcpp (it may come before `RcppArmadillo.h`);
+#' `tolmaven.h` adds the functions on Rcpp vectors on top. Only C types
+#' (pointers, sizes, `SEXP`) cross between tolmaven's library and the
+#' caller's. Two ways in:
 #'
 #' *Through R's registered routines*, on every platform R supports: declare
 #' `LinkingTo: Rcpp, tolmaven` and `Imports: tolmaven` in `DESCRIPTION` (or
@@ -57,9 +62,12 @@
 #' Rcpp::NumericVector tolmaven::sinc(Rcpp::NumericVector x);
 #' Rcpp::NumericVector tolmaven::conv(Rcpp::NumericVector x,
 #'                                    Rcpp::NumericVector h);
-#' Rcpp::List tolmaven::rcpp_hello();
+#' Rcpp::NumericVector tolmaven::upfirdn(Rcpp::NumericVector x,
+#'                                       Rcpp::NumericVector h,
+#'                                       int up, int down);
+#' Rcpp::List tolmaven::rcpp_hello();  // the demonstration list
 #' ```
-#' and, on caller-owned buffers,
+#' and, on caller-owned buffers (`tolmaven/buffers.h`),
 #' ```
 #' bool tolmaven::rcosine(const double* t, std::size_t n, double alpha,
 #'                        double T, double* out);
@@ -69,6 +77,12 @@
 #' void tolmaven::conv(const double* x, std::size_t n, const double* h,
 #'                     std::size_t m, std::size_t first, std::size_t count,
 #'                     double* out);
+#' bool tolmaven::upfirdn(const double* x, std::size_t n, const double* h,
+#'                        std::size_t m, std::size_t up, std::size_t down,
+#'                        std::size_t first, std::size_t count, double* out);
+#' std::size_t tolmaven::conv_length(std::size_t n, std::size_t m);
+#' std::size_t tolmaven::upfirdn_length(std::size_t n, std::size_t m,
+#'                                      std::size_t up, std::size_t down);
 #' ```
 #' Each wrapper fetches its routine with `R_GetCCallable()` once, loading
 #' tolmaven's namespace if it is not loaded yet (or failing with R's error
@@ -76,7 +90,8 @@
 #'
 #' *By linking* (GNU ld and the like): the Rcpp functions are also exported
 #' at global scope by tolmaven's shared library, as `rcosine()`, `sinc()`
-#' and so on; link against `system.file("libs", package = "tolmaven")`, for
+#' and so on, declared by `tolmaven/linked.h` (not by `tolmaven.h`, so
+#' that `using namespace tolmaven;` leaves no call ambiguous); link against `system.file("libs", package = "tolmaven")`, for
 #' example with `PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so
 #' -Wl,-rpath,$(TOLMAVEN_LIBS)` in `src/Makevars`.
 #'
@@ -90,7 +105,12 @@
 #' empty): element `i` is the sum of `h[j] * x[i - j]` over ascending `j`,
 #' from `+0`, left to right; the buffer form computes the elements `first`
 #' to `first + count - 1` into `out`, so threads can share the work.
-#' `rcpp_hello()` returns the unnamed list `list(c("foo", "bar"), c(0, 1))`.
+#' `upfirdn()` is the function of that name, with [upfirdn()]'s sums; the
+#' Rcpp form raises `Rcpp::exception` for `up` or `down` below 1, no taps
+#' or a result too long for R. `rcpp_hello()` is a demonstration, not part
+#' of the pulse-shaping API: it returns the unnamed list
+#' `list(c("foo", "bar"), c(0, 1))`, which shows a client that it reaches
+#' tolmaven.
 #'
 #' Threads: the buffer functions allocate nothing, call no R API and throw
 #' nothing, so any thread may call them, many at once, once their addresses

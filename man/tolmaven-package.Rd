@@ -53,7 +53,13 @@ last bits (near a singular time of the reference formulas, in more).
 
 \section{C++ API}{
 
-The header \code{tolmaven.h} (in \code{system.file("include", package = "tolmaven")}) offers the kernels to other packages' C++ code, two ways.
+The headers in \code{system.file("include", package = "tolmaven")} offer
+the kernels to other packages' C++ code, in two layers:
+\code{tolmaven/buffers.h} has the functions on caller-owned buffers, plain
+C++ types, and needs no Rcpp (it may come before \code{RcppArmadillo.h});
+\code{tolmaven.h} adds the functions on Rcpp vectors on top. Only C types
+(pointers, sizes, \code{SEXP}) cross between tolmaven's library and the
+caller's. Two ways in:
 
 \emph{Through R's registered routines}, on every platform R supports: declare
 \verb{LinkingTo: Rcpp, tolmaven} and \code{Imports: tolmaven} in \code{DESCRIPTION} (or
@@ -67,10 +73,13 @@ Rcpp::NumericVector tolmaven::sqrtrcosine(t, alpha, T);
 Rcpp::NumericVector tolmaven::sinc(Rcpp::NumericVector x);
 Rcpp::NumericVector tolmaven::conv(Rcpp::NumericVector x,
                                    Rcpp::NumericVector h);
-Rcpp::List tolmaven::rcpp_hello();
+Rcpp::NumericVector tolmaven::upfirdn(Rcpp::NumericVector x,
+                                      Rcpp::NumericVector h,
+                                      int up, int down);
+Rcpp::List tolmaven::rcpp_hello();  // the demonstration list
 }\if{html}{\out{</div>}}
 
-and, on caller-owned buffers,
+and, on caller-owned buffers (\code{tolmaven/buffers.h}),
 
 \if{html}{\out{<div class="sourceCode">}}\preformatted{bool tolmaven::rcosine(const double* t, std::size_t n, double alpha,
                        double T, double* out);
@@ -80,6 +89,12 @@ void tolmaven::sinc(const double* x, std::size_t n, double* out);
 void tolmaven::conv(const double* x, std::size_t n, const double* h,
                     std::size_t m, std::size_t first, std::size_t count,
                     double* out);
+bool tolmaven::upfirdn(const double* x, std::size_t n, const double* h,
+                       std::size_t m, std::size_t up, std::size_t down,
+                       std::size_t first, std::size_t count, double* out);
+std::size_t tolmaven::conv_length(std::size_t n, std::size_t m);
+std::size_t tolmaven::upfirdn_length(std::size_t n, std::size_t m,
+                                     std::size_t up, std::size_t down);
 }\if{html}{\out{</div>}}
 
 Each wrapper fetches its routine with \code{R_GetCCallable()} once, loading
@@ -88,7 +103,8 @@ if tolmaven cannot be found); nothing is linked.
 
 \emph{By linking} (GNU ld and the like): the Rcpp functions are also exported
 at global scope by tolmaven's shared library, as \code{rcosine()}, \code{sinc()}
-and so on; link against \code{system.file("libs", package = "tolmaven")}, for
+and so on, declared by \code{tolmaven/linked.h} (not by \code{tolmaven.h}, so
+that \verb{using namespace tolmaven;} leaves no call ambiguous); link against \code{system.file("libs", package = "tolmaven")}, for
 example with \verb{PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so -Wl,-rpath,$(TOLMAVEN_LIBS)} in \code{src/Makevars}.
 
 What each does: \code{rcosine} and \code{sqrtrcosine} are the kernels of the R
@@ -101,7 +117,12 @@ summation, of length \code{length(x) + length(h) - 1} (empty when both are
 empty): element \code{i} is the sum of \code{h[j] * x[i - j]} over ascending \code{j},
 from \code{+0}, left to right; the buffer form computes the elements \code{first}
 to \code{first + count - 1} into \code{out}, so threads can share the work.
-\code{rcpp_hello()} returns the unnamed list \code{list(c("foo", "bar"), c(0, 1))}.
+\code{upfirdn()} is the function of that name, with \code{\link[=upfirdn]{upfirdn()}}'s sums; the
+Rcpp form raises \code{Rcpp::exception} for \code{up} or \code{down} below 1, no taps
+or a result too long for R. \code{rcpp_hello()} is a demonstration, not part
+of the pulse-shaping API: it returns the unnamed list
+\code{list(c("foo", "bar"), c(0, 1))}, which shows a client that it reaches
+tolmaven.
 
 Threads: the buffer functions allocate nothing, call no R API and throw
 nothing, so any thread may call them, many at once, once their addresses

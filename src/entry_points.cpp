@@ -1,6 +1,6 @@
 // The .Call routines of the kernels, and the registration of every routine
-// with R: the .Call routines (these and those of the exported R functions)
-// and the kernels offered to other packages' C++ code.
+// with R: the .Call routines (call_routines.h lists them all) and the
+// routines offered to other packages' C++ code (tolmaven/routines.h).
 //
 // Every kernel routine runs the same frame: a result handle, Rcpp's
 // random-number scope, the arguments converted to double vectors last one
@@ -10,11 +10,13 @@
 // into an R error once the handles are released and the scope has been
 // left.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven.h>
+#include <tolmaven/linked.h>
+#include <tolmaven/routines.h>
 
 #include <R_ext/Rdynload.h>
 
 #include "call_routines.h"
+#include "callables.h"
 #include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
@@ -87,32 +89,27 @@ static const R_CallMethodDef call_entries[] = {
     TOLMAVEN_CALL_ROUTINES(TOLMAVEN_CALL_ENTRY) {NULL, NULL, 0}};
 #undef TOLMAVEN_CALL_ENTRY
 
-// The kernels for other packages, fetched with R_GetCCallable("tolmaven",
-// name); the casts check each against the type the header gives it.
+// The routines for other packages, fetched with R_GetCCallable("tolmaven",
+// name): those of <tolmaven/routines.h>, the casts checking each against
+// the type that header gives it; and, under their old names and types, the
+// functions on Rcpp vectors that packages built against tolmaven 0.2.0's
+// header fetch.
 static void register_callables() {
   namespace routine = tolmaven::routine;
-  namespace core = tolmaven::core;
   const struct {
     const char* name;
     DL_FUNC routine;
   } callables[] = {
-      {"rcosine", (DL_FUNC) static_cast<routine::Pulse>(&rcosine)},
-      {"sqrtrcosine", (DL_FUNC) static_cast<routine::Pulse>(&sqrtrcosine)},
-      {"sinc", (DL_FUNC) static_cast<routine::Elementwise>(&sinc)},
-      {"conv", (DL_FUNC) static_cast<routine::Convolution>(&conv)},
-      {"rcpp_hello", (DL_FUNC) static_cast<routine::Hello>(&rcpp_hello)},
-      {"rcosine_buffers",
-       (DL_FUNC) static_cast<routine::PulseBuffers>(&core::rcosine)},
-      {"sqrtrcosine_buffers",
-       (DL_FUNC) static_cast<routine::PulseBuffers>(&core::sqrtrcosine)},
-      {"sinc_buffers",
-       (DL_FUNC) static_cast<routine::ElementwiseBuffers>(&core::sinc)},
-      {"conv_buffers",
-       (DL_FUNC) static_cast<routine::ConvolutionBuffers>(&core::conv)},
-      {"upfirdn",
-       (DL_FUNC) static_cast<routine::Multirate>(&tolmaven::native::upfirdn)},
-      {"upfirdn_buffers",
-       (DL_FUNC) static_cast<routine::MultirateBuffers>(&core::upfirdn)},
+#define TOLMAVEN_CALLABLE(name, type, implementation) \
+  {#name, (DL_FUNC) static_cast<routine::type>(&implementation)},
+      TOLMAVEN_ROUTINES(TOLMAVEN_CALLABLE)
+#undef TOLMAVEN_CALLABLE
+      {"rcosine", (DL_FUNC) static_cast<PulseKernel>(&rcosine)},
+      {"sqrtrcosine", (DL_FUNC) static_cast<PulseKernel>(&sqrtrcosine)},
+      {"sinc", (DL_FUNC) static_cast<VectorKernel>(&sinc)},
+      {"conv", (DL_FUNC) &conv},
+      {"rcpp_hello", (DL_FUNC) &rcpp_hello},
+      {"upfirdn", (DL_FUNC) &tolmaven::native::upfirdn},
   };
   for (const auto& c : callables) {
     R_RegisterCCallable("tolmaven", c.name, c.routine);

@@ -2,7 +2,7 @@
 // API, around the core's buffer kernels (core/kernels.h), which hold the
 // formulas (core/pulse_formulas.h).
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven.h>
+#include <tolmaven/linked.h>
 
 #include "core/kernels.h"
 #include "r_safe.h"

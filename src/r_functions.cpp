@@ -8,7 +8,7 @@
 // Rcpp handle and enters no unwind protection: those cost more than the
 // work.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven.h>
+#include <Rcpp.h>
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // the work behind upfirdn(), around the core's buffer kernels
 // (core/kernels.h), in ranges with a check for an interrupt between them.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven.h>
+#include <tolmaven/linked.h>
 
 #include <algorithm>
 #include <climits>
