@@ -232,7 +232,7 @@ valgrind: deps
 #                        kernels (nm must find none), so only the baseline
 #                        build is linked in, on an AVX2 machine too.
 FLAGS_DIR     := $(CURDIR)/build/flags
-FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps
+FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|upfirdn
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
 BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
 REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations

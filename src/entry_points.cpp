@@ -40,29 +40,29 @@ Rcpp::NumericVector as_numeric(SEXP x) {
   }
 }
 
-using PulseKernel = Rcpp::NumericVector (*)(Rcpp::NumericVector,
+using PulseFunction = Rcpp::NumericVector (*)(Rcpp::NumericVector,
                                             Rcpp::NumericVector,
                                             Rcpp::NumericVector);
-using VectorKernel = Rcpp::NumericVector (*)(Rcpp::NumericVector);
+using VectorFunction = Rcpp::NumericVector (*)(Rcpp::NumericVector);
 
-SEXP call_pulse(PulseKernel kernel, SEXP t, SEXP alpha, SEXP T) {
+SEXP call_pulse(PulseFunction pulse, SEXP t, SEXP alpha, SEXP T) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rng_scope;
   Rcpp::NumericVector T_vec = as_numeric(T);
   Rcpp::NumericVector alpha_vec = as_numeric(alpha);
   Rcpp::NumericVector t_vec = as_numeric(t);
-  result = kernel(t_vec, alpha_vec, T_vec);
+  result = pulse(t_vec, alpha_vec, T_vec);
   return result;
   END_RCPP
 }
 
-SEXP call_vector(VectorKernel kernel, SEXP x) {
+SEXP call_vector(VectorFunction function, SEXP x) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rng_scope;
   Rcpp::NumericVector x_vec = as_numeric(x);
-  result = kernel(x_vec);
+  result = function(x_vec);
   return result;
   END_RCPP
 }
@@ -104,9 +104,9 @@ static void register_callables() {
   {#name, (DL_FUNC) static_cast<routine::type>(&implementation)},
       TOLMAVEN_ROUTINES(TOLMAVEN_CALLABLE)
 #undef TOLMAVEN_CALLABLE
-      {"rcosine", (DL_FUNC) static_cast<PulseKernel>(&rcosine)},
-      {"sqrtrcosine", (DL_FUNC) static_cast<PulseKernel>(&sqrtrcosine)},
-      {"sinc", (DL_FUNC) static_cast<VectorKernel>(&sinc)},
+      {"rcosine", (DL_FUNC) static_cast<PulseFunction>(&rcosine)},
+      {"sqrtrcosine", (DL_FUNC) static_cast<PulseFunction>(&sqrtrcosine)},
+      {"sinc", (DL_FUNC) static_cast<VectorFunction>(&sinc)},
       {"conv", (DL_FUNC) &conv},
       {"rcpp_hello", (DL_FUNC) &rcpp_hello},
       {"upfirdn", (DL_FUNC) &tolmaven::native::upfirdn},

@@ -9,10 +9,6 @@
 
 namespace tolmaven {
 namespace {
-// Samples per range between two checks for an interrupt: about a
-// millisecond of work.
-constexpr R_xlen_t kPulseRange = 65536;
-
 // The frame both pulses share on R vectors, around their buffer kernels.
 // The rejection result c(0) and the output are both allocated before the
 // checks, so a caller sees an allocation failure first, whatever the

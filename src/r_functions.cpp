@@ -135,9 +135,7 @@ SEXP first_bad(std::initializer_list<std::pair<SEXP, int>> args) {
   return NULL;
 }
 
-// Elements per range between two checks for an interrupt, and per batch of
-// elements converted to doubles on the stack.
-constexpr R_xlen_t kRange = 65536;
+// Elements per batch converted to doubles on the stack.
 constexpr R_xlen_t kBatch = 2048;
 
 // Elements from .. from + count - 1 of the plain numeric x, as doubles.
@@ -173,40 +171,40 @@ void read_doubles(Region region) {
   }
 }
 
-// kernel(in, count, out) over the elements of the plain numeric x as
+// fill(in, count, out) over the elements of the plain numeric x as
 // doubles, into y. A double vector is read where it lies; an integer
 // vector, or an ALTREP one such as the compact sequence 1:n, is converted
 // a batch at a time, so that it is neither copied whole nor expanded.
-template <typename Kernel>
-void over_doubles(SEXP x, double* y, Kernel kernel) {
+template <typename Fill>
+void over_doubles(SEXP x, double* y, Fill fill) {
   const R_xlen_t n = Rf_xlength(x);
   if (TYPEOF(x) == REALSXP && !ALTREP(x)) {
     const double* in = REAL(x);
-    in_ranges(n, kRange, [&](R_xlen_t first, R_xlen_t count) {
-      kernel(in + first, count, y + first);
+    in_ranges(n, kCheckedRange, [&](R_xlen_t first, R_xlen_t count) {
+      fill(in + first, count, y + first);
     });
     return;
   }
-  in_ranges(n, kRange, [&](R_xlen_t first, R_xlen_t count) {
+  in_ranges(n, kCheckedRange, [&](R_xlen_t first, R_xlen_t count) {
     double batch[kBatch];
     for (R_xlen_t b = first; b < first + count; b += kBatch) {
       const R_xlen_t size = std::min(kBatch, first + count - b);
       read_doubles(Region{x, b, size, batch});
-      kernel(batch, size, y + b);
+      fill(batch, size, y + b);
     }
   });
 }
 
-// A new double vector of x's length, filled by kernel, with x's names,
+// A new double vector of x's length, filled by fill, with x's names,
 // dim and dimnames, as R's math functions keep them. Nothing alive here
 // has a destructor, so an R error while allocating or setting attributes
 // may jump straight back to R; an interrupt between ranges arrives as
 // Rcpp::LongjumpException for the caller's END_RCPP, and R's jump then
 // drops the protection.
-template <typename Kernel>
-SEXP elementwise(SEXP x, Kernel kernel) {
+template <typename Fill>
+SEXP elementwise(SEXP x, Fill fill) {
   SEXP out = PROTECT(Rf_allocVector(REALSXP, Rf_xlength(x)));
-  over_doubles(x, REAL(out), kernel);
+  over_doubles(x, REAL(out), fill);
   if (ATTRIB(x) != R_NilValue) {
     // dim first: dimnames need it.
     for (SEXP attr : {R_DimSymbol, R_DimNamesSymbol, R_NamesSymbol}) {
@@ -218,7 +216,7 @@ SEXP elementwise(SEXP x, Kernel kernel) {
   return out;
 }
 
-SEXP pulse_values(decltype(&core::rcosine) pulse, SEXP t, SEXP alpha,
+SEXP checked_pulse(decltype(&core::rcosine) pulse, SEXP t, SEXP alpha,
                   SEXP T) {
   BEGIN_RCPP
   if (SEXP bad = first_bad({{t, kNumericVector}, {alpha, kRolloff},
@@ -239,15 +237,15 @@ SEXP pulse_values(decltype(&core::rcosine) pulse, SEXP t, SEXP alpha,
 extern "C" {
 
 SEXP tolmaven_rcosine_checked(SEXP t, SEXP alpha, SEXP T) {
-  return tolmaven::pulse_values(tolmaven::core::rcosine, t, alpha, T);
+  return tolmaven::checked_pulse(tolmaven::core::rcosine, t, alpha, T);
 }
 
 SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T) {
-  return tolmaven::pulse_values(tolmaven::core::sqrtrcosine, t, alpha, T);
+  return tolmaven::checked_pulse(tolmaven::core::sqrtrcosine, t, alpha, T);
 }
 
 SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP normal) {
-  return tolmaven::pulse_values(Rf_asLogical(normal) == TRUE
+  return tolmaven::checked_pulse(Rf_asLogical(normal) == TRUE
                                     ? tolmaven::core::accurate_rcosine
                                     : tolmaven::core::accurate_sqrtrcosine,
                                 t, alpha, sps);

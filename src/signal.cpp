@@ -19,12 +19,6 @@ static_assert(core::kMaxLength == static_cast<std::size_t>(R_XLEN_T_MAX),
 
 namespace {
 
-// Elements per range of sinc between two checks for an interrupt, and
-// multiply-adds per range of conv and upfirdn: about a millisecond of work
-// each.
-constexpr R_xlen_t kSincRange = 131072;
-constexpr R_xlen_t kConvWork = R_xlen_t(1) << 24;
-
 // The double or complex elements of a plain vector, as doubles.
 double* doubles_of(SEXP v) {
   return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
