@@ -55,8 +55,7 @@ namespace TOLMAVEN_VARIANT {
 #define TOLMAVEN_STRING(name) #name
 #define TOLMAVEN_NAME_OF(name) TOLMAVEN_STRING(name)
 
-extern const Variant variant;
-const Variant variant = {
+const Variant variant = {  // declared extern in variants.h
     TOLMAVEN_NAME_OF(TOLMAVEN_VARIANT),
     &pulse_values<RaisedCosine, false>,
     &pulse_values<SqrtRaisedCosine, false>,

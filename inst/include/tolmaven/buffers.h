@@ -106,7 +106,7 @@ inline void sinc(const double* x, std::size_t n, double* out) {
 // The number of elements of the full convolution of n and m elements:
 // n + m - 1, or 0 when both are empty.
 inline std::size_t conv_length(std::size_t n, std::size_t m) {
-  return n == 0 && m == 0 ? 0 : n + m - 1;
+  return detail::routines().conv_length_buffers(n, m);
 }
 
 // Elements first .. first + count - 1 of the full convolution of x (n

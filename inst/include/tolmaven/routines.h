@@ -27,6 +27,7 @@ typedef void (*ConvolutionBuffers)(const double*, std::size_t, const double*,
 typedef bool (*UpfirdnBuffers)(const double*, std::size_t, const double*,
                                std::size_t, std::size_t, std::size_t,
                                std::size_t, std::size_t, double*);
+typedef std::size_t (*ConvLength)(std::size_t, std::size_t);
 typedef std::size_t (*UpfirdnLength)(std::size_t, std::size_t, double, double);
 
 // R vectors in and out, R's main thread: double vectors in, a new vector
@@ -48,6 +49,7 @@ typedef SEXP (*DemonstrationList)(void);
   X(sqrtrcosine_buffers, PulseBuffers, tolmaven::core::sqrtrcosine)              \
   X(sinc_buffers, ElementwiseBuffers, tolmaven::core::sinc)                      \
   X(conv_buffers, ConvolutionBuffers, tolmaven::core::conv)                      \
+  X(conv_length_buffers, ConvLength, tolmaven::core::conv_length)                \
   X(upfirdn_buffers, UpfirdnBuffers, tolmaven::core::upfirdn)                    \
   X(upfirdn_length_buffers, UpfirdnLength, tolmaven::core::upfirdn_length)
 
