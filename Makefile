@@ -115,12 +115,14 @@ figures: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(FIGURES_DIR)"
 
 # The suite also uses a small client package (tests/client) that calls
-# tolmaven's C++ API as other packages do.
+# tolmaven's C++ API as other packages do; then the native program and the
+# core's own tests (which run the baseline build beside the AVX2 one).
 test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(R) CMD INSTALL -l "$(TEST_LIB)" tests/client
 	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
 	@$(call native_tests,$(TEST_LIB),$(NATIVE_BUILD))
+	$(MAKE) core-test
 
 bench:
 	$(DEPS) Rcpp bench
