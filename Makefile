@@ -85,16 +85,18 @@ native_tests = \
 	    "install libgtest-dev as root" >&2; \
 	fi
 
-.PHONY: deps native-deps document install demo figures test native-test bench \
+.PHONY: deps native-deps document install demo figures test documented-output \
+	native-test bench ber-curves \
 	accuracy-scan check sanitize valgrind check-flags check-baseline \
 	core-test check-portable
 
-# knitr, rmarkdown and pandoc build the vignette. Rmpfr and bit64 serve
-# tests that skip without them, and pandoc only the vignette (make check):
-# where they cannot be installed, a message says so and deps goes on.
+# knitr, rmarkdown and pandoc build the vignette. Rmpfr, bit64 and
+# future.batchtools serve tests that skip without them, and pandoc only the
+# vignette (make check): where they cannot be installed, a message says so
+# and deps goes on.
 deps:
-	$(DEPS) Rcpp testthat knitr rmarkdown
-	$(DEPS) --optional Rmpfr bit64
+	$(DEPS) Rcpp future future.apply progressr testthat knitr rmarkdown
+	$(DEPS) --optional Rmpfr bit64 future.batchtools
 	$(DEPS) --deb --optional pandoc
 
 native-deps: deps
@@ -115,14 +117,25 @@ figures: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(FIGURES_DIR)"
 
 # The suite also uses a small client package (tests/client) that calls
-# tolmaven's C++ API as other packages do; then the native program and the
-# core's own tests (which run the baseline build beside the AVX2 one).
+# tolmaven's C++ API as other packages do, and checks the documented
+# outputs; then the native program and the core's own tests (which run
+# the baseline build beside the AVX2 one).
 test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(R) CMD INSTALL -l "$(TEST_LIB)" tests/client
 	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
+	$(call documented_output,$(TEST_LIB))
 	@$(call native_tests,$(TEST_LIB),$(NATIVE_BUILD))
 	$(MAKE) core-test
+
+# $(call documented_output,LIB): every "#>" line of the help pages'
+# examples, the README and the vignettes is what the tolmaven in LIB
+# prints; the check first shows that it finds one changed by hand.
+documented_output = R_LIBS="$(1)" $(RSCRIPT) tools/check-documented-output.R
+
+# The same alone, against the test library.
+documented-output: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	$(call documented_output,$(TEST_LIB))
 
 bench:
 	$(DEPS) Rcpp bench
@@ -132,6 +145,12 @@ bench:
 # pulse_taps() over the whole grid of designs against Rmpfr (a few minutes).
 accuracy-scan: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/accuracy-scan.R
+
+# The vignette's error-rate curves (vignettes/ber-curves.csv), on
+# BER_WORKERS local worker processes (a minute or two on 8).
+BER_WORKERS ?= 8
+ber-curves: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/ber-curves.R $(BER_WORKERS)
 
 # The program reaches tolmaven both ways: linked, and through the routines
 # it registers once its namespace is loaded from TOLMAVEN_LIB.
@@ -234,7 +253,7 @@ valgrind: deps
 #                        kernels (nm must find none), so only the baseline
 #                        build is linked in, on an AVX2 machine too.
 FLAGS_DIR     := $(CURDIR)/build/flags
-FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|upfirdn
+FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|upfirdn|constellation
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
 BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
 REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations

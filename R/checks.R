@@ -69,6 +69,12 @@ describe_type <- function(x) {
          sprintf("a %s vector", typeof(x)))
 }
 
+# The shape of an array with dims d, as in "a 2 x 3 matrix".
+describe_dim <- function(d) {
+  sprintf("a %s %s", paste(d, collapse = " x "),
+          if (length(d) == 2L) "matrix" else "array")
+}
+
 # A number as it reads back: 15 significant digits when they round-trip,
 # else 17.
 describe_value <- function(x) {
@@ -90,7 +96,13 @@ check_choice <- function(value, choices, arg, call) {
     given <- if (identical(value, NA_character_)) {
       "NA"
     } else if (is.character(value) && length(value) == 1L) {
-      sprintf('"%s"', value)
+      matches <- choices[startsWith(choices, value)]
+      if (length(matches) > 1L && nzchar(value)) {
+        sprintf('"%s", which abbreviates more than one of them (%s)', value,
+                paste0('"', matches, '"', collapse = " and "))
+      } else {
+        sprintf('"%s"', value)
+      }
     } else if (is.character(value)) {
       sprintf("of length %d", length(value))
     } else {

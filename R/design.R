@@ -57,9 +57,9 @@
 #' # time by one rounding: the formula returns noise there, pulse() the
 #' # pulse.
 #' sqrtrcosine(25, 0.28, 28)
-#' #> [1] 0.08912676
+#' #> [1] 0.08912677
 #' pulse(25, 0.28, 28)
-#' #> [1] 0.03911335
+#' #> [1] 0.03911344
 #'
 #' # At the singular time itself, the limit.
 #' pulse(c(-1, 1), alpha = 1, sps = 2, shape = "normal")
@@ -111,9 +111,14 @@ pulse_design_arguments <- c(t = "a numeric vector",
 #' quarter of a sample less than the centred filter. With `offset = 0` the
 #' taps are symmetric about the middle one, bit for bit.
 #'
-#' Every design with finite parameters gives finite taps; before scaling,
-#' each is within 1e-12 of the exact pulse at the double
-#' \eqn{k - N/2 + \mathrm{offset}}{k - N/2 + offset}.
+#' Every design with finite parameters gives finite taps or an error;
+#' before scaling, each tap is within 1e-12 of the exact pulse at the double
+#' \eqn{k - N/2 + \mathrm{offset}}{k - N/2 + offset}. Taps far from the
+#' pulse's peak (a large `offset`), whose squares would underflow, are
+#' scaled right all the same. Taps that are all 0 (every time a zero
+#' crossing of the raised cosine, or so far out that the pulse rounds to
+#' 0) have no scale but with `normalize = "none"`, and are refused
+#' otherwise, as are taps that sum to 0 for `"passband"`.
 #'
 #' @param alpha Roll-off factor: a single number from 0 to 1.
 #' @param span Length of the filter in symbols: a single whole number, at
@@ -134,7 +139,10 @@ pulse_design_arguments <- c(t = "a numeric vector",
 #' be and what was given: `alpha` missing, `NA` or outside \[0, 1\]; `span`
 #' or `sps` missing or not a positive whole number; an odd `span * sps`, or
 #' one of `2^31 - 1` or more; a `shape` or `normalize` not among its
-#' choices; an `offset` that is not a single finite number.
+#' choices (an abbreviation of more than one choice is named as such); an
+#' `offset` that is not a single finite number; taps that cannot be scaled
+#' as asked (see above). Taps too many for the memory R can allocate stop
+#' with a message that gives their count and the memory they need.
 #' @seealso [pulse()] for the pulse at any times; [upfirdn()] to filter
 #'   with the taps.
 #' @export
@@ -155,7 +163,7 @@ pulse_design_arguments <- c(t = "a numeric vector",
 #' # The most common roll-off at 21 samples per symbol, where the singular
 #' # time 21 / 0.7 computes as 30.000000000000004:
 #' range(pulse_taps(0.35, span = 4, sps = 21, shape = "n", normalize = "no"))
-#' #> [1] -0.1017097  1.0000000
+#' #> [1] -0.1712982  1.0000000
 pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
                        normalize = c("energy", "passband", "peak", "none"),
                        offset = 0) {
@@ -171,13 +179,60 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
                             "normalize", call)
 
   half <- as.double(span) * sps / 2
-  taps <- pulse(seq(-half, half) + offset, alpha, sps, shape)
+  taps <- tryCatch(pulse(seq(-half, half) + offset, alpha, sps, shape),
+                   error = function(e) {
+                     if (!is_allocation_failure(e)) stop(e)
+                     stop_no_memory(2 * half + 1, e, call)
+                   })
+  scale_taps(taps, normalize, offset, call)
+}
+
+# The taps scaled as `normalize` says. Taps so small that their squares
+# would underflow (far from the pulse's peak, by a large offset) are first
+# brought to a peak of 1, so that the scale is computed right; taps that
+# are all 0, or that sum to 0 for unit gain, cannot be scaled and are
+# refused rather than turned into NaN or infinities.
+scale_taps <- function(taps, normalize, offset, call) {
+  if (normalize == "none") return(taps)
+  peak <- max(abs(taps))
+  if (peak == 0) {
+    stop(simpleError(sprintf(paste(
+      "Every tap is 0 before scaling, so no scale gives them %s: each time",
+      "k - span * sps / 2 + offset (offset %s) is a zero crossing of the",
+      "pulse or so far from its peak that the pulse rounds to 0."),
+      scaled_measure[[normalize]], describe_value(offset)), call = call))
+  }
+  if (normalize != "peak" && peak < 2^-500) taps <- taps / peak
   scale <- switch(normalize,
                   energy = sqrt(sum(taps * taps)),
                   passband = sum(taps),
-                  peak = max(abs(taps)),
-                  none = 1)
+                  peak = peak)
+  if (scale == 0) {
+    stop(simpleError(paste("The taps sum to 0, so no scale gives them unit",
+                           "gain at DC."), call = call))
+  }
   taps / scale
+}
+
+scaled_measure <- c(energy = "unit energy", passband = "unit gain at DC",
+                    peak = "a peak of 1")
+
+# R's errors for a vector it cannot allocate, in the session's language.
+is_allocation_failure <- function(e) {
+  templates <- gettext(c("cannot allocate vector of size %0.1f Gb",
+                         "cannot allocate vector of size %0.1f Mb",
+                         "vector memory exhausted (limit reached?)"), domain = "R")
+  any(startsWith(conditionMessage(e), sub("%.*", "", templates)))
+}
+
+# Taps that R cannot allocate: said in the words of the design, with R's
+# own reason.
+stop_no_memory <- function(count, error, call) {
+  stop(simpleError(sprintf(paste(
+    "The %s taps (`span * sps + 1`) need about %.3g GB while they are",
+    "computed, more memory than R could allocate: %s"),
+    format(count, scientific = FALSE), count * 8 * 4 / 1e9,
+    conditionMessage(error)), call = call))
 }
 
 pulse_taps_arguments <- c(
@@ -197,7 +252,9 @@ check_tap_count <- function(span, sps, call) {
   message <- if (length > .Machine$integer.max - 1) {
     "`span * sps` must be less than 2^31 - 1, the taps' count less one."
   } else if (length %% 2 != 0) {
-    "`span * sps` must be even, so that the taps centre on time zero."
+    sprintf(paste("`span * sps` must be even, so that the taps centre on",
+                  "time zero, not %s (span %s, sps %s)."),
+            format(length), format(span), format(sps))
   }
   if (!is.null(message)) stop(simpleError(message, call = call))
 }

@@ -7,32 +7,46 @@
 #' parts.
 #'
 #' The sampling instants are the samples `offset`, `offset + sps`,
-#' `offset + 2 * sps`, ... of `x`, counted from 0 (so `offset` is the delay
-#' of the first symbol's instant, in samples). Each trace runs from
-#' `span / 2` symbols before an instant to `span / 2` symbols after it, and
-#' only traces that lie wholly within `x` are drawn (a signal too short for
-#' one is an error). A signal shaped by
+#' `offset + 2 * sps`, ... of `x`, counted from 0: `offset` is the delay
+#' of the first symbol's instant, in samples, and `symbols` the number of
+#' symbols, so that the instants end with the last symbol rather than run
+#' on into the filter's tail. A signal shaped by
 #' `upfirdn(symbols, taps, up = sps)` with the `span * sps + 1` centred taps
-#' of [pulse_taps()] has its first instant at `offset = span * sps / 2`.
+#' of [pulse_taps()] has its first instant at `offset = span * sps / 2`
+#' and `length(symbols)` instants.
+#'
+#' Each trace is centred on its instant: it runs from
+#' `ceiling(span * sps / 2)` samples before it to as many after it, so it
+#' has `span * sps + 1` samples when `span * sps` is even and one more when
+#' it is odd. Only the traces that lie wholly within `x` are drawn; a
+#' signal too short for one is an error, found before anything is built.
+#'
+#' A complex signal is drawn as two panels: side by side, in a layout of
+#' their own that is restored afterwards (after an error too), when the
+#' device shows one plot at a time; in the next two cells of the caller's
+#' layout when it was set with `par(mfrow)` or `par(mfcol)`.
 #'
 #' @param x The shaped signal: a numeric or complex vector, one element per
-#'   sample.
+#'   sample. A matrix is refused: draw one column at a time.
 #' @param sps Samples per symbol: a single whole number, at least 1.
 #' @param span Length of each trace in symbols: a single whole number, at
 #'   least 1; 2 by default.
 #' @param offset The sample (from 0) of the first sampling instant: a
 #'   single whole number, 0 or more.
+#' @param symbols The number of sampling instants, from the first: a single
+#'   whole number, at least 1, or `NULL` (the default) for every instant
+#'   up to the end of `x`.
+#' @param plot `FALSE` to return the traces without drawing them.
 #' @param col Colour of the traces, recycled over them; by default a
 #'   translucent blue, so that dense bundles show darker.
 #' @param main,xlab,ylab Titles; for a complex signal `main` is put before
 #'   "in phase" and "quadrature".
-#' @param ... Further arguments to [graphics::matplot()], such as `ylim` or
-#'   `lwd`.
+#' @param ... Further arguments to [graphics::matplot()], such as `ylim`,
+#'   `lwd`, `lty` or `type`; they take the place of the defaults
+#'   (`type = "l"`, `lty = 1`).
 #' @return Invisibly, the traces: a matrix with one column per sampling
 #'   instant and one row per sample of a trace, complex for a complex `x`,
-#'   whose row names are the times in symbol periods. A complex signal sets
-#'   two panels side by side with [par()] for the plot and restores the
-#'   layout afterwards.
+#'   whose row names are the times in symbol periods.
 #' @seealso [pulse_taps()], [upfirdn()].
 #' @export
 #' @examples
@@ -40,9 +54,16 @@
 #' symbols <- sample(c(-1, 1), 200, replace = TRUE)
 #' taps <- pulse_taps(0.35, span = 8, sps = 8, shape = "normal", normalize = "none")
 #' signal <- upfirdn(symbols, taps, up = 8)
-#' traces <- eye_diagram(signal, sps = 8, offset = 32, main = "alpha = 0.35")
+#' # The filter delays the first symbol by 8 * 8 / 2 samples.
+#' traces <- eye_diagram(signal, sps = 8, offset = 32, symbols = 200,
+#'                       main = "alpha = 0.35")
 #' dim(traces)
-eye_diagram <- function(x, sps, span = 2, offset = 0,
+#' #> [1]  17 200
+#' # Each trace passes through its symbol at the instant.
+#' all(traces["0", ] == symbols)
+#' #> [1] TRUE
+eye_diagram <- function(x, sps, span = 2, offset = 0, symbols = NULL,
+                        plot = TRUE,
                         col = grDevices::rgb(0.1, 0.2, 0.6, 0.15),
                         main = "Eye diagram", xlab = "time (symbol periods)",
                         ylab = "signal", ...) {
@@ -50,28 +71,15 @@ eye_diagram <- function(x, sps, span = 2, offset = 0,
   if (missing(x) || missing(sps)) {
     stop_missing(eye_arguments[c("x", "sps")], environment(), call)
   }
-  check_arguments(eye_kinds, eye_arguments, environment(), call)
-  if (offset < 0 || offset != trunc(offset)) {
-    stop_bad_argument("offset", eye_arguments[["offset"]], offset, 3L, call)
-  }
-  traces <- eye_traces(as.vector(x), sps, span, offset)
-  if (ncol(traces) == 0L) {
+  check_eye_arguments(x, offset, symbols, plot, environment(), call)
+  window <- eye_window(length(x), sps, span, offset, symbols)
+  if (is.null(window)) {
     stop(simpleError(paste("`x` is too short for one trace of `span` symbols",
                            "around a sampling instant."), call = call))
   }
-  t <- as.numeric(rownames(traces))
-  draw <- function(y, title) {
-    graphics::matplot(t, y, type = "l", lty = 1, col = col, main = title,
-                      xlab = xlab, ylab = ylab, ...)
-    graphics::abline(v = 0, col = "grey60", lty = 3)
-  }
-  if (is.complex(traces)) {
-    op <- graphics::par(mfrow = c(1, 2))
-    on.exit(graphics::par(op))
-    draw(Re(traces), paste(main, "in phase", sep = ", "))
-    draw(Im(traces), paste(main, "quadrature", sep = ", "))
-  } else {
-    draw(traces, main)
+  traces <- eye_traces(as.vector(x), sps, window)
+  if (plot) {
+    draw_eye(traces, list(col = col, xlab = xlab, ylab = ylab, ...), main)
   }
   invisible(traces)
 }
@@ -80,18 +88,68 @@ eye_arguments <- c(
   x = "a numeric or complex vector",
   sps = "a single whole number of samples, at least 1",
   span = "a single whole number of symbols, at least 1",
-  offset = "a single whole number of samples, 0 or more"
+  offset = "a single whole number of samples, 0 or more",
+  symbols = "NULL or a single whole number, at least 1",
+  plot = "TRUE or FALSE"
 )
 eye_kinds <- c(x = "signal", sps = "count", span = "count", offset = "number")
 
-# The stretches of x around its sampling instants offset, offset + sps, ...
-# (from 0): span * sps samples each, centred on the instant, those within x.
-eye_traces <- function(x, sps, span, offset) {
-  before <- (span * sps) %/% 2
-  steps <- seq(-before, span * sps - before)
-  instants <- seq(offset, by = sps, length.out = max(0, (length(x) - offset) %/% sps + 1))
-  instants <- instants[instants - before >= 0 & instants + steps[length(steps)] < length(x)]
+check_eye_arguments <- function(x, offset, symbols, plot, env, call) {
+  check_arguments(eye_kinds, eye_arguments, env, call)
+  if (!is.null(dim(x))) {
+    stop(simpleError(sprintf("`x` must be %s, not %s.", eye_arguments[["x"]],
+                             describe_dim(dim(x))), call = call))
+  }
+  if (offset < 0 || offset != trunc(offset)) {
+    stop_bad_argument("offset", eye_arguments[["offset"]], offset, 3L, call)
+  }
+  if (!is.null(symbols)) {
+    check_arguments(c(symbols = "count"), eye_arguments, env, call)
+  }
+  if (!isTRUE(plot) && !isFALSE(plot)) {
+    problem <- if (!is.logical(plot)) 1L else if (length(plot) != 1L) 2L else 3L
+    stop_bad_argument("plot", eye_arguments[["plot"]], plot, problem, call)
+  }
+}
+
+# Where the traces lie in a signal of n samples, from the lengths alone
+# (nothing is allocated, so a huge span or sps costs nothing): the samples
+# before and after each instant, and the first and last instant whose
+# trace lies within the signal; NULL when there is none.
+eye_window <- function(n, sps, span, offset, symbols) {
+  half <- ceiling(as.double(span) * sps / 2)
+  last <- if (is.null(symbols)) Inf else as.double(symbols) - 1
+  first_k <- max(0, ceiling((half - offset) / sps))
+  last_k <- min(last, floor((n - 1 - half - offset) / sps))
+  if (first_k > last_k) return(NULL)
+  list(half = half, first = offset + first_k * sps, count = last_k - first_k + 1,
+       sps = sps)
+}
+
+# The stretches of x around its sampling instants: 2 * half + 1 samples
+# each, centred on the instant, one column per instant.
+eye_traces <- function(x, sps, window) {
+  steps <- seq(-window$half, window$half)
+  instants <- window$first + sps * (seq_len(window$count) - 1)
   traces <- matrix(x[outer(steps, instants, `+`) + 1], nrow = length(steps))
   rownames(traces) <- as.character(steps / sps)
   traces
+}
+
+# One panel, or two for complex traces; `args` are matplot()'s, where the
+# caller's take the place of the defaults.
+draw_eye <- function(traces, args, main) {
+  t <- as.numeric(rownames(traces))
+  args <- utils::modifyList(list(type = "l", lty = 1), args)
+  panel <- function(y, title) {
+    do.call(graphics::matplot, c(list(t, y, main = title), args))
+    graphics::abline(v = 0, col = "grey60", lty = 3)
+  }
+  if (!is.complex(traces)) return(panel(traces, main))
+  if (all(graphics::par("mfrow") == 1L)) {
+    op <- graphics::par(mfrow = c(1, 2))
+    on.exit(graphics::par(op))
+  }
+  panel(Re(traces), paste(main, "in phase", sep = ", "))
+  panel(Im(traces), paste(main, "quadrature", sep = ", "))
 }

@@ -148,7 +148,10 @@ rcosine <- reference_pulse(quote(tolmaven_rcosine_checked))
 #' A time that misses \eqn{\pm T / (4 \alpha)}{+-T / (4 alpha)} only by
 #' rounding takes the formula, whose denominator may round to zero and give
 #' an infinite value: `sqrtrcosine(3.4090909090909096, 0.22, 3)` is `Inf`,
-#' one double above the singular time `3 / 0.88`. Unlike [rcosine()], no
+#' one double above the singular time `3 / 0.88`. Where the numerator
+#' rounds to zero as well, the value is `NaN` (0 / 0):
+#' `sqrtrcosine(15, 0.35, 21)` is `NaN`, as `21 / 1.4` is
+#' `15.000000000000002`. Unlike [rcosine()], no
 #' time is snapped to zero: with `alpha = 0` the pulse is
 #' \eqn{\sin(\pi u) / (\pi u)}{sin(pi u) / (pi u)}, about `3.9e-17` at
 #' `t = T`, not 0. A nonzero time so small that `t / T` is 0 gives

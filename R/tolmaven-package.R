@@ -1,7 +1,8 @@
 #' tolmaven: raised-cosine pulse shaping, exact and fast
 #'
 #' Pulse-shaping kernels of digital communication in C++: the raised-cosine
-#' and square-root raised-cosine pulses, filter taps from them, and the
+#' and square-root raised-cosine pulses, filter taps from them, polyphase
+#' multirate filtering of real and complex signals, eye diagrams, and the
 #' unnormalised sinc function. Times and symbol periods are counted in
 #' samples, not seconds.
 #'
@@ -11,22 +12,42 @@
 #' * [pulse_taps()]: the taps of a pulse-shaping FIR filter built from
 #'   either pulse, scaled to unit energy, unit DC gain or unit peak, with an
 #'   optional fractional delay.
+#' * [upfirdn()]: upsample, filter and downsample, computed polyphase, for
+#'   numeric or complex signals and taps, a matrix column by column.
+#' * [eye_diagram()]: the eye of a shaped signal (both parts of a complex
+#'   one), drawn from the symbols' sampling instants, and its traces.
 #' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 #'
-#' The vignette, `vignette("pulse-shaping", package = "tolmaven")`, shows the
+#' @section A link, from bits to bit errors:
+#' * [psk()] and [qam()]: constellations with their bit labels.
+#' * [modulate()], [demodulate()] and [llr()]: bits to symbols, and hard
+#'   and soft decisions back.
+#' * [add_noise()] and [noise_variance()]: noise at a stated Eb/N0, Es/N0
+#'   or SNR.
+#' * [shape_symbols()] and [matched_filter()]: shaping, and the receiver's
+#'   filter sampled once per symbol with the delays removed.
+#' * [theory_ber()], [theory_ser()] and [count_errors()]: error rates in
+#'   theory and counted.
+#' * [simulate_ber()]: error-rate curves in batches on the caller's future
+#'   plan, from one core to a cluster.
+#'
+#' The vignette `vignette("pulse-shaping", package = "tolmaven")` shows the
 #' pulses, their spectra, a square-root pulse convolved with itself and an
 #' eye diagram, with a table of the values at the singular times and the
-#' zero crossings. `demo("pulses", package = "tolmaven")` prints values and
-#' taps and writes figures.
+#' zero crossings; `vignette("bits-to-bit-errors", package = "tolmaven")`
+#' takes them to a whole QPSK link, noise and bit error rates included.
+#' `demo("pulses", package = "tolmaven")` prints values and taps and
+#' writes figures.
 #'
 #' The R functions check their arguments in C++ and stop with a message
 #' that names a bad one and says what was given. They keep the names, dim
-#' and dimnames of their main argument, draw no random numbers and leave
-#' `.Random.seed` alone, and let R interrupt a long call about every
-#' millisecond. The kernels' own `.Call` routines `tolmaven_rcosine`,
-#' `tolmaven_sqrtrcosine` (arguments `t, alpha, T`) and `tolmaven_sinc`
+#' and dimnames of their main argument, draw no random numbers (but for
+#' [add_noise()] and [simulate_ber()]) and leave `.Random.seed` alone,
+#' and let R interrupt a long call about every millisecond. The kernels'
+#' own `.Call` routines `tolmaven_rcosine`, `tolmaven_sqrtrcosine`
+#' (arguments `t, alpha, T`) and `tolmaven_sinc`
 #' (argument `x`) check less and enter Rcpp's random-number scope, as every
 #' routine exported with Rcpp attributes does: see the Errors section of
 #' [rcosine()].
@@ -105,12 +126,19 @@
 #' empty): element `i` is the sum of `h[j] * x[i - j]` over ascending `j`,
 #' from `+0`, left to right; the buffer form computes the elements `first`
 #' to `first + count - 1` into `out`, so threads can share the work.
-#' `upfirdn()` is the function of that name, with [upfirdn()]'s sums; the
+#' `upfirdn` is the kernel of [upfirdn()] for real signals and taps: the
 #' Rcpp form raises `Rcpp::exception` for `up` or `down` below 1, no taps
-#' or a result too long for R. `rcpp_hello()` is a demonstration, not part
-#' of the pulse-shaping API: it returns the unnamed list
-#' `list(c("foo", "bar"), c(0, 1))`, which shows a client that it reaches
-#' tolmaven.
+#' or a result too long for R, and ignores `x`'s attributes; the buffer
+#' form computes the elements `first` to `first + count - 1` of the
+#' `upfirdn_length(n, m, up, down)` (that is
+#' `ceiling(((n - 1) * up + m) / down)`, 0 for `n = 0`), and returns `false`
+#' and writes nothing when `up` or `down` is 0 or the result would be
+#' longer than R's longest vector; `upfirdn_length()` then gives
+#' `std::size_t(-1)`. `conv_length()` and `upfirdn_length()` are the
+#' kernels' own rules, through their routines.
+#' `rcpp_hello()` is a demonstration, not part of the pulse-shaping API: it
+#' returns the unnamed list `list(c("foo", "bar"), c(0, 1))`, which shows
+#' a client that it reaches tolmaven.
 #'
 #' Threads: the buffer functions allocate nothing, call no R API and throw
 #' nothing, so any thread may call them, many at once, once their addresses

@@ -44,7 +44,8 @@
 #' Each bad argument stops with a message that names it and what was
 #' given: `x` or `h` missing or not numeric, logical or complex (factors,
 #' dates, times, time differences and `integer64` numbers are refused:
-#' their stored numbers are not their values); `h` with no taps; `up` or
+#' their stored numbers are not their values); a matrix `h`, or an `x`
+#' of more than two dimensions; `h` with no taps; `up` or
 #' `down` not a single finite whole number of at least 1; and a result
 #' longer than R's longest vector.
 #'
@@ -88,6 +89,7 @@ upfirdn <- function(x, h, up = 1, down = 1) {
   if (missing(x) || missing(h)) {
     stop_missing(upfirdn_arguments, environment(), sys.call())
   }
+  check_upfirdn_shapes(x, h, sys.call())
   value <- .Call(tolmaven_upfirdn_checked, x, h, up, down)
   if (is.integer(value)) {
     if (value[[2L]] == argument_codes$problem[["too_long"]]) {
@@ -105,19 +107,53 @@ upfirdn_arguments <- c(
   down = "a single whole number, at least 1"
 )
 
+# The taps are a vector and the signals a vector or a matrix: a matrix h,
+# or an x of three or more dimensions, would otherwise be read as one long
+# vector.
+check_upfirdn_shapes <- function(x, h, call) {
+  for (arg in c("x", "h")) {
+    d <- dim(get(arg))
+    if (length(d) > if (arg == "x") 2L else 1L) {
+      stop(simpleError(sprintf("`%s` must be %s, not %s.", arg,
+                               upfirdn_arguments[[arg]], describe_dim(d)),
+                       call = call))
+    }
+  }
+}
+
 # The routine refuses a result longer than R's longest vector (or a
 # matrix of more rows than R's matrices hold), and a (length(x) - 1) * up +
 # length(h) that is too large to index in 64-bit integers.
 stop_too_long <- function(x, h, up, down, call) {
   rows <- if (is.matrix(x)) nrow(x) else length(x)
   span <- (rows - 1) * as.double(up) + length(h)
+  count <- upfirdn_count(rows, length(h), up, down)
   message <- if (span > 2^62) {
     sprintf("`(length(x) - 1) * up + length(h)` must be at most 2^62, not %s.",
             format(span, digits = 15))
+  } else if (is.matrix(x) && count > .Machine$integer.max) {
+    sprintf(paste("The result would have %s rows, more than R holds in a",
+                  "matrix (2^31 - 1)."), format(count, digits = 15))
   } else {
     sprintf(paste("The result would have %s elements, more than R holds in",
-                  "one vector (2^52; 2^31 - 1 rows in a matrix)."),
-            format(ceiling(span / down) * NCOL(x), digits = 15))
+                  "one vector (2^52)."), format(count * NCOL(x), digits = 15))
   }
   stop(simpleError(message, call = call))
+}
+
+# ceiling(((n - 1) * up + m) / down), exact wherever it is below 2^53 (a
+# result longer than 2^52 from at most 2^62 products has down below 2^10).
+# With a = n - 1 = a1 * 2^32 + a0 and up = q * down + r, it is a * q plus
+# the ceiling of (a1 * r * 2^32 + a0 * r + m) / down, whose parts are each
+# divided exactly.
+upfirdn_count <- function(n, m, up, down) {
+  a <- n - 1
+  q <- up %/% down
+  r <- up %% down
+  if (down >= 2^21 || a * q >= 2^53) return(ceiling((a * up + m) / down))
+  a1 <- a %/% 2^32
+  high <- a1 * r
+  parts <- c((high %% down) * 2^32, (a - a1 * 2^32) * r, m - 1)
+  a * q + (high %/% down) * 2^32 + sum(parts %/% down) +
+    sum(parts %% down) %/% down + 1
 }

@@ -36,3 +36,23 @@ sqrtrcosine_args <- function(t, alpha, T) {
   u <- t[t != 0 & t != T / b & t != -T / b] / T
   list(sin = ((1 - alpha) * pi) * u, cos = ((1 + alpha) * pi) * u)
 }
+
+# Mapping and hard decisions for square QAM as a user would write them,
+# vectorised: labels from the bits' place values, and the nearest level on
+# each axis by rounding. (The nearest point by an outer() of distances
+# would need a 1e6 x M matrix.)
+modulate_as_user_writes <- function(bits, cs) {
+  k <- cs$bits_per_symbol
+  labels <- colSums(matrix(bits, nrow = k) * 2^((k - 1):0))
+  cs$points[labels + 1]
+}
+
+demodulate_as_user_writes <- function(x, cs) {
+  L <- cs$levels
+  d <- cs$spacing
+  k <- cs$bits_per_symbol
+  level <- function(v) pmin(pmax(round((v / d + L - 1) / 2), 0), L - 1)
+  labels <- cs$label_at[level(Re(x)) * L + level(Im(x)) + 1]
+  place <- 2^((k - 1):0)
+  as.vector(t(outer(labels, place, `%/%`) %% 2L))
+}

@@ -286,6 +286,60 @@ conv_rows(native, 1e5, 1001, 0.70)
 conv_rows(native, 1e6, 8, 0.35)
 upfirdn_rows(native)
 
+# Mapping and hard decisions of 1e6 symbols against plain R.
+link_decision_rows <- function(M) {
+  set.seed(3)
+  cs <- qam(M)
+  bits <- rbinom(1e6 * cs$bits_per_symbol, 1, 0.5)
+  symbols <- modulate(bits, cs)
+  noisy <- symbols + complex(real = rnorm(1e6), imaginary = rnorm(1e6)) * 0.3 * cs$spacing
+  same_bits(Re(symbols), Re(modulate_as_user_writes(bits, cs)), "modulate() and plain R")
+  stopifnot(identical(demodulate(noisy, cs), as.integer(demodulate_as_user_writes(noisy, cs))))
+  for (step in list(list("modulate()", function() modulate(bits, cs),
+                         function() modulate_as_user_writes(bits, cs)),
+                    list("demodulate()", function() demodulate(noisy, cs),
+                         function() demodulate_as_user_writes(noisy, cs)))) {
+    r <- race(step[[2]], list(step[[3]]))
+    add_row(sprintf("%s, 1e6 symbols of %d-QAM", step[[1]], M), format_time(r$ours),
+            "plain R (per-axis rounding)", format_time(r$others),
+            sprintf("%.1fx faster", 1 / r$ratios), ">= 10x faster", 1 / r$ratios >= 10)
+  }
+}
+link_decision_rows(16)
+link_decision_rows(256)
+
+# One batch of the error-rate simulation, QPSK through RRC filters (sps 8,
+# span 10), against drawing its noise alone; and a whole simulation on 4
+# worker processes against the same in this one.
+ber_rows <- function() {
+  taps <- pulse_taps(0.35, span = 10, sps = 8)
+  n <- 1e5
+  link <- list(constellation = psk(4, pi / 4), taps = taps, sps = 8L, n_symbols = as.integer(n))
+  samples <- (n - 1) * 8 + length(taps)
+  r <- race(function() tolmaven:::ber_batch(link, 6), list(function() rnorm(2 * samples)))
+  add_row("simulate_ber() batch, 1e5 QPSK symbols, RRC sps 8 span 10",
+          format_time(r$ours), "rnorm() of its noise", format_time(r$others),
+          sprintf("%.2fx the noise", r$ratios), "<= 1.5x the noise", r$ratios <= 1.5)
+  run <- function() {
+    simulate_ber(psk(4, pi / 4), c(2, 4, 6, 8), taps, sps = 8, min_errors = 1e9,
+                 max_bits = 8e6, batch_symbols = 1e5, seed = 1)
+  }
+  old <- future::plan(future::sequential)
+  sequential <- seconds(run, 1)
+  future::plan(future::multisession, workers = 4)
+  parallel_result <- run()
+  multisession <- seconds(run, 1)
+  future::plan(old)
+  future::plan(future::sequential)
+  stopifnot(identical(parallel_result, run()))
+  add_row(sprintf("simulate_ber(), 160 batches of 1e5 QPSK symbols, multisession, 4 workers (%d cores)",
+                  parallel::detectCores()),
+          format_time(multisession), "plan(sequential)", format_time(sequential),
+          sprintf("%.2fx the throughput", sequential / multisession), ">= 3x the throughput",
+          sequential / multisession >= 3)
+}
+ber_rows()
+
 # Every allocation of one call, as R's memory profiler sees it.
 allocs <- bench::bench_memory(rcosine(t, alpha, T))$memory[[1]]
 input_bytes <- 8 * length(t)

@@ -62,10 +62,11 @@ invisible(dev.off())
 eye_png <- file.path(out_dir, "eye-diagram.png")
 png(eye_png, width = 600, height = 450, res = 110)
 par(mar = c(4, 4.2, 2, 0.5), las = 1)
-# The stretch where every tap meets a symbol: past the first `span` symbols'
-# samples and before the last ones'.
-steady <- signal[seq(span * sps_eye + 1, length(signal) - span * sps_eye)]
-eye_diagram(steady, sps = sps_eye, offset = span * sps_eye / 2,
+# The filter delays symbol k's peak to sample k * sps_eye + span * sps_eye / 2
+# (from 0). The traces are those of the symbols with `span` whole symbols on
+# either side, where every tap meets a symbol.
+eye_diagram(signal, sps = sps_eye, offset = span * sps_eye / 2 + span * sps_eye,
+            symbols = length(symbols) - 2 * span,
             main = "Eye diagram, alpha = 0.25", ylim = c(-1.8, 1.8))
 abline(h = c(-1, 1), col = "grey60", lty = 3)
 invisible(dev.off())

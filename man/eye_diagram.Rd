@@ -9,6 +9,8 @@ eye_diagram(
   sps,
   span = 2,
   offset = 0,
+  symbols = NULL,
+  plot = TRUE,
   col = grDevices::rgb(0.1, 0.2, 0.6, 0.15),
   main = "Eye diagram",
   xlab = "time (symbol periods)",
@@ -18,7 +20,7 @@ eye_diagram(
 }
 \arguments{
 \item{x}{The shaped signal: a numeric or complex vector, one element per
-sample.}
+sample. A matrix is refused: draw one column at a time.}
 
 \item{sps}{Samples per symbol: a single whole number, at least 1.}
 
@@ -28,21 +30,26 @@ least 1; 2 by default.}
 \item{offset}{The sample (from 0) of the first sampling instant: a
 single whole number, 0 or more.}
 
+\item{symbols}{The number of sampling instants, from the first: a single
+whole number, at least 1, or \code{NULL} (the default) for every instant
+up to the end of \code{x}.}
+
+\item{plot}{\code{FALSE} to return the traces without drawing them.}
+
 \item{col}{Colour of the traces, recycled over them; by default a
 translucent blue, so that dense bundles show darker.}
 
 \item{main, xlab, ylab}{Titles; for a complex signal \code{main} is put before
 "in phase" and "quadrature".}
 
-\item{...}{Further arguments to \code{\link[graphics:matplot]{graphics::matplot()}}, such as \code{ylim} or
-\code{lwd}.}
+\item{...}{Further arguments to \code{\link[graphics:matplot]{graphics::matplot()}}, such as \code{ylim},
+\code{lwd}, \code{lty} or \code{type}; they take the place of the defaults
+(\code{type = "l"}, \code{lty = 1}).}
 }
 \value{
 Invisibly, the traces: a matrix with one column per sampling
 instant and one row per sample of a trace, complex for a complex \code{x},
-whose row names are the times in symbol periods. A complex signal sets
-two panels side by side with \code{\link[=par]{par()}} for the plot and restores the
-layout afterwards.
+whose row names are the times in symbol periods.
 }
 \description{
 Overlays the stretches of a shaped signal around each symbol's sampling
@@ -53,21 +60,38 @@ parts.
 }
 \details{
 The sampling instants are the samples \code{offset}, \code{offset + sps},
-\code{offset + 2 * sps}, ... of \code{x}, counted from 0 (so \code{offset} is the delay
-of the first symbol's instant, in samples). Each trace runs from
-\code{span / 2} symbols before an instant to \code{span / 2} symbols after it, and
-only traces that lie wholly within \code{x} are drawn (a signal too short for
-one is an error). A signal shaped by
+\code{offset + 2 * sps}, ... of \code{x}, counted from 0: \code{offset} is the delay
+of the first symbol's instant, in samples, and \code{symbols} the number of
+symbols, so that the instants end with the last symbol rather than run
+on into the filter's tail. A signal shaped by
 \code{upfirdn(symbols, taps, up = sps)} with the \code{span * sps + 1} centred taps
-of \code{\link[=pulse_taps]{pulse_taps()}} has its first instant at \code{offset = span * sps / 2}.
+of \code{\link[=pulse_taps]{pulse_taps()}} has its first instant at \code{offset = span * sps / 2}
+and \code{length(symbols)} instants.
+
+Each trace is centred on its instant: it runs from
+\code{ceiling(span * sps / 2)} samples before it to as many after it, so it
+has \code{span * sps + 1} samples when \code{span * sps} is even and one more when
+it is odd. Only the traces that lie wholly within \code{x} are drawn; a
+signal too short for one is an error, found before anything is built.
+
+A complex signal is drawn as two panels: side by side, in a layout of
+their own that is restored afterwards (after an error too), when the
+device shows one plot at a time; in the next two cells of the caller's
+layout when it was set with \code{par(mfrow)} or \code{par(mfcol)}.
 }
 \examples{
 set.seed(1)
 symbols <- sample(c(-1, 1), 200, replace = TRUE)
 taps <- pulse_taps(0.35, span = 8, sps = 8, shape = "normal", normalize = "none")
 signal <- upfirdn(symbols, taps, up = 8)
-traces <- eye_diagram(signal, sps = 8, offset = 32, main = "alpha = 0.35")
+# The filter delays the first symbol by 8 * 8 / 2 samples.
+traces <- eye_diagram(signal, sps = 8, offset = 32, symbols = 200,
+                      main = "alpha = 0.35")
 dim(traces)
+#> [1]  17 200
+# Each trace passes through its symbol at the instant.
+all(traces["0", ] == symbols)
+#> [1] TRUE
 }
 \seealso{
 \code{\link[=pulse_taps]{pulse_taps()}}, \code{\link[=upfirdn]{upfirdn()}}.

@@ -74,9 +74,9 @@ at least 1; \code{shape} not one of its choices.
 # time by one rounding: the formula returns noise there, pulse() the
 # pulse.
 sqrtrcosine(25, 0.28, 28)
-#> [1] 0.08912676
+#> [1] 0.08912677
 pulse(25, 0.28, 28)
-#> [1] 0.03911335
+#> [1] 0.03911344
 
 # At the singular time itself, the limit.
 pulse(c(-1, 1), alpha = 1, sps = 2, shape = "normal")

@@ -69,9 +69,14 @@ by \eqn{N/2 - \mathrm{offset}}{N/2 - offset} samples. A fractional
 quarter of a sample less than the centred filter. With \code{offset = 0} the
 taps are symmetric about the middle one, bit for bit.
 
-Every design with finite parameters gives finite taps; before scaling,
-each is within 1e-12 of the exact pulse at the double
-\eqn{k - N/2 + \mathrm{offset}}{k - N/2 + offset}.
+Every design with finite parameters gives finite taps or an error;
+before scaling, each tap is within 1e-12 of the exact pulse at the double
+\eqn{k - N/2 + \mathrm{offset}}{k - N/2 + offset}. Taps far from the
+pulse's peak (a large \code{offset}), whose squares would underflow, are
+scaled right all the same. Taps that are all 0 (every time a zero
+crossing of the raised cosine, or so far out that the pulse rounds to
+0) have no scale but with \code{normalize = "none"}, and are refused
+otherwise, as are taps that sum to 0 for \code{"passband"}.
 }
 \section{Errors}{
 
@@ -79,7 +84,10 @@ Each bad argument stops with a message that names it, says what it must
 be and what was given: \code{alpha} missing, \code{NA} or outside [0, 1]; \code{span}
 or \code{sps} missing or not a positive whole number; an odd \code{span * sps}, or
 one of \code{2^31 - 1} or more; a \code{shape} or \code{normalize} not among its
-choices; an \code{offset} that is not a single finite number.
+choices (an abbreviation of more than one choice is named as such); an
+\code{offset} that is not a single finite number; taps that cannot be scaled
+as asked (see above). Taps too many for the memory R can allocate stop
+with a message that gives their count and the memory they need.
 }
 
 \examples{
@@ -99,7 +107,7 @@ pulse_taps(0.25, span = 2, sps = 4, shape = "normal", normalize = "none")
 # The most common roll-off at 21 samples per symbol, where the singular
 # time 21 / 0.7 computes as 30.000000000000004:
 range(pulse_taps(0.35, span = 4, sps = 21, shape = "n", normalize = "no"))
-#> [1] -0.1017097  1.0000000
+#> [1] -0.1712982  1.0000000
 }
 \seealso{
 \code{\link[=pulse]{pulse()}} for the pulse at any times; \code{\link[=upfirdn]{upfirdn()}} to filter

@@ -49,7 +49,10 @@ infinite and no finite time reaches them;
 A time that misses \eqn{\pm T / (4 \alpha)}{+-T / (4 alpha)} only by
 rounding takes the formula, whose denominator may round to zero and give
 an infinite value: \code{sqrtrcosine(3.4090909090909096, 0.22, 3)} is \code{Inf},
-one double above the singular time \code{3 / 0.88}. Unlike \code{\link[=rcosine]{rcosine()}}, no
+one double above the singular time \code{3 / 0.88}. Where the numerator
+rounds to zero as well, the value is \code{NaN} (0 / 0):
+\code{sqrtrcosine(15, 0.35, 21)} is \code{NaN}, as \code{21 / 1.4} is
+\code{15.000000000000002}. Unlike \code{\link[=rcosine]{rcosine()}}, no
 time is snapped to zero: with \code{alpha = 0} the pulse is
 \eqn{\sin(\pi u) / (\pi u)}{sin(pi u) / (pi u)}, about \code{3.9e-17} at
 \code{t = T}, not 0. A nonzero time so small that \code{t / T} is 0 gives

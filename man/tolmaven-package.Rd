@@ -7,7 +7,8 @@
 \title{tolmaven: raised-cosine pulse shaping, exact and fast}
 \description{
 Pulse-shaping kernels of digital communication in C++: the raised-cosine
-and square-root raised-cosine pulses, filter taps from them, and the
+and square-root raised-cosine pulses, filter taps from them, polyphase
+multirate filtering of real and complex signals, eye diagrams, and the
 unnormalised sinc function. Times and symbol periods are counted in
 samples, not seconds.
 }
@@ -19,23 +20,47 @@ exact value, near the singular times included), for filter design.
 \item \code{\link[=pulse_taps]{pulse_taps()}}: the taps of a pulse-shaping FIR filter built from
 either pulse, scaled to unit energy, unit DC gain or unit peak, with an
 optional fractional delay.
+\item \code{\link[=upfirdn]{upfirdn()}}: upsample, filter and downsample, computed polyphase, for
+numeric or complex signals and taps, a matrix column by column.
+\item \code{\link[=eye_diagram]{eye_diagram()}}: the eye of a shaped signal (both parts of a complex
+one), drawn from the symbols' sampling instants, and its traces.
 \item \code{\link[=rcosine]{rcosine()}} and \code{\link[=sqrtrcosine]{sqrtrcosine()}}: the reference formulas, computed
 exactly as written, with fixed rules at the special times.
 \item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 }
+}
 
-The vignette, \code{vignette("pulse-shaping", package = "tolmaven")}, shows the
+\section{A link, from bits to bit errors}{
+
+\itemize{
+\item \code{\link[=psk]{psk()}} and \code{\link[=qam]{qam()}}: constellations with their bit labels.
+\item \code{\link[=modulate]{modulate()}}, \code{\link[=demodulate]{demodulate()}} and \code{\link[=llr]{llr()}}: bits to symbols, and hard
+and soft decisions back.
+\item \code{\link[=add_noise]{add_noise()}} and \code{\link[=noise_variance]{noise_variance()}}: noise at a stated Eb/N0, Es/N0
+or SNR.
+\item \code{\link[=shape_symbols]{shape_symbols()}} and \code{\link[=matched_filter]{matched_filter()}}: shaping, and the receiver's
+filter sampled once per symbol with the delays removed.
+\item \code{\link[=theory_ber]{theory_ber()}}, \code{\link[=theory_ser]{theory_ser()}} and \code{\link[=count_errors]{count_errors()}}: error rates in
+theory and counted.
+\item \code{\link[=simulate_ber]{simulate_ber()}}: error-rate curves in batches on the caller's future
+plan, from one core to a cluster.
+}
+
+The vignette \code{vignette("pulse-shaping", package = "tolmaven")} shows the
 pulses, their spectra, a square-root pulse convolved with itself and an
 eye diagram, with a table of the values at the singular times and the
-zero crossings. \code{demo("pulses", package = "tolmaven")} prints values and
-taps and writes figures.
+zero crossings; \code{vignette("bits-to-bit-errors", package = "tolmaven")}
+takes them to a whole QPSK link, noise and bit error rates included.
+\code{demo("pulses", package = "tolmaven")} prints values and taps and
+writes figures.
 
 The R functions check their arguments in C++ and stop with a message
 that names a bad one and says what was given. They keep the names, dim
-and dimnames of their main argument, draw no random numbers and leave
-\code{.Random.seed} alone, and let R interrupt a long call about every
-millisecond. The kernels' own \code{.Call} routines \code{tolmaven_rcosine},
-\code{tolmaven_sqrtrcosine} (arguments \verb{t, alpha, T}) and \code{tolmaven_sinc}
+and dimnames of their main argument, draw no random numbers (but for
+\code{\link[=add_noise]{add_noise()}} and \code{\link[=simulate_ber]{simulate_ber()}}) and leave \code{.Random.seed} alone,
+and let R interrupt a long call about every millisecond. The kernels'
+own \code{.Call} routines \code{tolmaven_rcosine}, \code{tolmaven_sqrtrcosine}
+(arguments \verb{t, alpha, T}) and \code{tolmaven_sinc}
 (argument \code{x}) check less and enter Rcpp's random-number scope, as every
 routine exported with Rcpp attributes does: see the Errors section of
 \code{\link[=rcosine]{rcosine()}}.
@@ -117,12 +142,19 @@ summation, of length \code{length(x) + length(h) - 1} (empty when both are
 empty): element \code{i} is the sum of \code{h[j] * x[i - j]} over ascending \code{j},
 from \code{+0}, left to right; the buffer form computes the elements \code{first}
 to \code{first + count - 1} into \code{out}, so threads can share the work.
-\code{upfirdn()} is the function of that name, with \code{\link[=upfirdn]{upfirdn()}}'s sums; the
+\code{upfirdn} is the kernel of \code{\link[=upfirdn]{upfirdn()}} for real signals and taps: the
 Rcpp form raises \code{Rcpp::exception} for \code{up} or \code{down} below 1, no taps
-or a result too long for R. \code{rcpp_hello()} is a demonstration, not part
-of the pulse-shaping API: it returns the unnamed list
-\code{list(c("foo", "bar"), c(0, 1))}, which shows a client that it reaches
-tolmaven.
+or a result too long for R, and ignores \code{x}'s attributes; the buffer
+form computes the elements \code{first} to \code{first + count - 1} of the
+\code{upfirdn_length(n, m, up, down)} (that is
+\code{ceiling(((n - 1) * up + m) / down)}, 0 for \code{n = 0}), and returns \code{false}
+and writes nothing when \code{up} or \code{down} is 0 or the result would be
+longer than R's longest vector; \code{upfirdn_length()} then gives
+\code{std::size_t(-1)}. \code{conv_length()} and \code{upfirdn_length()} are the
+kernels' own rules, through their routines.
+\code{rcpp_hello()} is a demonstration, not part of the pulse-shaping API: it
+returns the unnamed list \code{list(c("foo", "bar"), c(0, 1))}, which shows
+a client that it reaches tolmaven.
 
 Threads: the buffer functions allocate nothing, call no R API and throw
 nothing, so any thread may call them, many at once, once their addresses

@@ -69,7 +69,8 @@ millisecond.
 Each bad argument stops with a message that names it and what was
 given: \code{x} or \code{h} missing or not numeric, logical or complex (factors,
 dates, times, time differences and \code{integer64} numbers are refused:
-their stored numbers are not their values); \code{h} with no taps; \code{up} or
+their stored numbers are not their values); a matrix \code{h}, or an \code{x}
+of more than two dimensions; \code{h} with no taps; \code{up} or
 \code{down} not a single finite whole number of at least 1; and a result
 longer than R's longest vector.
 }

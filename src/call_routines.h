@@ -24,15 +24,31 @@
   X(tolmaven_check_argument, 2)        \
   X(tolmaven_argument_codes, 0)
 
+// The link's routines: constellations and decisions
+// (constellation_routines.cpp), noise (noise_routines.cpp).
+#define TOLMAVEN_LINK_ROUTINES(X) \
+  X(tolmaven_bits_to_labels, 2)   \
+  X(tolmaven_labels_to_bits, 2)   \
+  X(tolmaven_map_labels, 2)       \
+  X(tolmaven_decide_labels, 5)    \
+  X(tolmaven_map_bits, 3)         \
+  X(tolmaven_decide_bits, 6)      \
+  X(tolmaven_bit_llrs, 5)         \
+  X(tolmaven_bit_errors, 3)       \
+  X(tolmaven_add_noise, 3)
+
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
-  TOLMAVEN_CHECKED_ROUTINES(X)
+  TOLMAVEN_CHECKED_ROUTINES(X)    \
+  TOLMAVEN_LINK_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP
 #define TOLMAVEN_SEXP_ARGS_2 SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_3 SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
 extern "C" {

@@ -13,15 +13,18 @@ under_time_limit <- function(call, limit) {
   list(error = error, seconds = proc.time()[["elapsed"]] - start)
 }
 
-# Expects call(x) to stop at a time limit with R's own error well before
-# it would have finished (timed on a twentieth of x), holding no memory
-# afterwards.
-expect_stops_at_time_limit <- function(call, x, name) {
-  whole <- 20 * system.time(call(x[seq_len(length(x) / 20)]))[["elapsed"]]
+# Expects call() to stop at a time limit with R's own error within a
+# second, holding no memory afterwards. Callers size the call so that it
+# would take many seconds uninterrupted on the fastest machine, so a kernel
+# that ignores the limit fails; the stop needs only the next check, about a
+# millisecond of work away, so however busy the machine a second is ample.
+# The stopped call costs only its result's allocation, whose pages are
+# touched only as far as the kernel got.
+expect_stops_at_time_limit <- function(call, name) {
   before <- used_mb()
-  stopped <- under_time_limit(function() call(x), limit = 0.02)
+  stopped <- under_time_limit(call, limit = 0.05)
   expect_s3_class(stopped$error, "error")
   expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
-  expect_lt(stopped$seconds, whole / 2, label = paste(name, "stopped after"))
+  expect_lt(stopped$seconds, 1, label = paste(name, "stopped after"))
   expect_lt(used_mb() - before, 5)
 }

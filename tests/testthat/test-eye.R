@@ -17,10 +17,56 @@ test_that("each trace is the signal around one sampling instant", {
   expect_identical(unname(traces[, 1]), as.double(5:25))
   expect_identical(unname(traces[11, ]), as.double(seq(15, 85, by = 10)))
   expect_equal(as.numeric(rownames(traces)), seq(-10, 10) / 10, tolerance = 1e-14)
-  # An odd span * sps puts the extra sample after the instant.
+  # An odd span * sps gets one sample more, so that the trace stays
+  # centred: 5 on either side for 3 symbols of 3 samples.
   odd <- without_plots(eye_diagram(x, sps = 3, span = 3, offset = 4))$value
-  expect_identical(unname(odd[, 1]), as.double(0:9))
-  expect_equal(as.numeric(rownames(odd)), seq(-4, 5) / 3, tolerance = 1e-14)
+  expect_identical(unname(odd[, 1]), as.double(2:12))
+  expect_equal(as.numeric(rownames(odd)), seq(-5, 5) / 3, tolerance = 1e-14)
+  one <- without_plots(eye_diagram(x, sps = 3, span = 1, offset = 2))$value
+  expect_equal(as.numeric(rownames(one)), seq(-2, 2) / 3, tolerance = 1e-14)
+})
+
+test_that("offset and symbols put the traces on the symbols of a shaped signal, not its tail", {
+  set.seed(5)
+  # upfirdn() keeps the filter's tail: span * sps samples after the last
+  # symbol's instant.
+  cases <- list(c(sps = 8, span = 8, n = 200), c(sps = 4, span = 6, n = 51),
+                c(sps = 5, span = 4, n = 30))
+  for (case in cases) {
+    sps <- case[["sps"]]
+    symbols <- sample(c(-1, 1), case[["n"]], replace = TRUE)
+    taps <- pulse_taps(0.35, case[["span"]], sps, "normal", "none")
+    signal <- upfirdn(symbols, taps, up = sps)
+    delay <- case[["span"]] * sps / 2
+    traces <- eye_diagram(signal, sps, offset = delay, symbols = length(symbols),
+                          plot = FALSE)
+    expect_identical(unname(traces["0", ]), symbols)
+    # With fewer symbols, only those; and never more than fit in x.
+    expect_identical(ncol(eye_diagram(signal, sps, offset = delay, symbols = 10,
+                                      plot = FALSE)), 10L)
+    all_instants <- eye_diagram(signal, sps, offset = delay, plot = FALSE)
+    expect_gt(ncol(all_instants), length(symbols))
+  }
+})
+
+test_that("plot = FALSE draws nothing; plot = TRUE draws", {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  grDevices::dev.control("enable")
+  traces <- eye_diagram(sin(1:100), 4, plot = FALSE)
+  expect_length(grDevices::recordPlot()[[1]], 0)
+  expect_identical(eye_diagram(sin(1:100), 4), traces)
+  expect_gt(length(grDevices::recordPlot()[[1]]), 0)
+})
+
+test_that("graphical arguments given by the caller win over the defaults", {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  for (args in list(list(lty = 2), list(type = "p"), list(type = "b", lty = 3, lwd = 2),
+                    list(ylim = c(-2, 2), pch = 20))) {
+    drawn <- do.call(eye_diagram, c(list(sin(1:100), 4), args))
+    expect_identical(drawn, eye_diagram(sin(1:100), 4, plot = FALSE))
+  }
 })
 
 test_that("raised-cosine shaping puts every trace through its symbol at the instant", {
@@ -47,11 +93,22 @@ test_that("a complex signal gives complex traces in two panels", {
   traces <- eye_diagram(x, sps = 4, offset = 4)
   expect_true(is.complex(traces))
   expect_identical(Im(traces[, 1]), -Re(traces[, 1]))
-  # The layout is restored once the panels are drawn.
+  # The layout is restored once the panels are drawn, and after an error.
   expect_identical(graphics::par("mfrow"), mfrow)
+  expect_error(eye_diagram(x, sps = 4, offset = 4, ylim = "a"))
+  expect_identical(graphics::par("mfrow"), mfrow)
+  # A layout the caller set is kept: two complex eyes fill a 2 x 2 page.
+  old <- graphics::par(mfrow = c(2, 2))
+  on.exit(graphics::par(old), add = TRUE, after = FALSE)
+  eye_diagram(x, sps = 4, offset = 4)
+  expect_identical(graphics::par("mfg"), c(1L, 2L, 2L, 2L))
+  eye_diagram(x, sps = 4, offset = 4)
+  expect_identical(graphics::par("mfg"), c(2L, 2L, 2L, 2L))
+  expect_identical(graphics::par("mfrow"), c(2L, 2L))
 })
 
 test_that("eye_diagram() names each bad argument and what was given", {
+  too_short <- "`x` is too short for one trace of `span` symbols around a sampling instant."
   cases <- list(
     list(quote(eye_diagram("a", 4)), "`x` must be a numeric or complex vector, not a character vector."),
     list(quote(eye_diagram(1:10)), "`sps` is missing."),
@@ -62,11 +119,22 @@ test_that("eye_diagram() names each bad argument and what was given", {
          "`offset` must be a single whole number of samples, 0 or more, not -1."),
     list(quote(eye_diagram(1:10, 2, offset = 0.5)),
          "`offset` must be a single whole number of samples, 0 or more, not 0.5."),
-    list(quote(eye_diagram(1:5, 4, offset = 8)),
-         "`x` is too short for one trace of `span` symbols around a sampling instant.")
+    list(quote(eye_diagram(matrix(1:6, 2), 2)),
+         "`x` must be a numeric or complex vector, not a 2 x 3 matrix."),
+    list(quote(eye_diagram(1:10, 2, symbols = 0)),
+         "`symbols` must be NULL or a single whole number, at least 1, not 0."),
+    list(quote(eye_diagram(1:10, 2, plot = NA)), "`plot` must be TRUE or FALSE, not NA."),
+    list(quote(eye_diagram(1:10, 2, plot = "no")),
+         "`plot` must be TRUE or FALSE, not a character vector."),
+    list(quote(eye_diagram(1:5, 4, offset = 8)), too_short),
+    # Found from the lengths, before anything is built.
+    list(quote(eye_diagram(runif(100), 1, span = 1e8)), too_short),
+    list(quote(eye_diagram(runif(100), 1, span = 2^31)), too_short),
+    list(quote(eye_diagram(runif(1000), 100000L, span = 100000L)), too_short),
+    list(quote(eye_diagram(1:100, 10, offset = 95, symbols = 1)), too_short)
   )
   for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
+    err <- expect_error(expect_no_warning(eval(case[[1]])))
     expect_identical(conditionMessage(err), case[[2]])
     expect_identical(conditionCall(err), case[[1]])
   }

@@ -126,8 +126,8 @@ entry_fault <- function(outcome, promise) {
 }
 
 # The exported functions' errors name the argument and what it accepts;
-# pulse_taps() also refuses parameters that make a tap infinite.
-argument_error <- "^(`[^`]+` (must be |is missing)|The pulse is not finite at t = )"
+# pulse_taps() also refuses taps that are all 0, which no scale fits.
+argument_error <- "^(`[^`]+` (must be |is missing)|Every tap is 0 before scaling)"
 
 shape_attributes <- c("dim", "dimnames", "names")
 shape_of <- function(x) {

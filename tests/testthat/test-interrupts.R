@@ -6,11 +6,14 @@
 test_that("a long call of each kernel stops at a time limit, and the next call works", {
   skip_on_cran()
   # The exported functions read a compact sequence of times without
-  # expanding it, so it costs no memory; the .Call routines take doubles.
-  # A result's pages are only touched as far as the kernel gets.
-  n <- 2e7
-  compact <- seq_len(n)
-  doubles <- compact + 0
+  # expanding it, so it costs no memory; each element takes a sine at
+  # least, a few nanoseconds at the very best, so the whole would take
+  # seconds. The .Call routines take doubles as they are: their times are
+  # fewer but so large that each sine needs a long argument reduction
+  # (tens of nanoseconds). A result's pages are only touched as far as the
+  # kernel gets.
+  compact <- seq_len(2^29)
+  large <- 1e15 * (1 + seq_len(2^26) / 2^26)
   kernels <- list(
     rcosine = function(t) rcosine(t, 0.35, 8),
     sqrtrcosine = function(t) sqrtrcosine(t, 0.35, 8),
@@ -21,9 +24,9 @@ test_that("a long call of each kernel stops at a time limit, and the next call w
   )
   for (name in names(kernels)) {
     kernel <- kernels[[name]]
-    t <- if (startsWith(name, "tolmaven_")) doubles else compact
-    expect_stops_at_time_limit(kernel, t, name)
-    expect_identical(kernel(t[1:999]), kernel(as.double(1:999)))
+    t <- if (startsWith(name, "tolmaven_")) large else compact
+    expect_stops_at_time_limit(function() kernel(t), name)
+    expect_identical(kernel(compact[1:999]), kernel(as.double(1:999)))
   }
 })
 

@@ -75,24 +75,33 @@ test_that("a client loads tolmaven when it is not loaded, or fails with R's erro
   skip_on_cran()
   # A child R compiles the client, unloads tolmaven, then calls a wrapper:
   # first with tolmaven on the library path, where the call loads it, then
-  # in a child whose library path lacks it.
+  # with a library path of Rcpp alone (already loaded by then, as the
+  # client needs it), whatever the user's libraries hold. .libPaths()
+  # always keeps R's own libraries, where tolmaven may be installed too, so
+  # the path is set where .libPaths() keeps it.
   lines <- c(
     "args <- commandArgs(TRUE)",
     "client <- new.env()",
     "Rcpp::sourceCpp(args[1], env = client, showOutput = FALSE)",
     "unloadNamespace('tolmaven')",
-    "if (args[2] == 'hide') .libPaths(setdiff(.libPaths(), dirname(find.package('tolmaven'))))",
+    "if (args[2] == 'hide') {",
+    "  lib <- tempfile('lib')",
+    "  dir.create(lib)",
+    "  file.copy(find.package('Rcpp'), lib, recursive = TRUE)",
+    "  assign('.lib.loc', lib, envir = environment(.libPaths))",
+    "}",
     "loaded_before <- 'tolmaven' %in% loadedNamespaces()",
     "got <- tryCatch(round(client$client_sinc(c(0, pi / 2)), 6), error = conditionMessage)",
-    "cat(loaded_before, 'tolmaven' %in% loadedNamespaces(), got, sep = '|')"
+    "cat(loaded_before, 'tolmaven' %in% loadedNamespaces(),",
+    "    nzchar(system.file(package = 'tolmaven')), got, sep = '|')"
   )
   run <- function(mode) {
     run_in_child(lines, c(test_path("fixtures", "api-client.cpp"), mode),
                  stderr = FALSE)
   }
-  expect_identical(run("keep"), "FALSE|TRUE|1|0.63662")
+  expect_identical(run("keep"), "FALSE|TRUE|TRUE|1|0.63662")
   hidden <- run("hide")
-  expect_match(hidden, "^FALSE\\|FALSE\\|there is no package called")
+  expect_match(hidden, "^FALSE\\|FALSE\\|FALSE\\|there is no package called")
 })
 
 test_that("a client package calls tolmaven::conv from its own .Call routine", {

@@ -70,7 +70,9 @@ test_that("pulse_taps() names each bad argument, what it must be and what was gi
     list(quote(pulse_taps(0.25, 6, NA)), paste0(sps, "NA.")),
     list(quote(pulse_taps(0.25, 6, c(4, 8))), paste0(sps, "of length 2.")),
     list(quote(pulse_taps(0.25, 3, 3)),
-         "`span * sps` must be even, so that the taps centre on time zero."),
+         "`span * sps` must be even, so that the taps centre on time zero, not 9 (span 3, sps 3)."),
+    list(quote(pulse_taps(0.35, 5, 21)),
+         "`span * sps` must be even, so that the taps centre on time zero, not 105 (span 5, sps 21)."),
     list(quote(pulse_taps(0.5, 2^31 - 1, 2)),
          "`span * sps` must be less than 2^31 - 1, the taps' count less one."),
     list(quote(pulse_taps(0.5, 1e308, 4)),
@@ -93,8 +95,11 @@ test_that("shape and normalize take the abbreviations match.arg() takes", {
   expect_identical(pulse_taps(0.25, 6, 4, "sq", "e"), pulse_taps(0.25, 6, 4, "sqrt", "energy"))
   expect_identical(pulse_taps(0.25, 6, 4, "n", "pa"), pulse_taps(0.25, 6, 4, "normal", "passband"))
   expect_identical(pulse_taps(0.25, 6, 4, normalize = "no"), pulse_taps(0.25, 6, 4, normalize = "none"))
-  # "p" could be "passband" or "peak".
-  expect_error(pulse_taps(0.25, 6, 4, normalize = "p"), 'not "p"', fixed = TRUE)
+  # "p" could be "passband" or "peak": the message says so.
+  err <- expect_error(pulse_taps(0.25, 6, 4, normalize = "p"))
+  expect_identical(conditionMessage(err), paste0(
+    '`normalize` must be one of "energy", "passband", "peak", "none", not "p", ',
+    'which abbreviates more than one of them ("passband" and "peak").'))
 })
 
 test_that("designs whose singular times the arithmetic misses give finite, true taps", {
@@ -129,4 +134,59 @@ test_that("offset moves the taps' times, and the filter's delay with them", {
   err <- expect_error(pulse_taps(0.25, 6, 4, offset = c(0, 1)))
   expect_identical(conditionMessage(err),
                    "`offset` must be a single finite number, not of length 2.")
+})
+
+test_that("taps far from the pulse's peak are scaled right; taps all 0 are refused", {
+  # Far from the peak the pulse is so small that its squares underflow:
+  # the taps are brought to a peak of 1 before their scale is taken.
+  for (offset in c(1e100, -3e95)) {
+    for (normalize in c("energy", "passband", "peak")) {
+      taps <- pulse_taps(0.35, 4, 8, normalize = normalize, offset = offset)
+      raw <- pulse_taps(0.35, 4, 8, normalize = "none", offset = offset)
+      measure <- switch(normalize, energy = sum(taps^2), passband = sum(taps),
+                        peak = max(abs(taps)))
+      expect_true(all(is.finite(taps)))
+      expect_lt(abs(measure - 1), 1e-12)
+      expect_equal(taps / taps[[1]], raw / raw[[1]], tolerance = 1e-14)
+    }
+  }
+  # Every time a zero crossing, or so far out that the pulse is 0.
+  zero <- list(
+    list(quote(pulse_taps(0.35, span = 2, sps = 1, shape = "normal", offset = 2)),
+         "unit energy", "offset 2"),
+    list(quote(pulse_taps(0.5, 2, 1, "normal", "peak", offset = 100)),
+         "a peak of 1", "offset 100"),
+    list(quote(pulse_taps(0.35, 4, 8, normalize = "passband", offset = 1e160)),
+         "unit gain at DC", "offset 1e+160")
+  )
+  for (case in zero) {
+    err <- expect_error(eval(case[[1]]))
+    expect_identical(conditionMessage(err), sprintf(paste(
+      "Every tap is 0 before scaling, so no scale gives them %s: each time",
+      "k - span * sps / 2 + offset (%s) is a zero crossing of the pulse or",
+      "so far from its peak that the pulse rounds to 0."), case[[2]], case[[3]]))
+    expect_identical(conditionCall(err), case[[1]])
+  }
+  # As they are, such taps are right: all 0.
+  expect_identical(pulse_taps(0.5, 2, 1, "normal", "none", offset = 100), c(0, 0, 0))
+})
+
+test_that("taps that cannot be allocated are refused in the design's words", {
+  skip_on_cran()
+  skip_on_os("windows")
+  # Under a limit of 2 GB of address space the 2^29 + 1 taps (4 GB each
+  # vector) cannot be allocated, whatever the machine holds.
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c("library(tolmaven)",
+               "e <- tryCatch(pulse_taps(0.35, 2^28, 2), error = identity)",
+               "cat(deparse(conditionCall(e)), conditionMessage(e), sep = '\\n')"),
+             script)
+  out <- system2("sh", c("-c", shQuote(sprintf("ulimit -v 2000000; '%s' --vanilla '%s'",
+                                               file.path(R.home("bin"), "Rscript"), script))),
+                 stdout = TRUE, stderr = TRUE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  expect_identical(out[[1]], "pulse_taps(0.35, 2^28, 2)")
+  expect_match(out[[2]], paste0("^The 536870913 taps \\(`span \\* sps \\+ 1`\\) need about 17.2 GB ",
+                                "while they are computed, more memory than R could allocate: "))
 })

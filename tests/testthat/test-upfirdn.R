@@ -41,9 +41,15 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 5000, m = 97, up = 8, down = 3),
                 c(n = 60, m = 6500, up = 1, down = 3),
                 c(n = 3000, m = 7, up = 2, down = 9),
-                # Panels: with every tap, taps left over from groups of
-                # four, passes of 256 taps, and near the ends.
+                # The sizes follow the constants of src/signal.cpp. Filters
+                # of at most kShortTaps (16) taps from registers; longer
+                # ones by panels of up to kLanes * kSpan (1008) outputs
+                # with every tap, kGroup (2) taps per loaded row and an
+                # odd one alone, kTapPass (256) taps per pass; near the
+                # ends, panels of kLanes * kEdgeSpan (144) outputs that
+                # share at least kPanelTerms (256) terms.
                 c(n = 1100, m = 7, up = 1, down = 1),
+                c(n = 2100, m = 17, up = 1, down = 1),
                 c(n = 3000, m = 259, up = 1, down = 1),
                 c(n = 700, m = 650, up = 1, down = 1),
                 c(n = 400, m = 2100, up = 3, down = 1))
@@ -214,11 +220,18 @@ test_that("a bad argument's message names it and what was given", {
     list(quote(upfirdn(1:3, 1, down = "2")),
          "`down` must be a single whole number, at least 1, not a character vector."),
     list(quote(upfirdn(1:3, c(1, 1), up = 2^51)),
-         "The result would have 4503599627370498 elements, more than R holds in one vector (2^52; 2^31 - 1 rows in a matrix)."),
+         "The result would have 4503599627370498 elements, more than R holds in one vector (2^52)."),
+    # (2^62 + 1) / 1024 is 2^52 rounded up: one element beyond the limit.
+    list(quote(upfirdn(c(1, 2), 1, up = 2^62, down = 1024)),
+         "The result would have 4503599627370497 elements, more than R holds in one vector (2^52)."),
     list(quote(upfirdn(1:3, 1, up = 2^62, down = 2^61)),
          "`(length(x) - 1) * up + length(h)` must be at most 2^62, not 9223372036854775808."),
     list(quote(upfirdn(matrix(1:4, 2), 1, up = 2^31)),
-         "The result would have 4294967298 elements, more than R holds in one vector (2^52; 2^31 - 1 rows in a matrix)."),
+         "The result would have 2147483649 rows, more than R holds in a matrix (2^31 - 1)."),
+    list(quote(upfirdn(matrix(1:4, 2), matrix(1:4, 2))),
+         "`h` must be a numeric, logical or complex vector of at least one tap, not a 2 x 2 matrix."),
+    list(quote(upfirdn(array(1:8, c(2, 2, 2)), 1)),
+         "`x` must be a numeric, logical or complex vector or matrix, not a 2 x 2 x 2 array."),
     list(quote(upfirdn(h = 1)), "`x` is missing."),
     list(quote(upfirdn(1)), "`h` is missing.")
   )
@@ -235,12 +248,14 @@ test_that("a bad argument's message names it and what was given", {
 test_that("a long upfirdn() stops at a time limit, leaves memory as it was, and the next call works", {
   skip_on_cran()
   set.seed(27)
-  x <- rnorm(2e6)
-  calls <- list(real = function(x) upfirdn(x, rnorm(2001), up = 2),
-                complex_taps = function(x) upfirdn(x, complex(real = rnorm(1001),
-                                                              imaginary = rnorm(1001)), down = 3))
+  # Each would take seconds uninterrupted: 2^36 multiply-adds for the real
+  # taps, 2^36 / 3 pairs of them for the complex taps.
+  x <- rnorm(2^20)
+  calls <- list(real = function() upfirdn(x[1:2^19], rnorm(2^17), up = 2),
+                complex_taps = function() upfirdn(x, complex(real = rnorm(2^16),
+                                                             imaginary = rnorm(2^16)), down = 3))
   for (name in names(calls)) {
-    expect_stops_at_time_limit(calls[[name]], x, name)
+    expect_stops_at_time_limit(calls[[name]], name)
     expect_same_bits(upfirdn(x[1:99], 1:3, 2), upfirdn_plain(x[1:99], 1:3, 2))
   }
 })

@@ -1,0 +1,271 @@
+#' Simulate a link's bit error rate
+#'
+#' Sends random bits through a link at each Eb/N0 and counts the bit
+#' errors, in batches, until a point has `min_errors` errors or `max_bits`
+#' bits. A batch of `batch_symbols` symbols draws uniformly random labels
+#' (the bits, `bits_per_symbol` to a symbol), maps them to the
+#' constellation, shapes them with `taps` at `sps` samples per symbol
+#' ([shape_symbols()]), adds complex white Gaussian noise at the point's
+#' Eb/N0 ([add_noise()], taking the taps to have unit energy), filters and
+#' samples with the matched filter ([matched_filter()]) and decides
+#' ([demodulate()]). Without `taps`, the symbols go through the noise as
+#' they are.
+#'
+#' The batches run through [future.apply::future_lapply()], so the
+#' caller's [future::plan()] says where: in this R process
+#' (`plan(sequential)`, the default), on the cores of this machine
+#' (`plan(multisession)`), on other machines (`plan(cluster, workers =
+#' hosts)`) or as jobs of a batch scheduler (`future.batchtools`). The
+#' results do not depend on the plan nor on the number of workers: each
+#' batch draws from a random-number stream of its own (L'Ecuyer-CMRG,
+#' [parallel::nextRNGStream()] for each point and
+#' [parallel::nextRNGSubStream()] for each batch of it), and a point's
+#' count stops at the first batch, in order, at which it has enough errors
+#' or bits; batches computed beyond it are discarded. The streams come
+#' from `seed`: by default one draw from the caller's random-number
+#' generator, so that [set.seed()] makes a simulation reproducible, and
+#' the caller's generator is otherwise left as it was.
+#'
+#' Progress is signalled through [progressr::progressor()]: wrap the call
+#' in [progressr::with_progress()], or set [progressr::handlers()] with
+#' `global = TRUE`, to see it, from any plan.
+#'
+#' The confidence interval is the exact (Clopper-Pearson) binomial interval
+#' of the bit error rate, taking the bits as independent trials; errors of
+#' one symbol's bits are not quite independent, so the interval is a
+#' little narrow where many symbol errors hit more than one bit.
+#'
+#' @param constellation A constellation from [psk()] or [qam()].
+#' @param ebn0_db Eb/N0 in dB: a numeric vector of finite values.
+#' @param taps The pulse-shaping filter's taps, of unit energy (those of
+#'   [pulse_taps()]), or `NULL` for none.
+#' @param sps Samples per symbol with `taps`: a single whole number; 1
+#'   without them.
+#' @param min_errors Bit errors at which a point stops: a single whole
+#'   number, at least 1.
+#' @param max_bits Bits at which a point stops, whatever its errors (rounded
+#'   up to whole batches): a single number, at least 1.
+#' @param batch_symbols Symbols per batch: a single whole number, at
+#'   least 1. The results depend on it (it decides where the count stops).
+#' @param seed A whole number, the seed of the batches' streams (as for
+#'   [set.seed()]), or `NULL`.
+#' @return A data frame of class `tolmaven_ber`, one row per Eb/N0:
+#'   `ebn0_db`, `bits`, `errors`, `ber`, `lower` and `upper` (the 95 %
+#'   confidence interval), `symbol_errors`, `ser` and `theory`
+#'   ([theory_ber()], which leaves out the interference between symbols
+#'   that truncated pulses leave: at the lowest rates a link with short
+#'   filters lies measurably above it). Its `plot()` method draws the rates with their
+#'   intervals against the theoretical curve.
+#' @seealso [theory_ber()], [count_errors()].
+#' @export
+#' @examples
+#' taps <- pulse_taps(0.35, span = 10, sps = 8)
+#' set.seed(1)
+#' result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
+#'                        batch_symbols = 5000)
+#' result[, c("ebn0_db", "bits", "errors", "ber", "theory")]
+#' plot(result)
+#' \dontrun{
+#' # The same on four local processes, with a progress bar:
+#' future::plan(future::multisession, workers = 4)
+#' set.seed(1)
+#' progressr::with_progress(
+#'   result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
+#'                          batch_symbols = 5000))
+#' }
+simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
+                         min_errors = 100, max_bits = 1e7, batch_symbols = 1e4,
+                         seed = NULL) {
+  call <- sys.call()
+  check_constellation(constellation, call)
+  if (missing(ebn0_db)) stop_missing(c(ebn0_db = ""), environment(), call)
+  check_ber_arguments(environment(), call)
+  if (is.null(seed)) seed <- sample.int(.Machine$integer.max, 1L)
+  state <- random_state()
+  on.exit(set_random_state(state))
+  link <- list(constellation = constellation, taps = taps, sps = as.integer(sps),
+               n_symbols = as.integer(batch_symbols))
+  batch_bits <- batch_symbols * constellation$bits_per_symbol
+  max_batches <- ceiling(max_bits / batch_bits)
+  points <- lapply(seq_along(ebn0_db), function(i) {
+    list(ebn0_db = ebn0_db[[i]], errors = 0, symbol_errors = 0, batches = 0,
+         computed = 0, done = FALSE)
+  })
+  streams <- point_streams(seed, length(ebn0_db))
+  progress <- progressr::progressor(steps = length(points) * max_batches)
+  while (!all(vapply(points, `[[`, NA, "done"))) {
+    round <- plan_round(points, min_errors, max_batches)
+    tasks <- unlist(lapply(which(round > 0), function(i) {
+      lapply(seq_len(round[[i]]), function(b) c(i, points[[i]]$computed + b))
+    }), recursive = FALSE)
+    seeds <- lapply(tasks, function(task) batch_stream(streams[[task[[1]]]], task[[2]]))
+    counts <- future.apply::future_lapply(tasks, function(task) {
+      counted <- ber_batch(link, ebn0_db[[task[[1]]]])
+      progress(sprintf("Eb/N0 %g dB", ebn0_db[[task[[1]]]]))
+      counted
+    }, future.seed = seeds, future.packages = "tolmaven")
+    points <- take_counts(points, tasks, counts, min_errors, max_batches)
+    for (i in which(vapply(points, `[[`, NA, "done") & round > 0)) {
+      progress(amount = max_batches - points[[i]]$computed)
+    }
+  }
+  ber_table(points, batch_bits, batch_symbols, constellation)
+}
+
+check_ber_arguments <- function(env, call) {
+  kinds <- c(ebn0_db = "numeric_vector", sps = "count", min_errors = "count",
+             max_bits = "number", batch_symbols = "count")
+  must_be <- c(ebn0_db = "a numeric vector of finite values",
+               sps = "a single whole number of samples, at least 1",
+               min_errors = "a single whole number, at least 1",
+               max_bits = "a single number, at least 1",
+               batch_symbols = "a single whole number, at least 1",
+               taps = "NULL or a numeric or complex vector of at least one tap",
+               seed = "NULL or a single whole number of at most 2^31 - 1 in size")
+  check_arguments(kinds, must_be, env, call)
+  bad <- function(arg, value) stop_bad_argument(arg, must_be[[arg]], value, 3L, call)
+  if (length(env$ebn0_db) == 0L) stop_bad_argument("ebn0_db", must_be[["ebn0_db"]], env$ebn0_db, 2L, call)
+  if (!all(is.finite(env$ebn0_db))) bad("ebn0_db", env$ebn0_db[!is.finite(env$ebn0_db)][[1]])
+  if (env$max_bits < 1) bad("max_bits", env$max_bits)
+  if (!is.null(env$taps)) {
+    check_arguments(c(taps = "taps"), must_be, env, call)
+  } else if (env$sps != 1) {
+    stop(simpleError(sprintf("`sps` must be 1 without `taps`, not %s.",
+                             describe_value(env$sps)), call = call))
+  }
+  if (!is.null(env$seed)) {
+    check_arguments(c(seed = "number"), must_be, env, call)
+    if (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max) {
+      bad("seed", env$seed)
+    }
+  }
+}
+
+# The random-number state of the session: .Random.seed, or NULL before
+# its first use. Batches under a sequential plan run in this process, each
+# from a stream of its own; the caller's state is put back afterwards.
+random_state <- function() {
+  if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
+    get(".Random.seed", envir = globalenv())
+  }
+}
+
+set_random_state <- function(state) {
+  if (!is.null(state)) {
+    assign(".Random.seed", state, envir = globalenv())
+  } else if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
+    rm(".Random.seed", envir = globalenv())
+  }
+}
+
+# One L'Ecuyer-CMRG stream per point, from `seed`.
+point_streams <- function(seed, n) {
+  state <- random_state()
+  on.exit(set_random_state(state))
+  set.seed(seed, kind = "L'Ecuyer-CMRG", normal.kind = "Inversion",
+           sample.kind = "Rejection")
+  stream <- get(".Random.seed", envir = globalenv())
+  streams <- vector("list", n)
+  for (i in seq_len(n)) {
+    stream <- parallel::nextRNGStream(stream)
+    streams[[i]] <- stream
+  }
+  streams
+}
+
+# Batch b of a point: substream b - 1 of its stream.
+batch_stream <- function(stream, b) {
+  for (i in seq_len(b - 1)) stream <- parallel::nextRNGSubStream(stream)
+  stream
+}
+
+# How many more batches each point gets in the next round: enough for
+# its errors by the rate so far (twice as many as so far while it has
+# none), within its budget, and at least a share of the workers.
+plan_round <- function(points, min_errors, max_batches) {
+  active <- !vapply(points, `[[`, NA, "done")
+  share <- ceiling(future::nbrOfWorkers() / sum(active))
+  vapply(seq_along(points), function(i) {
+    p <- points[[i]]
+    if (!active[[i]]) return(0)
+    need <- if (p$errors > 0) {
+      ceiling(1.1 * (min_errors - p$errors) * p$batches / p$errors)
+    } else {
+      max(1, p$batches)
+    }
+    min(max(need, share, 1), max_batches - p$computed)
+  }, 0)
+}
+
+# Adds each point's new batches, in order, up to the first at which it
+# has min_errors errors or max_batches batches.
+take_counts <- function(points, tasks, counts, min_errors, max_batches) {
+  for (t in seq_along(tasks)) {
+    i <- tasks[[t]][[1]]
+    p <- points[[i]]
+    p$computed <- p$computed + 1
+    if (!p$done) {
+      p$errors <- p$errors + counts[[t]][[1]]
+      p$symbol_errors <- p$symbol_errors + counts[[t]][[2]]
+      p$batches <- p$batches + 1
+      p$done <- p$errors >= min_errors || p$batches >= max_batches
+    }
+    points[[i]] <- p
+  }
+  points
+}
+
+# The bit and symbol errors of one batch of the link, drawn from the
+# random-number generator as it stands.
+ber_batch <- function(link, ebn0_db) {
+  cs <- link$constellation
+  labels <- sample.int(cs$M, link$n_symbols, replace = TRUE) - 1L
+  symbols <- .Call(tolmaven_map_labels, labels, cs$points)
+  signal <- if (is.null(link$taps)) symbols else upfirdn(symbols, link$taps, up = link$sps)
+  noisy <- add_noise(signal, ebn0_db = ebn0_db, bits_per_symbol = cs$bits_per_symbol,
+                     sps = link$sps)
+  received <- if (is.null(link$taps)) noisy else {
+    matched_filter(noisy, link$taps, link$sps, n_symbols = link$n_symbols)
+  }
+  decided <- decide_labels(received, cs)
+  c(.Call(tolmaven_bit_errors, labels, decided, cs$bits_per_symbol),
+    sum(decided != labels, is.na(decided), na.rm = TRUE))
+}
+
+ber_table <- function(points, batch_bits, batch_symbols, constellation) {
+  column <- function(name) vapply(points, `[[`, 0, name)
+  bits <- column("batches") * batch_bits
+  errors <- column("errors")
+  ebn0_db <- column("ebn0_db")
+  out <- data.frame(
+    ebn0_db = ebn0_db, bits = bits, errors = errors, ber = errors / bits,
+    lower = ifelse(errors == 0, 0, stats::qbeta(0.025, errors, bits - errors + 1)),
+    upper = ifelse(errors == bits, 1, stats::qbeta(0.975, errors + 1, bits - errors)),
+    symbol_errors = column("symbol_errors"),
+    ser = column("symbol_errors") / (column("batches") * batch_symbols),
+    theory = theory_ber(constellation, ebn0_db))
+  attr(out, "constellation") <- constellation
+  class(out) <- c("tolmaven_ber", "data.frame")
+  out
+}
+
+#' @export
+plot.tolmaven_ber <- function(x, main = NULL, xlab = "Eb/N0 (dB)",
+                              ylab = "bit error rate", ...) {
+  cs <- attr(x, "constellation")
+  if (is.null(main)) main <- paste(cs$name, "bit error rate")
+  grid <- seq(min(x$ebn0_db), max(x$ebn0_db), length.out = 100)
+  theory <- theory_ber(cs, grid)
+  shown <- x$errors > 0
+  bottom <- min(c(x$lower[shown], x$upper, theory))
+  graphics::plot(range(x$ebn0_db), c(bottom, max(x$upper, theory)), type = "n",
+                 log = "y", main = main, xlab = xlab, ylab = ylab, ...)
+  graphics::lines(grid, theory, col = "grey50", lwd = 2)
+  graphics::arrows(x$ebn0_db[shown], x$lower[shown], x$ebn0_db[shown], x$upper[shown],
+                   angle = 90, code = 3, length = 0.03, col = "firebrick")
+  graphics::points(x$ebn0_db[shown], x$ber[shown], pch = 19, col = "firebrick")
+  graphics::legend("bottomleft", c("simulated, 95 % interval", "theory"),
+                   col = c("firebrick", "grey50"), pch = c(19, NA), lty = c(NA, 1),
+                   lwd = c(NA, 2), bty = "n")
+  invisible(x)
+}

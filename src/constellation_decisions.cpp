@@ -1,0 +1,162 @@
+// Mapping and decisions for constellations (see constellation_decisions.h).
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
+
+#include "constellation_decisions.h"
+
+#include <bitset>
+#include <cmath>
+
+namespace tolmaven {
+namespace constellation {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Sample i's parts; a real sample has imaginary part 0.
+inline double re_of(const double* x, std::size_t i, bool is_complex) {
+  return is_complex ? x[2 * i] : x[i];
+}
+inline double im_of(const double* x, std::size_t i, bool is_complex) {
+  return is_complex ? x[2 * i + 1] : 0.0;
+}
+
+// The nearest of L levels at (2 i - L + 1) d to v (not NaN), as its index
+// i = v / (2 d) + (L - 1) / 2 rounded; half_inverse is 1 / (2 d), middle
+// (L - 1) / 2 (a product rather than a division: only exact ties between
+// two levels could go the other way). Clamped first, u + 0.5 is not
+// negative, so truncation rounds it; the clamps compile to min and max,
+// without branches that random levels would mispredict.
+inline int nearest_level(double v, int L, double half_inverse, double middle) {
+  double u = v * half_inverse + middle;
+  u = u < 0.0 ? 0.0 : u;
+  u = u > L - 1 ? L - 1 : u;
+  return static_cast<int>(u + 0.5);
+}
+
+}  // namespace
+
+std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels) {
+  // Any value but 0 and 1 (negative ones included) sets a bit above the
+  // lowest in `seen`: one test after the loop rather than one per bit.
+  unsigned seen = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int* b = bits + i * k;
+    unsigned label = 0;
+    for (int j = 0; j < k; ++j) {
+      const unsigned bit = static_cast<unsigned>(b[j]);
+      seen |= bit;
+      label = (label << 1) | bit;
+    }
+    labels[i] = static_cast<int>(label);
+  }
+  if (seen <= 1) return n * k;
+  std::size_t first_bad = 0;
+  while (bits[first_bad] == 0 || bits[first_bad] == 1) ++first_bad;
+  return first_bad;
+}
+
+void labels_to_bits(const int* labels, std::size_t n, int k, int no_bit,
+                    int* bits) {
+  for (std::size_t i = 0; i < n; ++i) {
+    int* b = bits + i * k;
+    const int label = labels[i];
+    for (int j = 0; j < k; ++j) {
+      b[j] = label < 0 ? no_bit : (label >> (k - 1 - j)) & 1;
+    }
+  }
+}
+
+void map_labels(const int* labels, std::size_t n, const double* points,
+                double* iq) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* p = points + 2 * labels[i];
+    iq[2 * i] = p[0];
+    iq[2 * i + 1] = p[1];
+  }
+}
+
+void decide_psk(const double* x, std::size_t n, bool is_complex, int M,
+                double phase, const int* label_at, int* labels) {
+  const double step = kTwoPi / M;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double re = re_of(x, i, is_complex);
+    const double im = im_of(x, i, is_complex);
+    if (std::isnan(re) || std::isnan(im)) {
+      labels[i] = kNoLabel;
+      continue;
+    }
+    // The angle from the first point, in steps, to the nearest whole step.
+    const double steps = (std::atan2(im, re) - phase) / step;
+    long position = static_cast<long>(std::floor(steps + 0.5)) % M;
+    if (position < 0) position += M;
+    labels[i] = label_at[position];
+  }
+}
+
+void decide_qam(const double* x, std::size_t n, bool is_complex, int L,
+                double d, const int* label_at, int* labels) {
+  const double half_inverse = 0.5 / d;
+  const double middle = (L - 1) * 0.5;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double re = re_of(x, i, is_complex);
+    const double im = im_of(x, i, is_complex);
+    if (std::isnan(re) || std::isnan(im)) {
+      labels[i] = kNoLabel;
+      continue;
+    }
+    labels[i] = label_at[nearest_level(re, L, half_inverse, middle) * L +
+                         nearest_level(im, L, half_inverse, middle)];
+  }
+}
+
+void bit_llrs(const double* x, std::size_t n, bool is_complex,
+              const double* points, int M, int k, double denominator,
+              bool exact, double* distances, double* llr) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double re = re_of(x, i, is_complex);
+    const double im = im_of(x, i, is_complex);
+    double* out = llr + i * k;
+    if (std::isnan(re) || std::isnan(im)) {
+      for (int j = 0; j < k; ++j) out[j] = re + im;
+      continue;
+    }
+    for (int s = 0; s < M; ++s) {
+      const double dr = re - points[2 * s];
+      const double di = im - points[2 * s + 1];
+      distances[s] = dr * dr + di * di;
+    }
+    for (int j = 0; j < k; ++j) {
+      const int mask = 1 << (k - 1 - j);
+      double min0 = INFINITY, min1 = INFINITY;
+      for (int s = 0; s < M; ++s) {
+        double& m = (s & mask) ? min1 : min0;
+        if (distances[s] < m) m = distances[s];
+      }
+      out[j] = (min1 - min0) / denominator;
+      if (!exact) continue;
+      // Each side's sum relative to its nearest point is at least 1.
+      double sum0 = 0.0, sum1 = 0.0;
+      for (int s = 0; s < M; ++s) {
+        if (s & mask) {
+          sum1 += std::exp(-(distances[s] - min1) / denominator);
+        } else {
+          sum0 += std::exp(-(distances[s] - min0) / denominator);
+        }
+      }
+      out[j] += std::log(sum0) - std::log(sum1);
+    }
+  }
+}
+
+double bit_errors(const int* sent, const int* decided, std::size_t n, int k) {
+  double errors = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    errors += decided[i] < 0
+                  ? k
+                  : std::bitset<32>(static_cast<unsigned>(sent[i] ^ decided[i])).count();
+  }
+  return errors;
+}
+
+}  // namespace constellation
+}  // namespace tolmaven
