@@ -86,16 +86,18 @@ native_tests = \
 	fi
 
 .PHONY: deps native-deps document install demo figures test documented-output \
-	native-test bench ber-curves \
+	native-test bench ber-curves interrupt-trials \
 	accuracy-scan check sanitize valgrind check-flags check-baseline \
 	core-test check-portable
 
-# knitr, rmarkdown and pandoc build the vignette. Rmpfr, bit64 and
-# future.batchtools serve tests that skip without them, and pandoc only the
-# vignette (make check): where they cannot be installed, a message says so
-# and deps goes on.
+# The package imports RUN_DEPS. knitr, rmarkdown and pandoc build the
+# vignette. Rmpfr, bit64 and future.batchtools serve tests that skip
+# without them, and pandoc only the vignette (make check): where they
+# cannot be installed, a message says so and deps goes on.
+RUN_DEPS := Rcpp jsonlite future future.apply progressr
+
 deps:
-	$(DEPS) Rcpp future future.apply progressr testthat knitr rmarkdown
+	$(DEPS) $(RUN_DEPS) testthat knitr rmarkdown
 	$(DEPS) --optional Rmpfr bit64 future.batchtools
 	$(DEPS) --deb --optional pandoc
 
@@ -103,7 +105,7 @@ native-deps: deps
 	$(GTEST_FOUND) || $(DEPS) --deb libgtest-dev
 
 document:
-	$(DEPS) Rcpp roxygen2
+	$(DEPS) $(RUN_DEPS) roxygen2
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
 
 install: deps
@@ -138,7 +140,7 @@ documented-output: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	$(call documented_output,$(TEST_LIB))
 
 bench:
-	$(DEPS) Rcpp bench
+	$(DEPS) $(RUN_DEPS) bench
 	$(call install_into,$(BENCH_LIB))
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
@@ -151,6 +153,12 @@ accuracy-scan: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 BER_WORKERS ?= 8
 ber-curves: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/ber-curves.R $(BER_WORKERS)
+
+# Every exported function on 1e8 elements, interrupted by SIGINT at random
+# times, 20 calls each: each must stop within 0.5 s and hold nothing
+# afterwards (several minutes; needs a few GB of memory).
+interrupt-trials: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
+	R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/interrupt-trials.R
 
 # The program reaches tolmaven both ways: linked, and through the routines
 # it registers once its namespace is loaded from TOLMAVEN_LIB.
@@ -230,12 +238,18 @@ sanitize: native-deps
 
 # The R test suite with R under valgrind's memcheck: any invalid read or
 # write, or use of an uninitialised value, fails the target.
+# The test files of VALGRIND_SKIPS are left out: they check arithmetic
+# written in R on top of upfirdn() and fft(), whose compiled paths the
+# other files reach, and under valgrind they alone would take longer than
+# the rest of the suite.
 VALGRIND := valgrind --error-exitcode=1
+VALGRIND_SKIPS ?= resample|welch|lowpass|spectrum|theory
 
 valgrind: deps
 	$(DEPS) --deb valgrind
 	$(call install_into,$(TEST_LIB))
-	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla -f tools/run-tests.R
+	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla \
+	  -f tools/run-tests.R --args '$(VALGRIND_SKIPS)' --except
 
 # The package built with other flags, given through a private user Makevars
 # as a user's ~/.R/Makevars would give them (R puts them after the
@@ -248,7 +262,8 @@ valgrind: deps
 #                        multiply-adds wherever the sources do not forbid
 #                        it. Also: every source file includes strict_fp.h
 #                        first, and builds with -ffast-math and the like
-#                        fail with that header's message.
+#                        fail with that header's message, and builds
+#                        linked with -ffast-math with configure's.
 #   make check-baseline  -DTOLMAVEN_BASELINE_ONLY: no AVX2 build of the
 #                        kernels (nm must find none), so only the baseline
 #                        build is linked in, on an AVX2 machine too.
@@ -256,7 +271,10 @@ FLAGS_DIR     := $(CURDIR)/build/flags
 FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|upfirdn|constellation
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
 BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
-REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations
+REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations \
+	-fsingle-precision-constant
+# Link flags that change the floating-point environment of the R process.
+REFUSED_LDFLAGS := -ffast-math
 TEST_DLL      := $(TEST_LIB)/tolmaven/libs/tolmaven.so
 
 # $(call flags_install,NAME,MAKEVARS): this checkout built with the user
@@ -299,6 +317,15 @@ check-flags: deps $(TEST_DLL)
 	  grep -m1 -F "tolmaven cannot be built with $$flag" "$$log" || \
 	    { cat "$$log" >&2; echo "the build with $$flag failed for another reason" >&2; exit 1; }; \
 	  echo "a build with $$flag is refused, as it must be"; \
+	done
+	@for flag in $(REFUSED_LDFLAGS); do \
+	  log="$(FLAGS_DIR)/refused/link$$flag.log"; \
+	  if ( $(call flags_install,refused,LDFLAGS = $$flag) ) > "$$log" 2>&1; then \
+	    echo "a build linked with $$flag was not refused (see $$log)" >&2; exit 1; \
+	  fi; \
+	  grep -m1 -F "tolmaven cannot be linked with $$flag" "$$log" || \
+	    { cat "$$log" >&2; echo "the build linked with $$flag failed for another reason" >&2; exit 1; }; \
+	  echo "a build linked with $$flag is refused, as it must be"; \
 	done
 
 check-baseline: deps $(TEST_DLL)

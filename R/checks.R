@@ -9,7 +9,8 @@
 # fails, each a named integer vector.
 argument_codes <- new.env(parent = emptyenv())
 
-.onLoad <- function(libname, pkgname) {
+# Run by .onLoad (tolmaven-package.R).
+load_argument_codes <- function() {
   list2env(.Call(tolmaven_argument_codes), argument_codes)
 }
 
@@ -113,4 +114,30 @@ check_choice <- function(value, choices, arg, call) {
                      call = call))
   }
   choices[[chosen]]
+}
+
+# Stops unless `value` is a single finite number for which `ok` holds;
+# `must_be` says what it must be.
+check_number <- function(value, arg, must_be, ok, call) {
+  problem <- .Call(tolmaven_check_argument, value, argument_codes$kind[["number"]])
+  if (problem == 0L && !isTRUE(ok(as.double(value)))) {
+    problem <- argument_codes$problem[["value"]]
+  }
+  if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
+}
+
+check_positive <- function(value, arg, call) {
+  check_number(value, arg, "a single positive finite number", function(v) v > 0,
+               call)
+}
+
+check_flag <- function(value, arg, call) {
+  if (is.logical(value) && length(value) == 1L && !is.na(value)) return()
+  given <- if (identical(value, NA)) "NA" else if (is.logical(value)) {
+    sprintf("of length %d", length(value))
+  } else {
+    describe_type(value)
+  }
+  stop(simpleError(sprintf("`%s` must be TRUE or FALSE, not %s.", arg, given),
+                   call = call))
 }

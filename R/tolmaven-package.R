@@ -19,6 +19,18 @@
 #' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
+#' * [upfirdn()]: multirate filtering of real and complex signals;
+#'   [upfirdn_filter()] the same a block at a time, keeping its state.
+#' * [read_sigmf()] and [write_sigmf()]: SigMF recordings;
+#'   [upfirdn_sigmf()] filters one of any size into another, and with
+#'   [upfirdn_split()] spreads the work over the caller's future plan.
+#' * [pulse_spectrum()]: the pulses' spectra in closed form;
+#'   [freq_response()]: the response of filter taps, with dB, phase, group
+#'   delay and a plot method; [welch()]: the power spectral density of a
+#'   signal.
+#' * [lowpass()] and [kaiser_window()]: Kaiser-window low-pass design;
+#'   [resample()]: rate change by a rational factor, aligned with the
+#'   signal.
 #'
 #' @section A link, from bits to bit errors:
 #' * [psk()] and [qam()]: constellations with their bit labels.
@@ -171,3 +183,19 @@
 #' @useDynLib tolmaven, .registration = TRUE
 #' @importFrom Rcpp evalCpp
 "_PACKAGE"
+
+# A shared library linked with -ffast-math (in LDFLAGS, say) sets the
+# processor to flush subnormal numbers to zero as it loads, for the whole
+# R process: R's own arithmetic then changes, and so do the kernels'
+# results. configure refuses such a build; this catches one made past it.
+# Then the C++ checks' codes are fetched (checks.R).
+.onLoad <- function(libname, pkgname) {
+  smallest_normal <- 2.2250738585072014e-308
+  if (smallest_normal / 4 == 0) {
+    stop("R's arithmetic flushes subnormal numbers to zero now that tolmaven's ",
+         "library is loaded: it (or another library in this R process) was ",
+         "linked with flags such as -ffast-math. Reinstall tolmaven without them.",
+         call. = FALSE)
+  }
+  load_argument_codes()
+}

@@ -34,13 +34,13 @@ seconds <- function(f, calls) {
   as.numeric(bench::hires_time() - start) / calls
 }
 
-# Times ours and then each of the others in every round. Returns the
-# median seconds of ours and of each other, and the median per-round ratio
-# of ours to each other.
-race <- function(ours, others, calls = 1L) {
+# Times ours and then each of the others in every round (of `times`,
+# fewer for the long ones). Returns the median seconds of ours and of each
+# other, and the median per-round ratio of ours to each other.
+race <- function(ours, others, calls = 1L, times = rounds) {
   contenders <- c(list(ours), others)
   for (f in contenders) f()
-  times <- vapply(seq_len(rounds), function(r) {
+  times <- vapply(seq_len(times), function(r) {
     vapply(contenders, seconds, 0, calls = calls)
   }, numeric(length(contenders)))
   list(ours = median(times[1, ]),
@@ -285,6 +285,7 @@ conv_rows(native, 4000, 4000, 0.70)
 conv_rows(native, 1e5, 1001, 0.70)
 conv_rows(native, 1e6, 8, 0.35)
 upfirdn_rows(native)
+source("bench/long-signals.R")
 
 # Mapping and hard decisions of 1e6 symbols against plain R.
 link_decision_rows <- function(M) {
@@ -339,6 +340,45 @@ ber_rows <- function() {
           sequential / multisession >= 3)
 }
 ber_rows()
+
+# The frequency-domain functions against the one call that does their
+# work: resample() against its upfirdn() call, welch() against mvfft() of
+# its segments stacked as a matrix, freq_response() against one fft() of
+# the grid's length.
+frequency_rows <- function() {
+  set.seed(3)
+  x <- rnorm(1e6)
+  h <- 3 * tolmaven:::resampling_filter(3, 2)
+  lead <- -((length(h) - 1) %/% 2) %% 2
+  padded <- c(numeric(lead), h)
+  r <- race(function() resample(x, 3, 2), list(function() upfirdn(x, padded, 3, 2)))
+  add_row(sprintf("resample(), 1e6 samples by 3/2 (%d taps)", length(h)),
+          format_time(r$ours), "its upfirdn() call", format_time(r$others),
+          sprintf("%.2fx the time", r$ratios), "<= 1.3x the time", r$ratios <= 1.3)
+
+  z <- complex(real = rnorm(1e6), imaginary = rnorm(1e6))
+  starts <- seq(0, by = 512, length.out = (length(z) - 1024) %/% 512 + 1)
+  segments <- matrix(z[outer(seq_len(1024), starts, `+`)], nrow = 1024)
+  r <- race(function() welch(z, 1024), list(function() stats::mvfft(segments)))
+  add_row("welch(), 1e6 complex samples, 1024-sample segments, half overlap",
+          format_time(r$ours), "mvfft() of the segments", format_time(r$others),
+          sprintf("%.2fx the time", r$ratios), "<= 1.5x the time", r$ratios <= 1.5)
+
+  taps <- rnorm(1001)
+  grid <- complex(real = rnorm(4096), imaginary = rnorm(4096))
+  # The one-sided grid of 4096 points is the DTFT at k / 8192: the second
+  # contender is that transform of the zero-padded taps alone.
+  padded_taps <- c(taps, numeric(8192 - length(taps)))
+  r <- race(function() freq_response(taps, 4096),
+            list(function() stats::fft(grid), function() stats::fft(padded_taps)),
+            calls = 20L)
+  case <- "freq_response(), 1001 taps, 4096-point grid"
+  add_row(case, format_time(r$ours), "fft() of length 4096", format_time(r$others[1]),
+          sprintf("%.2fx the time", r$ratios[1]), "<= 2x the time", r$ratios[1] <= 2)
+  add_row(case, format_time(r$ours), "fft() of the taps padded to 8192",
+          format_time(r$others[2]), sprintf("%.2fx the time", r$ratios[2]))
+}
+frequency_rows()
 
 # Every allocation of one call, as R's memory profiler sees it.
 allocs <- bench::bench_memory(rcosine(t, alpha, T))$memory[[1]]

@@ -1,5 +1,6 @@
 # Pulse shaping with tolmaven: pulse values, filter taps, a shaped signal,
-# and two figures, the pulses and the shaped signal's eye diagram.
+# and three figures: the pulses, the shaped signal's eye diagram and the
+# truncated filters' responses against the ideal spectrum.
 # Run as `Rscript demo/pulses.R [folder]` or `demo("pulses", "tolmaven")`;
 # the figures go to the folder named, by default a temporary one.
 library(tolmaven)
@@ -71,5 +72,28 @@ eye_diagram(signal, sps = sps_eye, offset = span * sps_eye / 2 + span * sps_eye,
 abline(h = c(-1, 1), col = "grey60", lty = 3)
 invisible(dev.off())
 
+# The square-root filter truncated to a few spans against the pulse's
+# ideal spectrum, frequencies in cycles per symbol (fs = sps).
+spans <- c(4, 8, 16)
+responses <- lapply(spans, function(span) {
+  freq_response(pulse_taps(0.25, span, sps_eye, normalize = "passband"),
+                n = 4096, fs = sps_eye)
+})
+stopband <- vapply(seq_along(spans), function(i) {
+  r <- responses[[i]]
+  -max(20 * log10(Mod(r$response[r$f >= (1 + 0.25) / 2 + 1 / spans[[i]]])))
+}, 0)
+cat("\nSquare-root filters, alpha = 0.25: stopband attenuation (dB) by span\n")
+print(setNames(round(stopband, 1), paste(spans, "symbols")))
+
+responses_png <- file.path(out_dir, "responses.png")
+png(responses_png, width = 800, height = 450, res = 110)
+par(mar = c(4, 4.2, 2, 0.5), las = 1)
+plot(responses[[1]], responses[-1], labels = paste(spans, "symbols"),
+     ideal = function(f) pulse_spectrum(f / sps_eye, 0.25, sps_eye) / sps_eye,
+     xlim = c(0, 2), ylim = c(-90, 5), xlab = "frequency (cycles per symbol)",
+     main = "Square-root raised-cosine filters, alpha = 0.25")
+invisible(dev.off())
+
 cat("\nFigures written to", normalizePath(out_dir), ":",
-    basename(pulses_png), basename(eye_png), "\n")
+    basename(pulses_png), basename(eye_png), basename(responses_png), "\n")

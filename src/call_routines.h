@@ -37,10 +37,19 @@
   X(tolmaven_bit_errors, 3)       \
   X(tolmaven_add_noise, 3)
 
+// The long signals' routines, called by R code that has checked their
+// arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
+// from raw bytes and to them (samples.cpp).
+#define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
+  X(tolmaven_upfirdn_range, 6)           \
+  X(tolmaven_decode_samples, 6)          \
+  X(tolmaven_encode_samples, 5)
+
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
-  TOLMAVEN_LINK_ROUTINES(X)
+  TOLMAVEN_LINK_ROUTINES(X)       \
+  TOLMAVEN_LONG_SIGNAL_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP

@@ -4,9 +4,27 @@
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven/linked.h>
 
+namespace {
+
+// The list, for Rcpp::unwindProtect: each allocation may raise an R error,
+// which must reach a native caller as Rcpp::LongjumpException.
+SEXP hello_list(void*) {
+  SEXP words = PROTECT(Rf_allocVector(STRSXP, 2));
+  SET_STRING_ELT(words, 0, Rf_mkChar("foo"));
+  SET_STRING_ELT(words, 1, Rf_mkChar("bar"));
+  SEXP numbers = PROTECT(Rf_allocVector(REALSXP, 2));
+  REAL(numbers)[0] = 0.0;
+  REAL(numbers)[1] = 1.0;
+  SEXP list = PROTECT(Rf_allocVector(VECSXP, 2));
+  SET_VECTOR_ELT(list, 0, words);
+  SET_VECTOR_ELT(list, 1, numbers);
+  UNPROTECT(3);
+  return list;
+}
+
+}  // namespace
+
 // list(c("foo", "bar"), c(0, 1)): unnamed, new on every call.
 Rcpp::List rcpp_hello() {
-  Rcpp::CharacterVector words = Rcpp::CharacterVector::create("foo", "bar");
-  Rcpp::NumericVector numbers = Rcpp::NumericVector::create(0.0, 1.0);
-  return Rcpp::List::create(words, numbers);
+  return Rcpp::List(Rcpp::unwindProtect(hello_list, nullptr));
 }

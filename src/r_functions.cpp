@@ -138,7 +138,8 @@ SEXP first_bad(std::initializer_list<std::pair<SEXP, int>> args) {
 // Elements per batch converted to doubles on the stack.
 constexpr R_xlen_t kBatch = 2048;
 
-// Elements from .. from + count - 1 of the plain numeric x, as doubles.
+// Elements from .. from + count - 1 of the double, integer or logical x,
+// as doubles.
 struct Region {
   SEXP x;
   R_xlen_t from;
@@ -155,8 +156,12 @@ SEXP read_region(void* data) {
     REAL_GET_REGION(r.x, r.from, r.count, r.out);
     return R_NilValue;
   }
-  int ints[kBatch];
-  INTEGER_GET_REGION(r.x, r.from, r.count, ints);
+  int ints[kBatch];  // NA_LOGICAL is NA_INTEGER
+  if (TYPEOF(r.x) == LGLSXP) {
+    LOGICAL_GET_REGION(r.x, r.from, r.count, ints);
+  } else {
+    INTEGER_GET_REGION(r.x, r.from, r.count, ints);
+  }
   for (R_xlen_t i = 0; i < r.count; ++i) {
     r.out[i] = ints[i] == NA_INTEGER ? NA_REAL : ints[i];
   }
@@ -261,9 +266,11 @@ SEXP tolmaven_sinc_checked(SEXP x) {
 }
 
 // upfirdn(): x and h as double or complex vectors where they lie, logical
-// and integer ones converted to double with their dim and dimnames (a
-// copy, under the unwind protection: a failed allocation or a compact
-// sequence's expansion may raise an R error).
+// and integer ones converted to new double vectors (with their dim and
+// dimnames) a range at a time, so that an interrupt stops the conversion
+// too. Only PROTECT holds the converted vectors, no C++ object: an R error
+// raised straight from an allocation here leaves nothing preserved, and R
+// drops the protection when its jump passes.
 SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down) {
   BEGIN_RCPP
   if (SEXP bad = tolmaven::first_bad({{x, tolmaven::kSignal},
@@ -274,12 +281,15 @@ SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down) {
   }
   const auto as_values = [](SEXP v) -> SEXP {
     if (TYPEOF(v) == REALSXP || TYPEOF(v) == CPLXSXP) return tolmaven::materialized(v);
-    return tolmaven::coerced_to_real(v);
+    return tolmaven::elementwise(v, [](const double* in, R_xlen_t n, double* out) {
+      std::copy(in, in + n, out);
+    });
   };
-  Rcpp::RObject signal = as_values(x);
-  Rcpp::RObject taps = as_values(h);
+  SEXP signal = PROTECT(as_values(x));
+  SEXP taps = PROTECT(as_values(h));
   SEXP out = tolmaven::upfirdn_values(signal, taps, tolmaven::first_value(up),
                                       tolmaven::first_value(down), true);
+  UNPROTECT(2);
   if (out == R_NilValue) return tolmaven::bad_argument(1, tolmaven::kTooLong);
   return out;
   END_RCPP

@@ -22,8 +22,14 @@ namespace tolmaven {
 // taps h, for whole up and down of at least 1: a new double vector, or a
 // complex one when x or h is complex. R_NilValue when the result would be
 // too long for R. Between ranges of about a millisecond of work it lets R
-// check for an interrupt.
+// check for an interrupt. A failed allocation or an interrupt leaves as
+// Rcpp::LongjumpException, holding nothing.
 SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column);
+
+// Outputs first .. first + count - 1 of the same (of each column, into a
+// matrix of count rows), for a range inside the result.
+SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
+                          bool by_column, R_xlen_t first, R_xlen_t count);
 
 namespace native {
 // upfirdn of doubles for native callers (registered as "upfirdn"): an

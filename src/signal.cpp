@@ -24,30 +24,27 @@ double* doubles_of(SEXP v) {
   return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
 }
 
-}  // namespace
+// The shape of upfirdn's result: len rows for each of cols columns of x,
+// a matrix with x's column names when matrix is set.
+struct ResultShape {
+  SEXP x;
+  SEXPTYPE type;
+  R_xlen_t len;
+  R_xlen_t cols;
+  bool matrix;
+};
 
-SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
-  const bool x_complex = TYPEOF(x) == CPLXSXP;
-  const bool h_complex = TYPEOF(h) == CPLXSXP;
-  const bool matrix = by_column && Rf_isMatrix(x);
-  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
-  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
-  const R_xlen_t m = Rf_xlength(h);
-  const std::size_t length = core::upfirdn_length(rows, m, up, down);
-  if (length == std::size_t(-1) ||
-      static_cast<double>(length) * cols > static_cast<double>(R_XLEN_T_MAX) ||
-      (matrix && length > static_cast<std::size_t>(INT_MAX))) {
-    return R_NilValue;
-  }
-  const R_xlen_t len = static_cast<R_xlen_t>(length);
-  SEXP out = PROTECT(Rf_allocVector(x_complex || h_complex ? CPLXSXP : REALSXP,
-                                    len * cols));
-  if (matrix) {
+// The result vector with its dim and dimnames, for Rcpp::unwindProtect:
+// each allocation here may raise an R error.
+SEXP new_result(void* data) {
+  const ResultShape& shape = *static_cast<ResultShape*>(data);
+  SEXP out = PROTECT(Rf_allocVector(shape.type, shape.len * shape.cols));
+  if (shape.matrix) {
     SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
-    INTEGER(dim)[0] = static_cast<int>(len);
-    INTEGER(dim)[1] = static_cast<int>(cols);
+    INTEGER(dim)[0] = static_cast<int>(shape.len);
+    INTEGER(dim)[1] = static_cast<int>(shape.cols);
     Rf_setAttrib(out, R_DimSymbol, dim);
-    SEXP names = Rf_getAttrib(x, R_DimNamesSymbol);
+    SEXP names = Rf_getAttrib(shape.x, R_DimNamesSymbol);
     if (names != R_NilValue && VECTOR_ELT(names, 1) != R_NilValue) {
       SEXP kept = PROTECT(Rf_allocVector(VECSXP, 2));
       SET_VECTOR_ELT(kept, 1, VECTOR_ELT(names, 1));
@@ -56,6 +53,41 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
     }
     UNPROTECT(1);
   }
+  UNPROTECT(1);
+  return out;
+}
+
+}  // namespace
+
+// Every call into R here that may raise an R error runs under the unwind
+// protection, so a failed allocation or an interrupt unwinds the callers'
+// C++ frames (a native client's among them) as Rcpp::LongjumpException.
+SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
+  const bool matrix = by_column && Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
+  const std::size_t length = core::upfirdn_length(rows, Rf_xlength(h), core::whole_factor(up),
+                                                   core::whole_factor(down));
+  if (length == std::size_t(-1) ||
+      static_cast<double>(length) * cols > static_cast<double>(R_XLEN_T_MAX) ||
+      (matrix && length > static_cast<std::size_t>(INT_MAX))) {
+    return R_NilValue;
+  }
+  return upfirdn_range_values(x, h, up, down, by_column, 0,
+                              static_cast<R_xlen_t>(length));
+}
+
+SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
+                          bool by_column, R_xlen_t first, R_xlen_t count) {
+  const bool x_complex = TYPEOF(x) == CPLXSXP;
+  const bool h_complex = TYPEOF(h) == CPLXSXP;
+  const bool matrix = by_column && Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
+  const R_xlen_t m = Rf_xlength(h);
+  ResultShape shape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
+                    count, cols, matrix};
+  Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
   const double* xs = doubles_of(x);
   const double* hs = doubles_of(h);
   double* y = doubles_of(out);
@@ -66,19 +98,18 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
   const double work = std::ceil(m / up) * y_doubles * (h_complex ? 2 : 1);
   const R_xlen_t per_range = std::max<R_xlen_t>(
       core::kBlockOutputs, static_cast<R_xlen_t>(kConvWork / std::max(1.0, work)));
-  in_ranges(len * cols, per_range, [=](R_xlen_t first, R_xlen_t count) {
+  in_ranges(count * cols, per_range, [=](R_xlen_t at, R_xlen_t size) {
     // The range may cross from one column into the next.
-    while (count > 0) {
-      const R_xlen_t col = first / len;
-      const R_xlen_t k = first % len;
-      const R_xlen_t size = std::min(count, len - k);
+    while (size > 0) {
+      const R_xlen_t col = at / count;
+      const R_xlen_t k = at % count;
+      const R_xlen_t run = std::min(size, count - k);
       core::upfirdn(xs + col * rows * x_doubles, rows, x_complex, hs, m,
-                      h_complex, up, down, k, size, y + first * y_doubles);
-      first += size;
-      count -= size;
+                    h_complex, up, down, first + k, run, y + at * y_doubles);
+      at += run;
+      size -= run;
     }
   });
-  UNPROTECT(1);
   return out;
 }
 

@@ -29,6 +29,14 @@
 #error "tolmaven cannot be built with -funsafe-math-optimizations, -fassociative-math, -freciprocal-math or -fno-signed-zeros: they change the results of sums, divisions and signed zeros, so the kernels would not give the bits of R's arithmetic. Remove them from CXXFLAGS (~/.R/Makevars, say) for this package."
 #endif
 
+// -fsingle-precision-constant has no macro: it shows as constants that
+// lose their double precision.
+static_assert(1.0 + 1e-10 != 1.0,
+              "tolmaven cannot be built with -fsingle-precision-constant: it "
+              "rounds floating-point constants to single precision, so the "
+              "kernels would not give the bits of R's arithmetic. Remove it "
+              "from CXXFLAGS (~/.R/Makevars, say) for this package.");
+
 #if defined(__clang__)
 #pragma STDC FP_CONTRACT OFF
 #pragma clang fp contract(off)

@@ -17,8 +17,10 @@
 //
 // Thread safety:
 // - The buffer functions (those taking `const double*`, see
-//   <tolmaven/buffers.h>) are safe from any thread once tolmaven::connect()
-//   (or any function here) has run on R's main thread.
+//   <tolmaven/buffers.h>, which states their contract on threads and
+//   buffers) are safe from any thread once tolmaven::connect() (or any
+//   function here) has run on R's main thread; before that, on another
+//   thread, they refuse (false) or fill their outputs with NaN.
 // - Every other function allocates its result through R and must be
 //   called on R's main thread, inside an Rcpp frame (BEGIN_RCPP/END_RCPP,
 //   or a function exported with Rcpp attributes). A failed allocation, a

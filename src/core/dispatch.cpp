@@ -3,6 +3,7 @@
 // the processor. Here, and only here, the AVX2 build is selected.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -80,9 +81,19 @@ void sinc(const double* x, std::size_t n, double* out) noexcept {
   active.sinc(x, n, out);
 }
 
+// How many of the outputs first .. first + count - 1 lie inside a result
+// of `length` elements: the rest are zeros, and first + count is never
+// computed, so no index wraps around.
+static std::size_t outputs_inside(std::size_t length, std::size_t first,
+                                  std::size_t count) {
+  return first < length ? std::min(count, length - first) : 0;
+}
+
 void conv(const double* x, std::size_t n, const double* h, std::size_t m,
           std::size_t first, std::size_t count, double* out) noexcept {
-  active.conv(x, n, h, m, first, count, out);
+  const std::size_t inside = outputs_inside(conv_length(n, m), first, count);
+  active.conv(x, n, h, m, first, inside, out);
+  std::fill(out + inside, out + count, 0.0);
 }
 
 bool upfirdn(const double* x, std::size_t n, bool x_complex, const double* h,
@@ -91,7 +102,11 @@ bool upfirdn(const double* x, std::size_t n, bool x_complex, const double* h,
   if (!(up >= 1 && down >= 1)) return false;
   const UpfirdnRate rate(n, m, std::floor(up), std::floor(down));
   if (!rate.ok) return false;
-  active.upfirdn(x, n, x_complex, h, m, h_complex, rate, first, count, out);
+  const std::size_t inside =
+      outputs_inside(static_cast<std::size_t>(rate.length), first, count);
+  active.upfirdn(x, n, x_complex, h, m, h_complex, rate, first, inside, out);
+  const std::size_t E = x_complex || h_complex ? 2 : 1;
+  std::fill(out + inside * E, out + count * E, 0.0);
   return true;
 }
 

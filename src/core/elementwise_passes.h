@@ -116,11 +116,14 @@ void finish(const Formula& f, const Chunk& c, double* y, int count) {
   }
 }
 
-// y[i] = f.sample(x[i]) for i < n, by the passes above.
+// y[i] = f.sample(x[i]) for i < n, by the passes above; y may be x.
 template <typename Formula>
 void evaluate(const Formula& f, const double* x, double* y, std::ptrdiff_t n) {
   Chunk c;
   int flagged[kChunkSize];
+  // The flagged samples' times, read before finish writes y: y may be x
+  // (in place), each y[i] computed from x[i] alone.
+  double flagged_x[kChunkSize];
   const std::ptrdiff_t vector_end = n - n % kLanes;
   std::ptrdiff_t i = 0;
   while (i < vector_end) {
@@ -134,6 +137,7 @@ void evaluate(const Formula& f, const double* x, double* y, std::ptrdiff_t n) {
     int n_flagged = 0;
     for (int k = 0; k < count; ++k) {
       if (Formula::kFlags && c.by_rule[k]) {
+        flagged_x[n_flagged] = x[i + k];
         flagged[n_flagged++] = k;
         c.sin_val[k] = 0.0;  // defined operands for finish, never used
         c.cos_val[k] = 0.0;
@@ -143,10 +147,7 @@ void evaluate(const Formula& f, const double* x, double* y, std::ptrdiff_t n) {
       if (Formula::kCosines) c.cos_val[k] = std::cos(c.cos_arg[k]);
     }
     finish(f, c, y + i, count);
-    for (int j = 0; j < n_flagged; ++j) {
-      const std::ptrdiff_t at = i + flagged[j];
-      y[at] = f.sample(x[at]);
-    }
+    for (int j = 0; j < n_flagged; ++j) y[i + flagged[j]] = f.sample(flagged_x[j]);
     i += count;
   }
   for (; i < n; ++i) y[i] = f.sample(x[i]);

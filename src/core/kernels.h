@@ -26,8 +26,8 @@ inline bool pulse_accepted(double alpha, double T) {
   return !(alpha < 0.0) && !(alpha > 1.0) && !(T <= 0.0);
 }
 
-// The pulses at the n times t, into out; false, with nothing written, when
-// pulse_accepted() refuses the parameters.
+// The pulses at the n times t, into out (which may be t itself); false,
+// with nothing written, when pulse_accepted() refuses the parameters.
 bool rcosine(const double* t, std::size_t n, double alpha, double T,
              double* out) noexcept;
 bool sqrtrcosine(const double* t, std::size_t n, double alpha, double T,
@@ -44,7 +44,8 @@ bool accurate_sqrtrcosine(const double* t, std::size_t n, double alpha,
 void sinc(const double* x, std::size_t n, double* out) noexcept;
 
 // Elements first .. first + count - 1 of the full convolution of x (n
-// elements) and h (m elements), into out[0 .. count - 1].
+// elements) and h (m elements), into out[0 .. count - 1], zeros past its
+// end. out must not overlap x or h.
 void conv(const double* x, std::size_t n, const double* h, std::size_t m,
           std::size_t first, std::size_t count, double* out) noexcept;
 
@@ -61,14 +62,22 @@ inline std::size_t conv_length(std::size_t n, std::size_t m) {
   return n == 0 && m == 0 ? 0 : n + m - 1;
 }
 
-// The number of elements, or std::size_t(-1) when (n - 1) * up + m
-// exceeds 2^62 or the length would exceed kMaxLength, for whole up and
-// down of at least 1.
-std::size_t upfirdn_length(std::size_t n, std::size_t m, double up,
-                           double down) noexcept;
+// The number of elements, exactly, or std::size_t(-1) when up or down is 0,
+// (n - 1) * up + m exceeds 2^62 or the length would exceed kMaxLength: the
+// one rule of upfirdn's length, which the public header calls too.
+std::size_t upfirdn_length(std::size_t n, std::size_t m, std::size_t up,
+                           std::size_t down) noexcept;
 
-// Elements first .. first + count - 1 into out[0 .. count - 1]; false, with
-// nothing written, when up or down is 0 or the length is too large.
+// up or down given as a whole double of at least 1 (R's numbers), for
+// upfirdn_length(): above 2^62 a factor gives the verdict and length that
+// 2^62 gives.
+inline std::size_t whole_factor(double v) {
+  return v >= 0x1p62 ? std::size_t(1) << 62 : static_cast<std::size_t>(v);
+}
+
+// Elements first .. first + count - 1 into out[0 .. count - 1], zeros past
+// the end of the result; false, with nothing written, when up or down is 0
+// or the length is too large. out must not overlap x or h.
 bool upfirdn(const double* x, std::size_t n, const double* h, std::size_t m,
              std::size_t up, std::size_t down, std::size_t first,
              std::size_t count, double* out) noexcept;

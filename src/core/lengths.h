@@ -10,7 +10,7 @@ namespace core {
 // upfirdn's sizes as std::ptrdiff_t: up and down as given where the result
 // depends on them, else cut down to values that give the same result, so
 // that every index computed fits (k * down stays below (n - 1) * up + m).
-// ok is false when (n - 1) * up + m exceeds 2^62 or the length kMaxLength.
+// ok is false where upfirdn_length() (kernels.h) refuses the sizes.
 struct UpfirdnRate {
   bool ok;
   std::ptrdiff_t up;

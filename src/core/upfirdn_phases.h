@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/fir_phase.h"
 #include "core/fir_strategy.h"
@@ -65,11 +66,15 @@ struct PolyphaseFilter {
       phase(0).outputs(first, count, Destination{out, E, E});
       return;
     }
-    const std::ptrdiff_t window = kWindow * U;
+    const std::ptrdiff_t window =
+        std::min<std::ptrdiff_t>(U, PTRDIFF_MAX / kWindow) * kWindow;
     const std::ptrdiff_t end = first + count;
-    for (std::ptrdiff_t k = first; k < end; k += window) {
+    for (std::ptrdiff_t k = first; k < end; k += std::min(window, end - k)) {
       const std::ptrdiff_t k_end = std::min(end, k + window);
-      for (std::ptrdiff_t k0 = 0; k0 < U && k0 < k_end; ++k0) {
+      // Only the phases with outputs in the window: at most k_end - k of
+      // them, whatever U is.
+      for (std::ptrdiff_t i = 0; i < U && i < k_end - k; ++i) {
+        const std::ptrdiff_t k0 = (k + i) % U;
         const std::ptrdiff_t s_first = ceil_div(k - k0, U);
         const std::ptrdiff_t s_count = ceil_div(k_end - k0, U) - s_first;
         if (s_count <= 0) continue;

@@ -27,3 +27,16 @@ expect_same_bits <- function(object, expected) {
 call_rcosine <- function(t, alpha, T) .Call(tolmaven_rcosine, t, alpha, T)
 call_sqrtrcosine <- function(t, alpha, T) .Call(tolmaven_sqrtrcosine, t, alpha, T)
 call_sinc <- function(x) .Call(tolmaven_sinc, x)
+
+# The same type, shape, names and bits, for double and complex vectors and
+# matrices alike.
+expect_identical_bits <- function(object, expected, info = NULL) {
+  label <- deparse1(substitute(object))
+  values <- function(x) writeBin(as.vector(x), raw())
+  expect(identical(typeof(object), typeof(expected)) &&
+           identical(attributes(object), attributes(expected)) &&
+           identical(values(object), values(expected)),
+         paste(sprintf("%s is not the same %s as expected, to the bit.", label,
+                       typeof(expected)), info))
+  invisible(object)
+}

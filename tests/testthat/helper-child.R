@@ -9,3 +9,12 @@ run_in_child <- function(lines, args = character(), stderr = TRUE) {
           stdout = TRUE, stderr = stderr,
           env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
 }
+
+# The trials of tests/testthat/fixtures/interrupt-trials.R in a child R, as
+# a data frame of one row per call and input type.
+interrupt_trials <- function(n, trials, calls = ".", types = ".", seed = 1) {
+  lines <- run_in_child(readLines(test_path("fixtures", "interrupt-trials.R")),
+                        c(n, trials, seed, calls, types), stderr = FALSE)
+  utils::read.table(text = lines, col.names = c("call", "type", "interrupted",
+                                                "latency", "held"))
+}

@@ -56,6 +56,14 @@ test_that("set.seed() or `seed` makes a simulation reproducible, and the caller'
   expect_false(identical(c1$errors, a$errors))
 })
 
+test_that("a session that has drawn no random numbers keeps its generators and stays without a seed", {
+  out <- run_in_child(c(
+    "library(tolmaven)",
+    "invisible(simulate_ber(psk(2), 0, min_errors = 10, batch_symbols = 200, seed = 1))",
+    "cat(exists('.Random.seed', globalenv()), RNGkind(), sep = '|')"))
+  expect_identical(out, paste(c("FALSE", RNGkind()), collapse = "|"))
+})
+
 test_that("progress reaches its end through progressr", {
   old <- options(progressr.enable = TRUE)
   on.exit(options(old))

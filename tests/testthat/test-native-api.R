@@ -116,3 +116,55 @@ test_that("a client package calls tolmaven::conv from its own .Call routine", {
   h <- rnorm(33)
   expect_same_bits(client_conv(x, h), api_client()$client_conv(x, h))
 })
+
+test_that("every wrapper unwinds a client's frame on a failed allocation and at a time limit", {
+  client <- api_client()
+  client$client_unwound()
+  # A long call stops at a time limit, which the checks for an interrupt
+  # see; under a vector heap limit of 2 GB more than is in use, a result
+  # of 2^31 - 1 doubles (16 GiB) cannot be allocated. Either way the
+  # client's local object must be destroyed and its handler for
+  # Rcpp::LongjumpException run, once.
+  long <- seq(0.5, 2e7, by = 1)
+  cases <- list(
+    list(wrapper = "rcosine", x = long, y = 1),
+    list(wrapper = "sqrtrcosine", x = long, y = 1),
+    list(wrapper = "sinc", x = long, y = 1),
+    list(wrapper = "conv", x = long[1:2e5], y = long[1:2e5]),
+    list(wrapper = "upfirdn", x = long[1:2e5], y = long[1:2e5])
+  )
+  unwinds <- function(call, what, name) {
+    limit <- mem.maxVSize()
+    on.exit(mem.maxVSize(limit))
+    mem.maxVSize(used_mb() + 2000)
+    stopped <- under_time_limit(call, limit = 0.02)
+    expect_match(conditionMessage(stopped$error), what, info = name)
+    expect_identical(client$client_unwound(), c(1L, 1L), info = name)
+  }
+  for (case in cases) {
+    unwinds(function() client$client_counted_call(case$wrapper, case$x, case$y, 1L),
+            "reached elapsed time limit", case$wrapper)
+  }
+  unwinds(function() client$client_counted_call("upfirdn", c(1, 2), 1, 2147483647L),
+          "vector memory|cannot allocate", "upfirdn up")
+  expect_identical(client$client_counted_call("upfirdn", c(1, 2), 1, 2L), c(1, 0, 2))
+  expect_identical(client$client_unwound(), c(1L, 0L))
+})
+
+test_that("a buffer function called off R's thread before connect() fails safely", {
+  skip_on_cran()
+  skip_on_os("windows")  # where the header cannot tell threads apart
+  # In a fresh child R, from a thread of the client's own: rcosine()
+  # refuses and sinc(), which cannot refuse, gives NaN, instead of calling
+  # R from the wrong thread; after connect() both work.
+  out <- run_in_child(c(
+    "Sys.setenv(PKG_LIBS = '-pthread')",
+    "client <- new.env()",
+    "Rcpp::sourceCpp(commandArgs(TRUE)[1], env = client, showOutput = FALSE)",
+    "before <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(c(0, 1)))",
+    "client$client_connect()",
+    "after <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(0))",
+    "cat(before, after)"
+  ), test_path("fixtures", "api-client.cpp"), stderr = FALSE)
+  expect_identical(out, "0 NaN NaN 1 1")  # c() makes the logicals numbers
+})

@@ -259,3 +259,22 @@ test_that("a long upfirdn() stops at a time limit, leaves memory as it was, and 
     expect_same_bits(upfirdn(x[1:99], 1:3, 2), upfirdn_plain(x[1:99], 1:3, 2))
   }
 })
+
+test_that("upfirdn() holds nothing after a result it cannot allocate", {
+  # Each result would need hundreds of terabytes. The signal, converted
+  # to doubles or not, must be released with the error.
+  n <- 5e6
+  signals <- list(double = runif(n), integer = sample.int(100L, n, TRUE),
+                  logical = runif(n) > 0.5, complex = complex(real = runif(n), imaginary = 1))
+  for (type in names(signals)) {
+    before <- used_mb()
+    for (i in 1:3) {
+      expect_error(upfirdn(signals[[type]], 1, up = 1e7), "cannot allocate", info = type)
+    }
+    expect_lt(used_mb() - before, 5, label = type)
+  }
+  # Integer taps are converted too.
+  before <- used_mb()
+  expect_error(upfirdn(c(1, 2), signals$integer, up = 1e14), "cannot allocate")
+  expect_lt(used_mb() - before, 5)
+})

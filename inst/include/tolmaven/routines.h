@@ -28,7 +28,8 @@ typedef bool (*UpfirdnBuffers)(const double*, std::size_t, const double*,
                                std::size_t, std::size_t, std::size_t,
                                std::size_t, std::size_t, double*);
 typedef std::size_t (*ConvLength)(std::size_t, std::size_t);
-typedef std::size_t (*UpfirdnLength)(std::size_t, std::size_t, double, double);
+typedef std::size_t (*UpfirdnLength)(std::size_t, std::size_t, std::size_t,
+                                     std::size_t);
 
 // R vectors in and out, R's main thread: double vectors in, a new vector
 // out; a refused call returns its message as a character vector instead,

@@ -1,0 +1,248 @@
+#' upfirdn() of long signals: recordings on file, and work split over workers
+#'
+#' `upfirdn_sigmf()` runs a SigMF recording through [upfirdn()] into a new
+#' recording, a block at a time, so that its memory is bounded by the
+#' block size whatever the recording's size. `upfirdn_split()` computes
+#' `upfirdn()` of a signal held in memory in ranges of outputs. Both can
+#' spread their ranges over the workers of the caller's
+#' [future][future::plan] plan, through [future.apply::future_lapply()];
+#' the package itself sets no plan and starts no process or thread.
+#'
+#' Each output of `upfirdn()` is a sum over the input samples it meets,
+#' and nothing else: so a range of outputs is computed from the window of
+#' input samples it needs alone (started at a multiple of `down / gcd(up,
+#' down)` samples, which keeps the window's outputs in step with the whole
+#' signal's), each output the same sum of the same products in the same
+#' order. The result is therefore the same bits as `upfirdn()` of the
+#' whole signal held in memory, for any block size, any number of ranges
+#' and any plan. Written as a 32-bit float type, the outputs are those
+#' doubles rounded once to single precision.
+#'
+#' `upfirdn_sigmf()` writes its data to a temporary file in the output's
+#' folder, made at its final size before any range is computed; each range
+#' writes its own bytes, at its own offset, through a connection of its
+#' own. The ranges are disjoint and fall on whole samples, so no two
+#' writers touch the same byte, and the file is renamed to its name only
+#' once every range has returned: with workers on other machines, the
+#' folder must be one that they share. On an error or an interrupt, the
+#' temporary files are removed and no output is left behind.
+#'
+#' The output's metadata is the input's: its sample rate multiplied by
+#' `up / down`, its datatype the one written, its description saying what
+#' was done, `core:sha512` dropped, and every sample index (`core:offset`,
+#' `core:sample_start`, `core:global_index`, `core:sample_count`) moved to
+#' the output's rate (`i * up / down`, rounded down; counts to cover the
+#' same span). Long runs report progress through [progressr][progressr::progressor],
+#' whose handlers the caller chooses (`progressr::handlers()`, and
+#' `progressr::with_progress()` around the call).
+#'
+#' @inheritParams upfirdn
+#' @param input,output The recordings to read and to write, named with or
+#'   without their extension (see [read_sigmf()]).
+#' @param datatype The data type written: by default the input's for float
+#'   types, else `"rf32_le"`, made complex (`"cf32_le"`, say) where the
+#'   outputs are.
+#' @param block The number of samples per step: each step computes at most
+#'   `block` outputs, from about `block * down / up` input samples.
+#' @param ranges The number of output ranges, computed as independent
+#'   futures; by default as many as the plan has workers. With one range
+#'   the work runs in this process, without a future.
+#' @return `upfirdn_sigmf()`: the output's meta file name, invisibly.
+#'   `upfirdn_split()`: what `upfirdn(x, h, up, down)` returns.
+#' @seealso [upfirdn_filter()] for a signal that arrives in blocks.
+#' @importFrom future nbrOfWorkers
+#' @export
+#' @examples
+#' input <- file.path(tempdir(), "symbols")
+#' write_sigmf(complex(real = c(1, -1, 1, 1), imaginary = c(1, 1, -1, 1)),
+#'             input, datatype = "cf32_le", sample_rate = 1000)
+#' taps <- pulse_taps(0.35, span = 4, sps = 4)
+#' upfirdn_sigmf(input, file.path(tempdir(), "shaped"), taps, up = 4)
+#' read_sigmf_meta(file.path(tempdir(), "shaped"))$global[["core:sample_rate"]]
+#' #> [1] 4000
+#' identical(upfirdn_split(1:100, c(1, 2, 1), down = 3, ranges = 4),
+#'           upfirdn(1:100, c(1, 2, 1), down = 3))
+#' #> [1] TRUE
+upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
+                          block = 2^20, ranges = future::nbrOfWorkers()) {
+  if (missing(input) || missing(output) || missing(h)) {
+    stop_missing(job_arguments[c("input", "output", "h")], environment(), sys.call())
+  }
+  check_arguments(c(h = "taps", up = "count", down = "count", block = "count",
+                    ranges = "count"), job_arguments, environment(), sys.call())
+  paths <- sigmf_paths(input)
+  meta <- read_sigmf_meta(paths$meta)
+  from <- sigmf_layout(meta, paths)
+  rate <- rate_of(h, up, down)
+  out_meta <- filtered_meta(meta, from, rate, datatype)
+  target <- open_sigmf_output(output)
+  on.exit(discard_sigmf_output(target))
+  to <- sigmf_layout(out_meta, target$paths, size = 0)
+  total <- upfirdn_size(from$samples, rate)
+  close(target$con)
+  target$con <- NULL
+  make_file(target$temp$data, total * to$sample_bytes)
+  # Steps of at most `block` outputs, and about as many input samples, at
+  # least one for each range.
+  steps <- output_ranges(total, max(ranges, ceiling(max(from$samples, total) / block)))
+  progress <- progressr::progressor(steps = nrow(steps))
+  job <- list(from = from, to = to, file = target$temp$data, rate = rate,
+              progress = progress)
+  over_ranges(steps, ranges, job, file_range)
+  finish_sigmf_output(target, out_meta)
+  invisible(target$paths$meta)
+}
+
+#' @rdname upfirdn_sigmf
+#' @export
+upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers()) {
+  if (missing(x) || missing(h)) {
+    stop_missing(job_arguments[c("x", "h")], environment(), sys.call())
+  }
+  check_arguments(c(x = "signal", h = "taps", up = "count", down = "count",
+                    ranges = "count"), job_arguments, environment(), sys.call())
+  rate <- rate_of(h, up, down)
+  x <- as_values(x)
+  total <- upfirdn_size(NROW(x), rate)
+  parts <- output_ranges(total, ranges)
+  if (nrow(parts) <= 1L) return(upfirdn(x, h, up, down))
+  # Each future is given its own window of x, and no more.
+  windows <- lapply(seq_len(nrow(parts)), function(i) {
+    w <- input_window(rate, parts[i, "first"], parts[i, "count"], NROW(x))
+    rows <- seq.int(w$start + 1, length.out = w$size)
+    list(x = if (is.matrix(x)) x[rows, , drop = FALSE] else x[rows], first =
+           parts[i, "first"] - w$shift, count = parts[i, "count"])
+  })
+  pieces <- future.apply::future_lapply(windows, memory_range, rate = rate,
+                                        future.seed = NULL)
+  if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
+}
+
+job_arguments <- c(
+  input = "a SigMF recording's name",
+  output = "a SigMF recording's name",
+  x = "a numeric, logical or complex vector or matrix",
+  h = "a numeric, logical or complex vector of at least one tap",
+  up = "a single whole number, at least 1",
+  down = "a single whole number, at least 1",
+  block = "a single whole number, at least 1",
+  ranges = "a single whole number, at least 1"
+)
+
+# The rates and taps as the filter holds them, for the window arithmetic.
+rate_of <- function(h, up, down) {
+  f <- upfirdn_filter(h, up, down)
+  f[c("h", "up", "down", "align")]
+}
+
+# Outputs 0 .. total - 1 in at most `ranges` ranges of nearly equal
+# sizes: a matrix of columns first and count, a row a range.
+output_ranges <- function(total, ranges) {
+  n <- max(1, min(ranges, total))
+  edges <- floor(total * (0:n) / n)
+  cbind(first = edges[-(n + 1)], count = diff(edges))
+}
+
+# The input samples that outputs first .. first + count - 1 take, of n
+# samples, from a multiple of `align` on (see window_start()): the start,
+# the size and the number of the window's first output in the whole.
+input_window <- function(rate, first, count, n) {
+  start <- window_start(rate, first, n)
+  last <- if (count > 0) min(n - 1, floor((first + count - 1) * rate$down / rate$up)) else start - 1
+  list(start = start, size = max(0, last - start + 1), shift = window_shift(rate, start))
+}
+
+memory_range <- function(piece, rate) {
+  .Call(tolmaven_upfirdn_range, piece$x, rate$h, rate$up, rate$down,
+        piece$first, piece$count)
+}
+
+# job_range(steps, job) for each of `ranges` runs of consecutive rows of
+# `steps` (ranges of outputs computed at once): in this process for one
+# range, else as futures.
+over_ranges <- function(steps, ranges, job, job_range) {
+  n <- min(ranges, nrow(steps))
+  run <- floor((seq_len(nrow(steps)) - 1) * n / nrow(steps))
+  pieces <- lapply(split(seq_len(nrow(steps)), run), function(rows) {
+    steps[rows, , drop = FALSE]
+  })
+  if (length(pieces) == 1L) return(invisible(job_range(pieces[[1]], job)))
+  future.apply::future_lapply(unname(pieces), job_range, job = job, future.seed = NULL)
+  invisible()
+}
+
+# Outputs of the file job for the rows of `steps`: each step's input
+# window read from the input, its outputs written at their offset in the
+# output's data file.
+file_range <- function(steps, job) {
+  input <- file(job$from$data, "rb")
+  on.exit(close(input))
+  out <- file(job$file, "r+b")
+  on.exit(close(out), add = TRUE)
+  for (i in seq_len(nrow(steps))) {
+    first <- steps[i, "first"]
+    count <- steps[i, "count"]
+    w <- input_window(job$rate, first, count, job$from$samples)
+    window <- read_samples(input, job$from, w$start, w$size)
+    y <- .Call(tolmaven_upfirdn_range, window, job$rate$h, job$rate$up,
+               job$rate$down, first - w$shift, count)
+    rm(window)
+    seek(out, first * job$to$sample_bytes, rw = "write")
+    write_samples(out, job$to, y)
+    job$progress()
+  }
+  invisible()
+}
+
+# A file of `bytes` bytes (zeros), for writers at offsets.
+make_file <- function(path, bytes) {
+  con <- file(path, "wb")
+  on.exit(close(con))
+  if (bytes > 0) {
+    seek(con, bytes - 1, rw = "write")
+    writeBin(as.raw(0), con)
+  }
+}
+
+# The metadata of the filtered recording.
+filtered_meta <- function(meta, from, rate, datatype) {
+  complex <- from$complex || is.complex(rate$h)
+  if (is.null(datatype)) {
+    datatype <- if (from$kind == 0L) from$name else "rf32_le"
+    if (complex) datatype <- sub("^r", "c", datatype)
+  }
+  if (complex && startsWith(datatype, "r")) {
+    stop(simpleError(sprintf(
+      "`datatype` must be a complex type for complex outputs, not \"%s\".",
+      datatype), call = NULL))
+  }
+  scale <- rate$up / rate$down
+  move <- function(item) {
+    start <- item[["core:sample_start"]]
+    for (key in c("core:sample_start", "core:global_index", "core:offset")) {
+      if (is.numeric(item[[key]])) item[[key]] <- floor(item[[key]] * scale)
+    }
+    if (is.numeric(start) && is.numeric(item[["core:sample_count"]])) {
+      end <- ceiling((start + item[["core:sample_count"]]) * scale)
+      item[["core:sample_count"]] <- end - item[["core:sample_start"]]
+    }
+    item
+  }
+  global <- move(meta$global)
+  global[["core:datatype"]] <- datatype
+  global[["core:sha512"]] <- NULL
+  if (is.numeric(global[["core:sample_rate"]])) {
+    global[["core:sample_rate"]] <- global[["core:sample_rate"]] * scale
+  }
+  done <- sprintf("filtered by tolmaven::upfirdn_sigmf() with %d %s taps, up = %s, down = %s",
+                  length(rate$h), if (is.complex(rate$h)) "complex" else "real",
+                  format(rate$up), format(rate$down))
+  said <- global[["core:description"]]
+  global[["core:description"]] <- if (is.character(said) && nzchar(said)) {
+    paste0(said, "; ", done)
+  } else {
+    done
+  }
+  list(global = global, captures = lapply(meta$captures, move),
+       annotations = lapply(meta$annotations, move))
+}

@@ -1,0 +1,178 @@
+# Long signals: the file job and the split job give upfirdn() of the whole
+# signal in memory, to the bit, for any blocks, ranges and plan.
+
+# A recording of n samples of the given type and channels in folder.
+make_recording <- function(folder, name, n, type = "cf32_le", channels = 1,
+                           meta = NULL) {
+  values <- if (grepl("i16", type)) function(k) round(rnorm(k) * 1000) else spread_doubles
+  x <- values(n * channels)
+  if (startsWith(type, "c")) x <- complex(real = x, imaginary = values(n * channels))
+  x <- if (channels > 1) matrix(x, ncol = channels) else x
+  path <- file.path(folder, name)
+  write_sigmf(x, path, meta = meta, datatype = type, sample_rate = 1e6)
+  path
+}
+
+# The bytes of the data file that write_sigmf() makes of y as `type`.
+expected_bytes <- function(y, type, folder) {
+  path <- file.path(folder, "expected")
+  write_sigmf(y, path, datatype = type)
+  on.exit(unlink(paste0(path, c(".sigmf-meta", ".sigmf-data"))))
+  data_bytes(path)
+}
+
+data_bytes <- function(path) {
+  file <- paste0(path, ".sigmf-data")
+  readBin(file, "raw", file.size(file))
+}
+
+test_that("the file job is upfirdn() of the whole recording, to the bit", {
+  set.seed(3)
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  cases <- list(
+    # input type, channels, taps, up, down, block, ranges, output type
+    list("cf32_le", 1, 31, 1, 4, 100, 1, "cf32_le"),
+    list("cf32_le", 1, 31, 1, 4, 100, 3, "cf64_le"),
+    list("cf32_be", 1, 7, 8, 1, 333, 1, "cf64_be"),
+    list("rf32_le", 1, 12, 3, 2, 57, 4, NULL),
+    list("ci16_le", 2, 21, 2, 3, 64, 2, "cf64_le"),
+    list("ri16_be", 3, 5, 5, 7, 10, 1, NULL),
+    list("rf64_le", 1, -9, 2, 1, 128, 2, NULL)  # complex taps
+  )
+  for (case in cases) {
+    info <- paste(unlist(case), collapse = " ")
+    input <- make_recording(folder, "in", 1000, case[[1]], case[[2]])
+    m <- abs(case[[3]])
+    h <- spread_doubles(m)
+    if (case[[3]] < 0) h <- complex(real = h, imaginary = spread_doubles(m))
+    output <- file.path(folder, "out")
+    upfirdn_sigmf(input, output, h, case[[4]], case[[5]], datatype = case[[8]],
+                  block = case[[6]], ranges = case[[7]])
+    y <- upfirdn(read_sigmf(input), h, case[[4]], case[[5]])
+    type <- read_sigmf_meta(output)$global[["core:datatype"]]
+    expect_identical(data_bytes(output), expected_bytes(y, type, folder), info = info)
+    if (grepl("64", type)) expect_identical_bits(read_sigmf(output), y, info = info)
+  }
+  expect_setequal(list.files(folder, all.files = TRUE, no.. = TRUE),
+                  paste0(c("in", "out"), rep(c(".sigmf-meta", ".sigmf-data"), each = 2)))
+})
+
+test_that("the filtered recording's metadata says what was done", {
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  meta <- list(
+    global = list(`core:datatype` = "ci16_le", `core:description` = "a capture",
+                  `core:offset` = 10, `core:sha512` = "ab12", `x:keep` = TRUE),
+    captures = list(list(`core:sample_start` = 0, `core:frequency` = 9e8),
+                    list(`core:sample_start` = 5, `core:global_index` = 15)),
+    annotations = list(list(`core:sample_start` = 3, `core:sample_count` = 4,
+                            `core:label` = "b")))
+  input <- make_recording(folder, "in", 20, "ci16_le", meta = meta)
+  upfirdn_sigmf(input, file.path(folder, "out"), c(1, 1), up = 3, down = 2)
+  out <- read_sigmf_meta(file.path(folder, "out"))
+  expect_identical(out$global, list(
+    `core:datatype` = "cf32_le",
+    `core:description` = paste("a capture; filtered by tolmaven::upfirdn_sigmf()",
+                               "with 2 real taps, up = 3, down = 2"),
+    `core:offset` = 15L, `x:keep` = TRUE, `core:version` = "1.0.0",
+    `core:sample_rate` = 1500000L))
+  expect_identical(out$captures, list(
+    list(`core:sample_start` = 0L, `core:frequency` = 900000000L),
+    list(`core:sample_start` = 7L, `core:global_index` = 22L)))
+  expect_identical(out$annotations, list(
+    list(`core:sample_start` = 4L, `core:sample_count` = 7L, `core:label` = "b")))
+  expect_error(upfirdn_sigmf(input, file.path(folder, "real"), 1i, datatype = "rf32_le"),
+               "`datatype` must be a complex type for complex outputs, not \"rf32_le\".")
+  expect_error(upfirdn_sigmf(input, file.path(folder, "x"), 1, block = 0),
+               "`block` must be a single whole number, at least 1, not 0.")
+  expect_false(any(grepl("^(real|x)", list.files(folder, all.files = TRUE))))
+})
+
+test_that("a file job reports its progress a block at a time", {
+  folder <- new_folder()
+  old <- options(progressr.enable = TRUE)
+  on.exit({
+    options(old)
+    unlink(folder, recursive = TRUE)
+  })
+  future::plan(future::sequential)
+  input <- make_recording(folder, "in", 1000)
+  for (ranges in c(1, 2)) {
+    updates <- list()
+    note <- function(p) {
+      if (identical(p$type, "update")) updates[[length(updates) + 1L]] <<- p$amount
+    }
+    withCallingHandlers(
+      upfirdn_sigmf(input, file.path(folder, "out"), c(1, 2, 3), block = 100,
+                    ranges = ranges),
+      progression = note)
+    # 1002 outputs in steps of at most 100.
+    expect_identical(unlist(updates), rep(1, 11), info = ranges)
+  }
+})
+
+test_that("a file job stopped at a time limit leaves no file and holds no memory", {
+  skip_on_cran()
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  # About 1.6e9 multiply-adds: far longer than the limit on any machine.
+  input <- make_recording(folder, "in", 4e6)
+  before <- list.files(folder, all.files = TRUE, no.. = TRUE)
+  h <- spread_doubles(201)
+  used <- used_mb()
+  stopped <- under_time_limit(function() {
+    upfirdn_sigmf(input, file.path(folder, "out"), h, block = 2^16, ranges = 1)
+  }, limit = 0.05)
+  expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
+  expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), before)
+  expect_lt(used_mb() - used, 5)
+})
+
+test_that("split upfirdn() is the whole one, to the bit, for any ranges", {
+  set.seed(9)
+  future::plan(future::sequential)
+  for (case in 1:12) {
+    up <- sample(1:6, 1)
+    down <- sample(1:6, 1)
+    h <- spread_doubles(sample(c(1, 3, 30), 1))
+    x <- spread_doubles(sample(c(1, 7, 500), 1))
+    if (case %% 2 == 0) x <- complex(real = x, imaginary = rev(x))
+    if (case %% 3 == 0) x <- cbind(a = x, b = -x)
+    for (ranges in c(1, 2, 5, 1000)) {
+      expect_identical_bits(upfirdn_split(x, h, up, down, ranges = ranges),
+                            upfirdn(x, h, up, down),
+                            info = sprintf("case %d, %d ranges", case, ranges))
+    }
+  }
+  expect_error(upfirdn_split(1, 1, ranges = 0), "`ranges` must be a single whole number")
+})
+
+test_that("the split jobs give the same bits under every plan", {
+  skip_on_cran()
+  skip_if_not_installed("future.batchtools")
+  folder <- new_folder()
+  old <- options(future.cache.path = file.path(folder, ".future"))
+  on.exit({
+    future::plan(future::sequential)
+    options(old)
+    unlink(folder, recursive = TRUE)
+  })
+  set.seed(1)
+  input <- make_recording(folder, "in", 5000)
+  h <- spread_doubles(41)
+  x <- read_sigmf(input)
+  whole <- upfirdn(x, h, up = 3, down = 4)
+  plans <- list(sequential = list(future::sequential),
+                multisession = list(future::multisession, workers = 2),
+                batchtools = list(future.batchtools::batchtools_local))
+  for (name in names(plans)) {
+    do.call(future::plan, plans[[name]])
+    out <- file.path(folder, name)
+    upfirdn_sigmf(input, out, h, up = 3, down = 4, datatype = "cf64_le",
+                  block = 1000, ranges = 3)
+    expect_identical_bits(read_sigmf(out), whole, info = name)
+    expect_identical_bits(upfirdn_split(x, h, up = 3, down = 4, ranges = 3), whole,
+                          info = name)
+  }
+})
