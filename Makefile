@@ -206,8 +206,10 @@ check:
 # package and the test program, through a private user Makevars and the
 # native build's own variables; R itself is not instrumented, so the
 # sanitizer runtimes are preloaded. R frees little at exit, so leaks are not
-# looked for. Every report aborts the process and is also written under
-# build/sanitize, so a report from any process fails the target.
+# looked for. An allocation too large for the sanitizer fails as malloc
+# fails, so that the tests of failed allocations see R's error. Every
+# report aborts the process and is also written under build/sanitize, so a
+# report from any process fails the target.
 SANITIZE_DIR    := $(CURDIR)/build/sanitize
 SANITIZE_LIB    := $(SANITIZE_DIR)/lib
 SANITIZE_NATIVE := $(SANITIZE_DIR)/native
@@ -216,7 +218,7 @@ SANITIZE_FLAGS  := -fsanitize=address,undefined -fno-sanitize-recover=undefined 
 SANITIZE_CXX     = $(firstword $(R_CXX))
 SANITIZE_ENV     = \
 	LD_PRELOAD="$$($(SANITIZE_CXX) -print-file-name=libasan.so) $$($(SANITIZE_CXX) -print-file-name=libubsan.so)" \
-	ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1:log_path=$(SANITIZE_DIR)/report \
+	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:halt_on_error=1:abort_on_error=1:log_path=$(SANITIZE_DIR)/report \
 	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_DIR)/report
 
 sanitize: native-deps
