@@ -207,9 +207,10 @@ check:
 # native build's own variables; R itself is not instrumented, so the
 # sanitizer runtimes are preloaded. R frees little at exit, so leaks are not
 # looked for. An allocation too large for the sanitizer fails as malloc
-# fails, so that the tests of failed allocations see R's error. Every
-# report aborts the process and is also written under build/sanitize, so a
-# report from any process fails the target.
+# fails, so that the tests of failed allocations see R's error (ASan notes
+# each in its log; those notes alone fail nothing). Every report aborts the
+# process and is also written under build/sanitize, so a report from any
+# process fails the target.
 SANITIZE_DIR    := $(CURDIR)/build/sanitize
 SANITIZE_LIB    := $(SANITIZE_DIR)/lib
 SANITIZE_NATIVE := $(SANITIZE_DIR)/native
@@ -220,6 +221,9 @@ SANITIZE_ENV     = \
 	LD_PRELOAD="$$($(SANITIZE_CXX) -print-file-name=libasan.so) $$($(SANITIZE_CXX) -print-file-name=libubsan.so)" \
 	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:halt_on_error=1:abort_on_error=1:log_path=$(SANITIZE_DIR)/report \
 	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_DIR)/report
+
+# What ASan writes for each allocation it lets fail: a note, not a report.
+SANITIZE_ALLOCATION_NOTE := ^==[0-9]*==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]* bytes$$
 
 sanitize: native-deps
 	rm -rf "$(SANITIZE_DIR)" && mkdir -p "$(SANITIZE_DIR)"
@@ -234,7 +238,9 @@ sanitize: native-deps
 	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" R_LIBS="$(SANITIZE_LIB)" \
 	    "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
 	  status=$$?; \
-	  reports=$$(ls "$(SANITIZE_DIR)"/report.* 2>/dev/null); \
+	  reports=$$(for f in "$(SANITIZE_DIR)"/report.*; do \
+	    [ -e "$$f" ] && grep -qv '$(SANITIZE_ALLOCATION_NOTE)' "$$f" && echo "$$f"; \
+	  done); \
 	  [ -z "$$reports" ] || cat $$reports >&2; \
 	  [ -z "$$reports" ] && [ "$${status:-0}" = 0 ]
 
