@@ -29,6 +29,9 @@ R_CXX             = $(shell $(R) CMD config CXX)
 RCPP_INCLUDE      = $(shell $(RSCRIPT) -e 'cat(system.file("include", package = "Rcpp"))')
 TOLMAVEN_CPPFLAGS = $(shell $(R) CMD config --cppflags) -I$(RCPP_INCLUDE) \
                     -I$(TOLMAVEN_DIR)/include
+# RcppArmadillo's headers where it is installed, for the native test that
+# includes tolmaven's buffer header before them.
+ARMADILLO_INCLUDE = $(shell $(RSCRIPT) -e 'cat(system.file("include", package = "RcppArmadillo"))')
 TOLMAVEN_LIBS     = -L$(TOLMAVEN_DLL_DIR) -l:tolmaven.so \
                     -Wl,-rpath,$(TOLMAVEN_DLL_DIR) \
                     $(shell $(R) CMD config --ldflags) -Wl,-rpath,$(R_HOME_DIR)/lib
@@ -38,6 +41,7 @@ TOLMAVEN_LIBS     = -L$(TOLMAVEN_DLL_DIR) -l:tolmaven.so \
 # NATIVE_BUILD, and TOLMAVEN_LIB to a library it has installed itself. The
 # reference sums in the tests need -ffp-contract=off as the kernels do.
 NATIVE_BUILD    ?= $(CURDIR)/build/native
+NATIVE_CXX      ?= $(R_CXX)
 NATIVE_CXXFLAGS ?= -O2 -g
 NATIVE_LDFLAGS  ?=
 NATIVE_SOURCES  := $(wildcard tests/native/*.cpp)
@@ -46,7 +50,8 @@ NATIVE_OBJECTS   = $(NATIVE_SOURCES:tests/native/%.cpp=$(NATIVE_BUILD)/%.o)
 NATIVE_TEST      = $(NATIVE_BUILD)/tolmaven-native-test
 
 PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
-                 src/*.h src/Makevars.in inst/include/*.h)
+                 src/*.h src/core/*.cpp src/core/*.h src/Makevars.in \
+                 inst/include/*.h inst/include/tolmaven/*.h)
 
 # $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
 # library LIB, with further R CMD INSTALL options.
@@ -73,7 +78,8 @@ GTEST_FOUND = printf '\043include <gtest/gtest.h>\nint main() { return 0; }\n' |
 # missing and cannot be installed (without root), a message instead.
 native_tests = \
 	if $(GTEST_FOUND) || { $(DEPS) --deb --optional libgtest-dev && $(GTEST_FOUND); }; then \
-	  $(MAKE) -j$(BUILD_JOBS) TOLMAVEN_LIB="$(1)" NATIVE_BUILD="$(2)" native-test; \
+	  $(MAKE) -j$(BUILD_JOBS) TOLMAVEN_LIB="$(1)" NATIVE_BUILD="$(2)" \
+	    NATIVE_CXX="$(NATIVE_CXX)" native-test; \
 	else \
 	  echo "native tests skipped: GoogleTest (libgtest-dev) is not installed;" \
 	    "install libgtest-dev as root" >&2; \
@@ -81,7 +87,8 @@ native_tests = \
 
 .PHONY: deps native-deps document install demo figures test documented-output \
 	native-test bench ber-curves interrupt-trials \
-	accuracy-scan check sanitize valgrind check-flags check-baseline
+	accuracy-scan check sanitize valgrind check-flags check-baseline \
+	core-test check-portable
 
 # The package imports RUN_DEPS. knitr, rmarkdown and pandoc build the
 # vignette. Rmpfr, bit64 and future.batchtools serve tests that skip
@@ -113,13 +120,15 @@ figures: install
 
 # The suite also uses a small client package (tests/client) that calls
 # tolmaven's C++ API as other packages do, and checks the documented
-# outputs.
+# outputs; then the native program and the core's own tests (which run
+# the baseline build beside the AVX2 one).
 test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(R) CMD INSTALL -l "$(TEST_LIB)" tests/client
 	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(RSCRIPT) tools/run-tests.R
 	$(call documented_output,$(TEST_LIB))
 	@$(call native_tests,$(TEST_LIB),$(NATIVE_BUILD))
+	$(MAKE) core-test
 
 # $(call documented_output,LIB): every "#>" line of the help pages'
 # examples, the README and the vignettes is what the tolmaven in LIB
@@ -163,11 +172,12 @@ $(TEST_LIB)/tolmaven/libs/tolmaven.so: $(PACKAGE_FILES) | deps
 
 $(NATIVE_BUILD)/%.o: tests/native/%.cpp $(NATIVE_HEADERS) $(TOLMAVEN_DLL) | native-deps
 	mkdir -p "$(NATIVE_BUILD)"
-	$(R_CXX) $(TOLMAVEN_CPPFLAGS) -ffp-contract=off -Wall \
+	$(NATIVE_CXX) $(TOLMAVEN_CPPFLAGS) $(if $(ARMADILLO_INCLUDE),-I$(ARMADILLO_INCLUDE)) \
+	  -ffp-contract=off -Wall \
 	  $(NATIVE_CXXFLAGS) -c $< -o $@
 
 $(NATIVE_TEST): $(NATIVE_OBJECTS) $(TOLMAVEN_DLL)
-	$(R_CXX) $(NATIVE_CXXFLAGS) $(NATIVE_OBJECTS) -o $@ \
+	$(NATIVE_CXX) $(NATIVE_CXXFLAGS) $(NATIVE_OBJECTS) -o $@ \
 	  $(TOLMAVEN_LIBS) -lgtest -pthread $(NATIVE_LDFLAGS)
 
 # R CMD check --as-cran on the built tarball, which must find nothing to
@@ -196,8 +206,11 @@ check:
 # package and the test program, through a private user Makevars and the
 # native build's own variables; R itself is not instrumented, so the
 # sanitizer runtimes are preloaded. R frees little at exit, so leaks are not
-# looked for. Every report aborts the process and is also written under
-# build/sanitize, so a report from any process fails the target.
+# looked for. An allocation too large for the sanitizer fails as malloc
+# fails, so that the tests of failed allocations see R's error (ASan notes
+# each in its log; those notes alone fail nothing). Every report aborts the
+# process and is also written under build/sanitize, so a report from any
+# process fails the target.
 SANITIZE_DIR    := $(CURDIR)/build/sanitize
 SANITIZE_LIB    := $(SANITIZE_DIR)/lib
 SANITIZE_NATIVE := $(SANITIZE_DIR)/native
@@ -206,8 +219,11 @@ SANITIZE_FLAGS  := -fsanitize=address,undefined -fno-sanitize-recover=undefined 
 SANITIZE_CXX     = $(firstword $(R_CXX))
 SANITIZE_ENV     = \
 	LD_PRELOAD="$$($(SANITIZE_CXX) -print-file-name=libasan.so) $$($(SANITIZE_CXX) -print-file-name=libubsan.so)" \
-	ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=1:log_path=$(SANITIZE_DIR)/report \
+	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:halt_on_error=1:abort_on_error=1:log_path=$(SANITIZE_DIR)/report \
 	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_DIR)/report
+
+# What ASan writes for each allocation it lets fail: a note, not a report.
+SANITIZE_ALLOCATION_NOTE := ^==[0-9]*==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]* bytes$$
 
 sanitize: native-deps
 	rm -rf "$(SANITIZE_DIR)" && mkdir -p "$(SANITIZE_DIR)"
@@ -222,7 +238,9 @@ sanitize: native-deps
 	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" R_LIBS="$(SANITIZE_LIB)" \
 	    "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
 	  status=$$?; \
-	  reports=$$(ls "$(SANITIZE_DIR)"/report.* 2>/dev/null); \
+	  reports=$$(for f in "$(SANITIZE_DIR)"/report.*; do \
+	    [ -e "$$f" ] && grep -qv '$(SANITIZE_ALLOCATION_NOTE)' "$$f" && echo "$$f"; \
+	  done); \
 	  [ -z "$$reports" ] || cat $$reports >&2; \
 	  [ -z "$$reports" ] && [ "$${status:-0}" = 0 ]
 
@@ -254,11 +272,11 @@ valgrind: deps
 #                        first, and builds with -ffast-math and the like
 #                        fail with that header's message, and builds
 #                        linked with -ffast-math with configure's.
-#   make check-baseline  -DTOLMAVEN_BASELINE_ONLY: no AVX2 clones (nm must
-#                        find none), so the baseline code runs on an AVX2
-#                        machine too.
+#   make check-baseline  -DTOLMAVEN_BASELINE_ONLY: no AVX2 build of the
+#                        kernels (nm must find none), so only the baseline
+#                        build is linked in, on an AVX2 machine too.
 FLAGS_DIR     := $(CURDIR)/build/flags
-FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|constellation
+FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|upfirdn|constellation
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
 BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
 REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations \
@@ -270,7 +288,7 @@ TEST_DLL      := $(TEST_LIB)/tolmaven/libs/tolmaven.so
 # $(call flags_install,NAME,MAKEVARS): this checkout built with the user
 # Makevars line MAKEVARS into $(FLAGS_DIR)/NAME/lib.
 flags_install = mkdir -p "$(FLAGS_DIR)/$(1)" && \
-	printf '%s\n' "$(2)" > "$(FLAGS_DIR)/$(1)/Makevars" && \
+	printf '%b\n' "$(2)" > "$(FLAGS_DIR)/$(1)/Makevars" && \
 	export R_MAKEVARS_USER="$(FLAGS_DIR)/$(1)/Makevars" MAKEFLAGS=-j$(BUILD_JOBS) && \
 	$(call install_into,$(FLAGS_DIR)/$(1)/lib)
 
@@ -290,7 +308,7 @@ define check_build
 endef
 
 check-flags: deps $(TEST_DLL)
-	@for f in src/*.cpp; do \
+	@for f in src/*.cpp src/core/*.cpp; do \
 	  case "$$(grep -m1 '^#include' "$$f")" in \
 	    '#include "strict_fp.h"'*) ;; \
 	    *) echo "$$f: the first #include must be \"strict_fp.h\"" >&2; exit 1 ;; \
@@ -321,9 +339,61 @@ check-flags: deps $(TEST_DLL)
 check-baseline: deps $(TEST_DLL)
 	rm -rf "$(FLAGS_DIR)/baseline"
 	$(call check_build,baseline,$(BASELINE_VARS))
-	@clones() { nm "$$1" | grep -c '\.avx2$$' || true; }; \
-	  normal=$$(clones "$(TEST_DLL)"); \
-	  baseline=$$(clones "$(FLAGS_DIR)/baseline/lib/tolmaven/libs/tolmaven.so"); \
-	  echo "functions with an AVX2 clone: $$normal in the test library's build," \
+	@builds() { nm -C "$$1" | grep -c 'tolmaven::core::avx2::variant$$' || true; }; \
+	  normal=$$(builds "$(TEST_DLL)"); \
+	  baseline=$$(builds "$(FLAGS_DIR)/baseline/lib/tolmaven/libs/tolmaven.so"); \
+	  echo "AVX2 builds of the kernels: $$normal in the test library's build," \
 	    "$$baseline in the baseline build"; \
-	  [ "$$baseline" = 0 ] || { echo "the baseline build has AVX2 clones" >&2; exit 1; }
+	  [ "$$baseline" = 0 ] || { echo "the baseline build has an AVX2 build" >&2; exit 1; }
+
+# The core's own tests (tests/core, no R): every build of the kernels this
+# processor runs, on the same inputs, against the scalar forms, to the bit.
+# $(call core_test,CXX,PROGRAM[,FLAGS]) builds the program with CXX.
+CORE_SOURCES  := $(wildcard src/core/*.cpp)
+CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
+CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
+core_test = mkdir -p "$(dir $(2))" && \
+	$(1) $(CORE_CXXFLAGS) $(3) -Isrc tests/core/core_test.cpp $(CORE_SOURCES) -o "$(2)"
+
+core-test:
+	$(call core_test,$(firstword $(R_CXX)),build/core/core-test)
+	build/core/core-test
+
+# Builds on the compilers and platforms CRAN uses besides this one:
+#   clang    the package installed with Debian's clang (through a private
+#            user Makevars), the test suite and the native program against
+#            it, and the core's tests built with clang;
+#   aarch64  every source of src/ compiled with g++-aarch64-linux-gnu
+#            against R's and Rcpp's headers, and the core's tests built
+#            static and run under qemu-aarch64-static, so the vector passes
+#            in NEON are held to the bits of their scalar form there;
+#   Windows  every source of src/ compiled with g++-mingw-w64-x86-64.
+# The cross compiles are compile-only, with warnings as errors.
+PORTABLE_DIR   := $(CURDIR)/build/portable
+PORTABLE_DEBS  := clang g++-aarch64-linux-gnu g++-mingw-w64-x86-64 qemu-user-static
+CLANG_VARS     := CXX = clang++ -std=gnu++17\nCXX11 = clang++\nCXX14 = clang++\nCXX17 = clang++
+CROSS_CXXFLAGS := -std=gnu++17 -O2 -ffp-contract=off -Wall -pedantic -Werror
+# R's and Rcpp's headers as system headers: their own warnings (Rcpp's
+# visibility attributes under mingw) are not this package's.
+CROSS_INCLUDE   = $(patsubst -I%,-isystem %,$(shell $(R) CMD config --cppflags)) \
+	-isystem $(RCPP_INCLUDE)
+
+# $(call cross_compile,CXX,NAME): every source of src/ compiled with CXX.
+cross_compile = mkdir -p "$(PORTABLE_DIR)/$(2)" && \
+	for f in src/*.cpp src/core/*.cpp; do \
+	  $(1) $(CROSS_CXXFLAGS) $(CROSS_INCLUDE) -Isrc -Iinst/include \
+	    -c "$$f" -o "$(PORTABLE_DIR)/$(2)/$$(echo "$$f" | tr / _).o" || exit 1; \
+	done && echo "every source of src/ compiles with $(1)"
+
+check-portable: deps native-deps
+	$(DEPS) --deb $(PORTABLE_DEBS)
+	rm -rf "$(PORTABLE_DIR)" && mkdir -p "$(PORTABLE_DIR)"
+	$(call flags_install,clang,$(CLANG_VARS))
+	$(SUITE_ENV) R_LIBS="$(FLAGS_DIR)/clang/lib" $(RSCRIPT) tools/run-tests.R
+	@$(call native_tests,$(FLAGS_DIR)/clang/lib,$(FLAGS_DIR)/clang/native)
+	$(call core_test,clang++,$(PORTABLE_DIR)/core-test-clang)
+	"$(PORTABLE_DIR)/core-test-clang"
+	$(call cross_compile,aarch64-linux-gnu-g++,aarch64)
+	$(call cross_compile,x86_64-w64-mingw32-g++,mingw)
+	$(call core_test,aarch64-linux-gnu-g++,$(PORTABLE_DIR)/core-test-aarch64,-static)
+	qemu-aarch64-static "$(PORTABLE_DIR)/core-test-aarch64"

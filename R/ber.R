@@ -123,8 +123,14 @@ check_ber_arguments <- function(env, call) {
                taps = "NULL or a numeric or complex vector of at least one tap",
                seed = "NULL or a single whole number of at most 2^31 - 1 in size")
   check_arguments(kinds, must_be, env, call)
-  bad <- function(arg, value) stop_bad_argument(arg, must_be[[arg]], value, 3L, call)
-  if (length(env$ebn0_db) == 0L) stop_bad_argument("ebn0_db", must_be[["ebn0_db"]], env$ebn0_db, 2L, call)
+  problem <- argument_codes$problem
+  bad <- function(arg, value) {
+    stop_bad_argument(arg, must_be[[arg]], value, problem[["value"]], call)
+  }
+  if (length(env$ebn0_db) == 0L) {
+    stop_bad_argument("ebn0_db", must_be[["ebn0_db"]], env$ebn0_db,
+                      problem[["length"]], call)
+  }
   if (!all(is.finite(env$ebn0_db))) bad("ebn0_db", env$ebn0_db[!is.finite(env$ebn0_db)][[1]])
   if (env$max_bits < 1) bad("max_bits", env$max_bits)
   if (!is.null(env$taps)) {

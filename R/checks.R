@@ -4,9 +4,15 @@
 # functions here only word the error, reported against the call that the
 # exported function passes them.
 
-# The kinds of argument the C++ checks know, by their codes there.
-argument_kind <- c(numeric_vector = 1L, rolloff = 2L, count = 3L, number = 4L,
-                   signal = 5L, taps = 6L)
+# The codes of the C++ checks, handed over by the routines once the
+# package is loaded: `kind`, what an argument must be, and `problem`, how it
+# fails, each a named integer vector.
+argument_codes <- new.env(parent = emptyenv())
+
+# Run by .onLoad (tolmaven-package.R).
+load_argument_codes <- function() {
+  list2env(.Call(tolmaven_argument_codes), argument_codes)
+}
 
 # Stops at the first argument, among the names of `kinds`, of the function
 # whose frame is `env` that is not of its kind; `must_be` says what each
@@ -14,7 +20,8 @@ argument_kind <- c(numeric_vector = 1L, rolloff = 2L, count = 3L, number = 4L,
 check_arguments <- function(kinds, must_be, env, call) {
   for (arg in names(kinds)) {
     value <- get(arg, envir = env)
-    problem <- .Call(tolmaven_check_argument, value, argument_kind[[kinds[[arg]]]])
+    problem <- .Call(tolmaven_check_argument, value,
+                     argument_codes$kind[[kinds[[arg]]]])
     if (problem != 0L) stop_bad_argument(arg, must_be[[arg]], value, problem, call)
   }
 }
@@ -37,11 +44,14 @@ stop_reported <- function(code, must_be, env, call) {
                     call)
 }
 
-# The problem codes of the C++ checks: 1 the type, 2 the length, 3 the value.
+# `problem` is one of the C++ checks' codes for the type, the length or the
+# value.
 stop_bad_argument <- function(arg, must_be, value, problem, call) {
-  given <- switch(problem, describe_type(value),
-                  sprintf("of length %d", length(value)),
-                  describe_value(value))
+  codes <- argument_codes$problem
+  given <- switch(names(codes)[match(problem, codes)],
+                  type = describe_type(value),
+                  length = sprintf("of length %d", length(value)),
+                  value = describe_value(value))
   stop(simpleError(sprintf("`%s` must be %s, not %s.", arg, must_be, given),
                    call = call))
 }
@@ -109,8 +119,10 @@ check_choice <- function(value, choices, arg, call) {
 # Stops unless `value` is a single finite number for which `ok` holds;
 # `must_be` says what it must be.
 check_number <- function(value, arg, must_be, ok, call) {
-  problem <- .Call(tolmaven_check_argument, value, argument_kind[["number"]])
-  if (problem == 0L && !isTRUE(ok(as.double(value)))) problem <- 3L
+  problem <- .Call(tolmaven_check_argument, value, argument_codes$kind[["number"]])
+  if (problem == 0L && !isTRUE(ok(as.double(value)))) {
+    problem <- argument_codes$problem[["value"]]
+  }
   if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
 }
 

@@ -94,4 +94,3 @@ link_arguments <- c(
   delay = "a single whole number of samples, 0 or more",
   n_symbols = "a single whole number, 0 or more"
 )
-

@@ -75,8 +75,13 @@
 #' last bits (near a singular time of the reference formulas, in more).
 #'
 #' @section C++ API:
-#' The header `tolmaven.h` (in `system.file("include", package =
-#' "tolmaven")`) offers the kernels to other packages' C++ code, two ways.
+#' The headers in `system.file("include", package = "tolmaven")` offer
+#' the kernels to other packages' C++ code, in two layers:
+#' `tolmaven/buffers.h` has the functions on caller-owned buffers, plain
+#' C++ types, and needs no Rcpp (it may come before `RcppArmadillo.h`);
+#' `tolmaven.h` adds the functions on Rcpp vectors on top. Only C types
+#' (pointers, sizes, `SEXP`) cross between tolmaven's library and the
+#' caller's. Two ways in:
 #'
 #' *Through R's registered routines*, on every platform R supports: declare
 #' `LinkingTo: Rcpp, tolmaven` and `Imports: tolmaven` in `DESCRIPTION` (or
@@ -93,9 +98,9 @@
 #' Rcpp::NumericVector tolmaven::upfirdn(Rcpp::NumericVector x,
 #'                                       Rcpp::NumericVector h,
 #'                                       int up, int down);
-#' Rcpp::List tolmaven::rcpp_hello();
+#' Rcpp::List tolmaven::rcpp_hello();  // the demonstration list
 #' ```
-#' and, on caller-owned buffers,
+#' and, on caller-owned buffers (`tolmaven/buffers.h`),
 #' ```
 #' bool tolmaven::rcosine(const double* t, std::size_t n, double alpha,
 #'                        double T, double* out);
@@ -108,6 +113,7 @@
 #' bool tolmaven::upfirdn(const double* x, std::size_t n, const double* h,
 #'                        std::size_t m, std::size_t up, std::size_t down,
 #'                        std::size_t first, std::size_t count, double* out);
+#' std::size_t tolmaven::conv_length(std::size_t n, std::size_t m);
 #' std::size_t tolmaven::upfirdn_length(std::size_t n, std::size_t m,
 #'                                      std::size_t up, std::size_t down);
 #' ```
@@ -117,7 +123,8 @@
 #'
 #' *By linking* (GNU ld and the like): the Rcpp functions are also exported
 #' at global scope by tolmaven's shared library, as `rcosine()`, `sinc()`
-#' and so on; link against `system.file("libs", package = "tolmaven")`, for
+#' and so on, declared by `tolmaven/linked.h` (not by `tolmaven.h`, so
+#' that `using namespace tolmaven;` leaves no call ambiguous); link against `system.file("libs", package = "tolmaven")`, for
 #' example with `PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so
 #' -Wl,-rpath,$(TOLMAVEN_LIBS)` in `src/Makevars`.
 #'
@@ -138,9 +145,12 @@
 #' `upfirdn_length(n, m, up, down)` (that is
 #' `ceiling(((n - 1) * up + m) / down)`, 0 for `n = 0`), and returns `false`
 #' and writes nothing when `up` or `down` is 0 or the result would be
-#' longer than R's longest vector. `upfirdn_length()` is computed inline
-#' and needs no routine.
-#' `rcpp_hello()` returns the unnamed list `list(c("foo", "bar"), c(0, 1))`.
+#' longer than R's longest vector; `upfirdn_length()` then gives
+#' `std::size_t(-1)`. `conv_length()` and `upfirdn_length()` are the
+#' kernels' own rules, through their routines.
+#' `rcpp_hello()` is a demonstration, not part of the pulse-shaping API: it
+#' returns the unnamed list `list(c("foo", "bar"), c(0, 1))`, which shows
+#' a client that it reaches tolmaven.
 #'
 #' Threads: the buffer functions allocate nothing, call no R API and throw
 #' nothing, so any thread may call them, many at once, once their addresses
@@ -178,6 +188,7 @@
 # processor to flush subnormal numbers to zero as it loads, for the whole
 # R process: R's own arithmetic then changes, and so do the kernels'
 # results. configure refuses such a build; this catches one made past it.
+# Then the C++ checks' codes are fetched (checks.R).
 .onLoad <- function(libname, pkgname) {
   smallest_normal <- 2.2250738585072014e-308
   if (smallest_normal / 4 == 0) {
@@ -186,4 +197,5 @@
          "linked with flags such as -ffast-math. Reinstall tolmaven without them.",
          call. = FALSE)
   }
+  load_argument_codes()
 }

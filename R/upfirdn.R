@@ -92,7 +92,9 @@ upfirdn <- function(x, h, up = 1, down = 1) {
   check_upfirdn_shapes(x, h, sys.call())
   value <- .Call(tolmaven_upfirdn_checked, x, h, up, down)
   if (is.integer(value)) {
-    if (value[[2L]] == 4L) stop_too_long(x, h, up, down, sys.call())
+    if (value[[2L]] == argument_codes$problem[["too_long"]]) {
+      stop_too_long(x, h, up, down, sys.call())
+    }
     stop_reported(value, upfirdn_arguments, environment(), sys.call())
   }
   value

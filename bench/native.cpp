@@ -1,6 +1,7 @@
 // Native helpers for the benchmarks, compiled by bench/run.R against the
 // installed package: its public header and its shared library.
 #include <tolmaven.h>
+#include <tolmaven/linked.h>
 
 #include <algorithm>
 #include <cmath>

@@ -90,7 +90,13 @@ last bits (near a singular time of the reference formulas, in more).
 
 \section{C++ API}{
 
-The header \code{tolmaven.h} (in \code{system.file("include", package = "tolmaven")}) offers the kernels to other packages' C++ code, two ways.
+The headers in \code{system.file("include", package = "tolmaven")} offer
+the kernels to other packages' C++ code, in two layers:
+\code{tolmaven/buffers.h} has the functions on caller-owned buffers, plain
+C++ types, and needs no Rcpp (it may come before \code{RcppArmadillo.h});
+\code{tolmaven.h} adds the functions on Rcpp vectors on top. Only C types
+(pointers, sizes, \code{SEXP}) cross between tolmaven's library and the
+caller's. Two ways in:
 
 \emph{Through R's registered routines}, on every platform R supports: declare
 \verb{LinkingTo: Rcpp, tolmaven} and \code{Imports: tolmaven} in \code{DESCRIPTION} (or
@@ -107,10 +113,10 @@ Rcpp::NumericVector tolmaven::conv(Rcpp::NumericVector x,
 Rcpp::NumericVector tolmaven::upfirdn(Rcpp::NumericVector x,
                                       Rcpp::NumericVector h,
                                       int up, int down);
-Rcpp::List tolmaven::rcpp_hello();
+Rcpp::List tolmaven::rcpp_hello();  // the demonstration list
 }\if{html}{\out{</div>}}
 
-and, on caller-owned buffers,
+and, on caller-owned buffers (\code{tolmaven/buffers.h}),
 
 \if{html}{\out{<div class="sourceCode">}}\preformatted{bool tolmaven::rcosine(const double* t, std::size_t n, double alpha,
                        double T, double* out);
@@ -123,6 +129,7 @@ void tolmaven::conv(const double* x, std::size_t n, const double* h,
 bool tolmaven::upfirdn(const double* x, std::size_t n, const double* h,
                        std::size_t m, std::size_t up, std::size_t down,
                        std::size_t first, std::size_t count, double* out);
+std::size_t tolmaven::conv_length(std::size_t n, std::size_t m);
 std::size_t tolmaven::upfirdn_length(std::size_t n, std::size_t m,
                                      std::size_t up, std::size_t down);
 }\if{html}{\out{</div>}}
@@ -133,7 +140,8 @@ if tolmaven cannot be found); nothing is linked.
 
 \emph{By linking} (GNU ld and the like): the Rcpp functions are also exported
 at global scope by tolmaven's shared library, as \code{rcosine()}, \code{sinc()}
-and so on; link against \code{system.file("libs", package = "tolmaven")}, for
+and so on, declared by \code{tolmaven/linked.h} (not by \code{tolmaven.h}, so
+that \verb{using namespace tolmaven;} leaves no call ambiguous); link against \code{system.file("libs", package = "tolmaven")}, for
 example with \verb{PKG_LIBS = -L$(TOLMAVEN_LIBS) -l:tolmaven.so -Wl,-rpath,$(TOLMAVEN_LIBS)} in \code{src/Makevars}.
 
 What each does: \code{rcosine} and \code{sqrtrcosine} are the kernels of the R
@@ -153,9 +161,12 @@ form computes the elements \code{first} to \code{first + count - 1} of the
 \code{upfirdn_length(n, m, up, down)} (that is
 \code{ceiling(((n - 1) * up + m) / down)}, 0 for \code{n = 0}), and returns \code{false}
 and writes nothing when \code{up} or \code{down} is 0 or the result would be
-longer than R's longest vector. \code{upfirdn_length()} is computed inline
-and needs no routine.
-\code{rcpp_hello()} returns the unnamed list \code{list(c("foo", "bar"), c(0, 1))}.
+longer than R's longest vector; \code{upfirdn_length()} then gives
+\code{std::size_t(-1)}. \code{conv_length()} and \code{upfirdn_length()} are the
+kernels' own rules, through their routines.
+\code{rcpp_hello()} is a demonstration, not part of the pulse-shaping API: it
+returns the unnamed list \code{list(c("foo", "bar"), c(0, 1))}, which shows
+a client that it reaches tolmaven.
 
 Threads: the buffer functions allocate nothing, call no R API and throw
 nothing, so any thread may call them, many at once, once their addresses

@@ -1,4 +1,4 @@
-// The .Call routines over constellation_decisions.h. They hold no C++
+// The .Call routines over core/constellation_decisions.h. They hold no C++
 // object across a call into R, so R's errors and interrupts (between
 // ranges of samples) may jump out of them freely; scratch memory comes
 // from R_alloc, which R reclaims either way.
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "constellation_decisions.h"
+#include "core/constellation_decisions.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The .Call routines of modulate(), demodulate(), llr(), the error counts
 // of simulate_ber() and add_noise(): thin bindings over
-// constellation_decisions.h and noise_addition.h.
+// core/constellation_decisions.h and core/noise_addition.h.
 // The R functions check the arguments that these routines do not.
 #ifndef TOLMAVEN_CONSTELLATION_ROUTINES_H
 #define TOLMAVEN_CONSTELLATION_ROUTINES_H

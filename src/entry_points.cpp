@@ -1,6 +1,6 @@
 // The .Call routines of the kernels, and the registration of every routine
-// with R: the .Call routines (these and those of the exported R functions)
-// and the kernels offered to other packages' C++ code.
+// with R: the .Call routines (call_routines.h lists them all) and the
+// routines offered to other packages' C++ code (tolmaven/routines.h).
 //
 // Every kernel routine runs the same frame: a result handle, Rcpp's
 // random-number scope, the arguments converted to double vectors last one
@@ -10,12 +10,14 @@
 // into an R error once the handles are released and the scope has been
 // left.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven.h>
+#include <tolmaven/linked.h>
+#include <tolmaven/routines.h>
 
 #include <R_ext/Rdynload.h>
 
-#include "constellation_routines.h"
-#include "kernels.h"
+#include "call_routines.h"
+#include "callables.h"
+#include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
 
@@ -38,29 +40,29 @@ Rcpp::NumericVector as_numeric(SEXP x) {
   }
 }
 
-using PulseKernel = Rcpp::NumericVector (*)(Rcpp::NumericVector,
+using PulseFunction = Rcpp::NumericVector (*)(Rcpp::NumericVector,
                                             Rcpp::NumericVector,
                                             Rcpp::NumericVector);
-using VectorKernel = Rcpp::NumericVector (*)(Rcpp::NumericVector);
+using VectorFunction = Rcpp::NumericVector (*)(Rcpp::NumericVector);
 
-SEXP call_pulse(PulseKernel kernel, SEXP t, SEXP alpha, SEXP T) {
+SEXP call_pulse(PulseFunction pulse, SEXP t, SEXP alpha, SEXP T) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rng_scope;
   Rcpp::NumericVector T_vec = as_numeric(T);
   Rcpp::NumericVector alpha_vec = as_numeric(alpha);
   Rcpp::NumericVector t_vec = as_numeric(t);
-  result = kernel(t_vec, alpha_vec, T_vec);
+  result = pulse(t_vec, alpha_vec, T_vec);
   return result;
   END_RCPP
 }
 
-SEXP call_vector(VectorKernel kernel, SEXP x) {
+SEXP call_vector(VectorFunction function, SEXP x) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rng_scope;
   Rcpp::NumericVector x_vec = as_numeric(x);
-  result = kernel(x_vec);
+  result = function(x_vec);
   return result;
   END_RCPP
 }
@@ -82,56 +84,32 @@ attribute_visible SEXP tolmaven_sinc(SEXP x) {
 }
 
 // R checks the argument count of every .Call against this table.
+#define TOLMAVEN_CALL_ENTRY(name, args) {#name, (DL_FUNC) &name, args},
 static const R_CallMethodDef call_entries[] = {
-    {"tolmaven_rcosine",          (DL_FUNC) &tolmaven_rcosine,          3},
-    {"tolmaven_sqrtrcosine",      (DL_FUNC) &tolmaven_sqrtrcosine,      3},
-    {"tolmaven_sinc",             (DL_FUNC) &tolmaven_sinc,             1},
-    {"tolmaven_rcosine_checked",  (DL_FUNC) &tolmaven_rcosine_checked,  3},
-    {"tolmaven_sqrtrcosine_checked", (DL_FUNC) &tolmaven_sqrtrcosine_checked, 3},
-    {"tolmaven_sinc_checked",     (DL_FUNC) &tolmaven_sinc_checked,     1},
-    {"tolmaven_pulse_checked",    (DL_FUNC) &tolmaven_pulse_checked,    4},
-    {"tolmaven_check_argument",   (DL_FUNC) &tolmaven_check_argument,   2},
-    {"tolmaven_upfirdn_checked",  (DL_FUNC) &tolmaven_upfirdn_checked,  4},
-    {"tolmaven_bits_to_labels",   (DL_FUNC) &tolmaven_bits_to_labels,   2},
-    {"tolmaven_labels_to_bits",   (DL_FUNC) &tolmaven_labels_to_bits,   2},
-    {"tolmaven_map_labels",       (DL_FUNC) &tolmaven_map_labels,       2},
-    {"tolmaven_decide_labels",    (DL_FUNC) &tolmaven_decide_labels,    5},
-    {"tolmaven_map_bits",         (DL_FUNC) &tolmaven_map_bits,         3},
-    {"tolmaven_decide_bits",      (DL_FUNC) &tolmaven_decide_bits,      6},
-    {"tolmaven_bit_llrs",         (DL_FUNC) &tolmaven_bit_llrs,         5},
-    {"tolmaven_bit_errors",       (DL_FUNC) &tolmaven_bit_errors,       3},
-    {"tolmaven_add_noise",        (DL_FUNC) &tolmaven_add_noise,        3},
-    {"tolmaven_upfirdn_range",    (DL_FUNC) &tolmaven_upfirdn_range,    6},
-    {"tolmaven_decode_samples",   (DL_FUNC) &tolmaven_decode_samples,   6},
-    {"tolmaven_encode_samples",   (DL_FUNC) &tolmaven_encode_samples,   5},
-    {NULL, NULL, 0}};
+    TOLMAVEN_CALL_ROUTINES(TOLMAVEN_CALL_ENTRY) {NULL, NULL, 0}};
+#undef TOLMAVEN_CALL_ENTRY
 
-// The kernels for other packages, fetched with R_GetCCallable("tolmaven",
-// name); the casts check each against the type the header gives it.
+// The routines for other packages, fetched with R_GetCCallable("tolmaven",
+// name): those of <tolmaven/routines.h>, the casts checking each against
+// the type that header gives it; and, under their old names and types, the
+// functions on Rcpp vectors that packages built against tolmaven 0.2.0's
+// header fetch.
 static void register_callables() {
   namespace routine = tolmaven::routine;
-  namespace kernel = tolmaven::kernel;
   const struct {
     const char* name;
     DL_FUNC routine;
   } callables[] = {
-      {"rcosine", (DL_FUNC) static_cast<routine::Pulse>(&rcosine)},
-      {"sqrtrcosine", (DL_FUNC) static_cast<routine::Pulse>(&sqrtrcosine)},
-      {"sinc", (DL_FUNC) static_cast<routine::Elementwise>(&sinc)},
-      {"conv", (DL_FUNC) static_cast<routine::Convolution>(&conv)},
-      {"rcpp_hello", (DL_FUNC) static_cast<routine::Hello>(&rcpp_hello)},
-      {"rcosine_buffers",
-       (DL_FUNC) static_cast<routine::PulseBuffers>(&kernel::rcosine)},
-      {"sqrtrcosine_buffers",
-       (DL_FUNC) static_cast<routine::PulseBuffers>(&kernel::sqrtrcosine)},
-      {"sinc_buffers",
-       (DL_FUNC) static_cast<routine::ElementwiseBuffers>(&kernel::sinc)},
-      {"conv_buffers",
-       (DL_FUNC) static_cast<routine::ConvolutionBuffers>(&kernel::conv)},
-      {"upfirdn",
-       (DL_FUNC) static_cast<routine::Multirate>(&tolmaven::native::upfirdn)},
-      {"upfirdn_buffers",
-       (DL_FUNC) static_cast<routine::MultirateBuffers>(&kernel::upfirdn)},
+#define TOLMAVEN_CALLABLE(name, type, implementation) \
+  {#name, (DL_FUNC) static_cast<routine::type>(&implementation)},
+      TOLMAVEN_ROUTINES(TOLMAVEN_CALLABLE)
+#undef TOLMAVEN_CALLABLE
+      {"rcosine", (DL_FUNC) static_cast<PulseFunction>(&rcosine)},
+      {"sqrtrcosine", (DL_FUNC) static_cast<PulseFunction>(&sqrtrcosine)},
+      {"sinc", (DL_FUNC) static_cast<VectorFunction>(&sinc)},
+      {"conv", (DL_FUNC) &conv},
+      {"rcpp_hello", (DL_FUNC) &rcpp_hello},
+      {"upfirdn", (DL_FUNC) &tolmaven::native::upfirdn},
   };
   for (const auto& c : callables) {
     R_RegisterCCallable("tolmaven", c.name, c.routine);

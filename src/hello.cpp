@@ -2,7 +2,7 @@
 // input and shows a client that it reaches the library (through the link
 // or the registered routines), kept in the API for the clients that use it.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven.h>
+#include <tolmaven/linked.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <Rinternals.h>
 
-#include "noise_addition.h"
+#include "core/noise_addition.h"
 
 extern "C" SEXP tolmaven_add_noise(SEXP x, SEXP z, SEXP sd) {
   const bool is_complex = TYPEOF(x) == CPLXSXP;

@@ -8,29 +8,57 @@
 // Rcpp handle and enters no unwind protection: those cost more than the
 // work.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven.h>
+#include <Rcpp.h>
 
 #include <cmath>
 
-#include "kernels.h"
+#include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
 
 namespace tolmaven {
 namespace {
 
-// What an argument must be; the R code passes these codes.
-enum Want {
-  kNumericVector = 1,  // double or integer, any length
-  kRolloff = 2,        // one number from 0 to 1
-  kCount = 3,          // one finite whole number, at least 1
-  kNumber = 4,         // one finite number
-  kSignal = 5,         // double, integer, logical or complex, any length
-  kTaps = 6,           // as kSignal, at least one element
+// What an argument must be, and how it fails: code, name in R
+// (R/checks.R reads both tables from tolmaven_argument_codes at load).
+#define TOLMAVEN_ARGUMENT_KINDS(X)                                     \
+  X(kNumericVector, 1, "numeric_vector") /* double or integer */      \
+  X(kRolloff, 2, "rolloff")              /* one number from 0 to 1 */ \
+  X(kCount, 3, "count")        /* one finite whole number, >= 1 */    \
+  X(kNumber, 4, "number")      /* one finite number */                \
+  X(kSignal, 5, "signal")      /* double, integer, logical, complex */ \
+  X(kTaps, 6, "taps")          /* as kSignal, at least one element */
+#define TOLMAVEN_PROBLEMS(X)                                         \
+  X(kFine, 0, "fine")                                                \
+  X(kType, 1, "type")                                                \
+  X(kLength, 2, "length")                                            \
+  X(kValue, 3, "value")                                              \
+  X(kTooLong, 4, "too_long") /* a result too long for R */
+
+#define TOLMAVEN_ENUMERATOR(name, code, r_name) name = code,
+enum Want { TOLMAVEN_ARGUMENT_KINDS(TOLMAVEN_ENUMERATOR) };
+enum Problem { TOLMAVEN_PROBLEMS(TOLMAVEN_ENUMERATOR) };
+#undef TOLMAVEN_ENUMERATOR
+
+// A code and its name in R.
+struct Code {
+  int code;
+  const char* name;
 };
 
-// How an argument fails.
-enum Problem { kFine = 0, kType = 1, kLength = 2, kValue = 3, kTooLong = 4 };
+// The codes as a named integer vector. Only plain values are alive here,
+// so an allocation failure may jump straight back to R.
+SEXP named_codes(const Code* codes, std::size_t n) {
+  SEXP values = PROTECT(Rf_allocVector(INTSXP, n));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
+  for (std::size_t i = 0; i < n; ++i) {
+    INTEGER(values)[i] = codes[i].code;
+    SET_STRING_ELT(names, i, Rf_mkChar(codes[i].name));
+  }
+  Rf_setAttrib(values, R_NamesSymbol, names);
+  UNPROTECT(2);
+  return values;
+}
 
 // Double or integer, and not of a class whose stored numbers are not its
 // values: factors (level codes), dates and times, time differences (their
@@ -107,9 +135,7 @@ SEXP first_bad(std::initializer_list<std::pair<SEXP, int>> args) {
   return NULL;
 }
 
-// Elements per range between two checks for an interrupt, and per batch of
-// elements converted to doubles on the stack.
-constexpr R_xlen_t kRange = 65536;
+// Elements per batch converted to doubles on the stack.
 constexpr R_xlen_t kBatch = 2048;
 
 // Elements from .. from + count - 1 of the double, integer or logical x,
@@ -150,40 +176,40 @@ void read_doubles(Region region) {
   }
 }
 
-// kernel(in, count, out) over the elements of the plain numeric x as
+// fill(in, count, out) over the elements of the plain numeric x as
 // doubles, into y. A double vector is read where it lies; an integer
 // vector, or an ALTREP one such as the compact sequence 1:n, is converted
 // a batch at a time, so that it is neither copied whole nor expanded.
-template <typename Kernel>
-void over_doubles(SEXP x, double* y, Kernel kernel) {
+template <typename Fill>
+void over_doubles(SEXP x, double* y, Fill fill) {
   const R_xlen_t n = Rf_xlength(x);
   if (TYPEOF(x) == REALSXP && !ALTREP(x)) {
     const double* in = REAL(x);
-    in_ranges(n, kRange, [&](R_xlen_t first, R_xlen_t count) {
-      kernel(in + first, count, y + first);
+    in_ranges(n, kCheckedRange, [&](R_xlen_t first, R_xlen_t count) {
+      fill(in + first, count, y + first);
     });
     return;
   }
-  in_ranges(n, kRange, [&](R_xlen_t first, R_xlen_t count) {
+  in_ranges(n, kCheckedRange, [&](R_xlen_t first, R_xlen_t count) {
     double batch[kBatch];
     for (R_xlen_t b = first; b < first + count; b += kBatch) {
       const R_xlen_t size = std::min(kBatch, first + count - b);
       read_doubles(Region{x, b, size, batch});
-      kernel(batch, size, y + b);
+      fill(batch, size, y + b);
     }
   });
 }
 
-// A new double vector of x's length, filled by kernel, with x's names,
+// A new double vector of x's length, filled by fill, with x's names,
 // dim and dimnames, as R's math functions keep them. Nothing alive here
 // has a destructor, so an R error while allocating or setting attributes
 // may jump straight back to R; an interrupt between ranges arrives as
 // Rcpp::LongjumpException for the caller's END_RCPP, and R's jump then
 // drops the protection.
-template <typename Kernel>
-SEXP elementwise(SEXP x, Kernel kernel) {
+template <typename Fill>
+SEXP elementwise(SEXP x, Fill fill) {
   SEXP out = PROTECT(Rf_allocVector(REALSXP, Rf_xlength(x)));
-  over_doubles(x, REAL(out), kernel);
+  over_doubles(x, REAL(out), fill);
   if (ATTRIB(x) != R_NilValue) {
     // dim first: dimnames need it.
     for (SEXP attr : {R_DimSymbol, R_DimNamesSymbol, R_NamesSymbol}) {
@@ -195,7 +221,7 @@ SEXP elementwise(SEXP x, Kernel kernel) {
   return out;
 }
 
-SEXP pulse_values(decltype(&kernel::rcosine) pulse, SEXP t, SEXP alpha,
+SEXP checked_pulse(decltype(&core::rcosine) pulse, SEXP t, SEXP alpha,
                   SEXP T) {
   BEGIN_RCPP
   if (SEXP bad = first_bad({{t, kNumericVector}, {alpha, kRolloff},
@@ -216,17 +242,17 @@ SEXP pulse_values(decltype(&kernel::rcosine) pulse, SEXP t, SEXP alpha,
 extern "C" {
 
 SEXP tolmaven_rcosine_checked(SEXP t, SEXP alpha, SEXP T) {
-  return tolmaven::pulse_values(tolmaven::kernel::rcosine, t, alpha, T);
+  return tolmaven::checked_pulse(tolmaven::core::rcosine, t, alpha, T);
 }
 
 SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T) {
-  return tolmaven::pulse_values(tolmaven::kernel::sqrtrcosine, t, alpha, T);
+  return tolmaven::checked_pulse(tolmaven::core::sqrtrcosine, t, alpha, T);
 }
 
 SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP normal) {
-  return tolmaven::pulse_values(Rf_asLogical(normal) == TRUE
-                                    ? tolmaven::kernel::accurate_rcosine
-                                    : tolmaven::kernel::accurate_sqrtrcosine,
+  return tolmaven::checked_pulse(Rf_asLogical(normal) == TRUE
+                                    ? tolmaven::core::accurate_rcosine
+                                    : tolmaven::core::accurate_sqrtrcosine,
                                 t, alpha, sps);
 }
 
@@ -235,7 +261,7 @@ SEXP tolmaven_sinc_checked(SEXP x) {
   if (SEXP bad = tolmaven::first_bad({{x, tolmaven::kNumericVector}})) {
     return bad;
   }
-  return tolmaven::elementwise(x, tolmaven::kernel::sinc);
+  return tolmaven::elementwise(x, tolmaven::core::sinc);
   END_RCPP
 }
 
@@ -267,6 +293,23 @@ SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down) {
   if (out == R_NilValue) return tolmaven::bad_argument(1, tolmaven::kTooLong);
   return out;
   END_RCPP
+}
+
+// list(kind = c(numeric_vector = 1L, ...), problem = c(fine = 0L, ...)).
+SEXP tolmaven_argument_codes(void) {
+#define TOLMAVEN_CODE(name, code, r_name) {code, r_name},
+  static const tolmaven::Code kinds[] = {TOLMAVEN_ARGUMENT_KINDS(TOLMAVEN_CODE)};
+  static const tolmaven::Code problems[] = {TOLMAVEN_PROBLEMS(TOLMAVEN_CODE)};
+#undef TOLMAVEN_CODE
+  SEXP codes = PROTECT(Rf_allocVector(VECSXP, 2));
+  SET_VECTOR_ELT(codes, 0, tolmaven::named_codes(kinds, sizeof kinds / sizeof *kinds));
+  SET_VECTOR_ELT(codes, 1, tolmaven::named_codes(problems, sizeof problems / sizeof *problems));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, 2));
+  SET_STRING_ELT(names, 0, Rf_mkChar("kind"));
+  SET_STRING_ELT(names, 1, Rf_mkChar("problem"));
+  Rf_setAttrib(codes, R_NamesSymbol, names);
+  UNPROTECT(2);
+  return codes;
 }
 
 SEXP tolmaven_check_argument(SEXP x, SEXP want) {

@@ -1,44 +1,19 @@
-// The .Call routines behind the package's exported R functions.
+// What the .Call routines behind the package's exported R functions share
+// (the routines themselves are listed in call_routines.h).
 //
 // Unlike the kernels' own routines they check their arguments themselves,
 // enter no random-number scope and keep the shape of their main argument.
 // A bad argument is not an error here: the routine returns the integer
 // pair c(position of the argument, problem) and the R function words the
-// error, so that the messages live in one place.
+// error, so that the messages live in one place. The codes of the kinds of
+// argument and of the problems are handed to R once, at load
+// (tolmaven_argument_codes).
 #ifndef TOLMAVEN_R_FUNCTIONS_H
 #define TOLMAVEN_R_FUNCTIONS_H
 
 #include <Rcpp.h>
 
-extern "C" {
-
-SEXP tolmaven_rcosine_checked(SEXP t, SEXP alpha, SEXP T);
-SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T);
-SEXP tolmaven_sinc_checked(SEXP x);
-
-// The pulse itself, accurate near its singular times: the raised cosine
-// where `normal` is TRUE, else the square root.
-SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP normal);
-
-// The problem code of one argument for what it must be (see
-// r_functions.cpp): 0 when it is fine.
-SEXP tolmaven_check_argument(SEXP x, SEXP want);
-
-SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down);
-
-// Outputs first .. first + count - 1 of upfirdn(x, h, up, down), for the
-// stateful filter and the split jobs; its R callers check the arguments,
-// and it stops with an R error for what they must not pass.
-SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down, SEXP first,
-                            SEXP count);
-
-// SigMF samples from raw bytes and to them (see samples.cpp).
-SEXP tolmaven_decode_samples(SEXP bytes, SEXP kind, SEXP size, SEXP big,
-                             SEXP complex, SEXP channels);
-SEXP tolmaven_encode_samples(SEXP x, SEXP kind, SEXP size, SEXP big,
-                             SEXP complex);
-
-}  // extern "C"
+#include "call_routines.h"
 
 namespace tolmaven {
 

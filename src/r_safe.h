@@ -65,6 +65,15 @@ inline void check_interrupt() {
   Rcpp::unwindProtect(detail::check_interrupt, nullptr);
 }
 
+// The work between two checks for an interrupt, about a millisecond each:
+// samples of a pulse (the C++ API's functions), elements of sinc, elements
+// of the exported R functions' element-wise routines, and multiply-adds of
+// conv and upfirdn.
+constexpr R_xlen_t kPulseRange = 65536;
+constexpr R_xlen_t kSincRange = 131072;
+constexpr R_xlen_t kCheckedRange = 65536;
+constexpr R_xlen_t kConvWork = R_xlen_t(1) << 24;
+
 // work(first, count) over 0 .. n - 1 in ranges of `range` items, letting R
 // check for an interrupt between ranges: so a long call stops soon after
 // the user asks, and a short one never pays for the check.

@@ -2,12 +2,12 @@
 // range of upfirdn's outputs, each output the same sum as in the whole
 // result, so that pieces computed apart join into the same bits.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven.h>
+#include <Rcpp.h>
 
 #include <climits>
 #include <cmath>
 
-#include "kernels.h"
+#include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
 
@@ -38,8 +38,9 @@ extern "C" SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down,
   const bool matrix = Rf_isMatrix(x);
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
   const double cols = matrix ? Rf_ncols(x) : 1;
-  const std::size_t length =
-      tolmaven::kernel::upfirdn_length(rows, Rf_xlength(h), u, d);
+  const std::size_t length = tolmaven::core::upfirdn_length(
+      rows, Rf_xlength(h), tolmaven::core::whole_factor(u),
+      tolmaven::core::whole_factor(d));
   if (length == std::size_t(-1) || from + size > static_cast<double>(length) ||
       size * cols > static_cast<double>(R_XLEN_T_MAX) ||
       (matrix && size > INT_MAX)) {

@@ -8,7 +8,7 @@
 // compiler fuses no multiply and add into one rounding, whatever the
 // command line says. The pragmas cover every function defined after them,
 // inline functions of the headers that follow and the AVX2 and baseline
-// clones of target_clones included.
+// builds of the kernels (core/variant_*.cpp) included.
 //   GCC    #pragma GCC optimize: per function, and it overrides the
 //          command line's -ffp-contract.
 //   Clang  the standard pragma and its own; both yield to the command

@@ -1,5 +1,5 @@
-# Writes the bits of every exported function's values on a fixed, seeded
-# set of arguments to the file named by its argument, so that two builds of
+# Writes the bits of every exported function's values (upfirdn() with
+# up = down = 1 being conv) on a fixed, seeded set of arguments to the file named by its argument, so that two builds of
 # the package can be compared byte for byte (make check-flags and
 # make check-baseline).
 library(tolmaven)
@@ -33,6 +33,38 @@ for (shape in c("sqrt", "normal")) {
       values <- c(values, list(pulse_taps(p[1], p[2], p[3], shape, normalize)))
     }
   }
+}
+
+# upfirdn() on shapes that reach each way its sums go: conv (up = down =
+# 1) with short filters, panels and the ragged ends; interpolation, whose
+# phases write every up-th output (strided); decimation, with and without
+# panels; rational rates; complex signals and taps; a matrix by columns.
+# Infinities, NaN and zeros at the ends check what each output reads.
+spread <- function(n) rnorm(n) * 2^sample(-20:20, n, TRUE)
+with_ends <- function(v) {
+  v[c(1, length(v))] <- c(Inf, NaN)
+  if (length(v) > 3) v[c(2, length(v) - 1)] <- 0
+  v
+}
+for (shape in list(c(1, 1), c(1, 2), c(2, 1), c(3, 2), c(8, 1), c(1, 8),
+                   c(5, 3), c(2, 7))) {
+  up <- shape[1]
+  down <- shape[2]
+  for (m in c(1, 3, 8, 16, 17, 64, 81, 300)) {
+    for (n in c(1, 5, 40, 700, 3000)) {
+      x <- spread(n)
+      h <- spread(m)
+      values <- c(values, list(upfirdn(x, h, up, down),
+                               upfirdn(with_ends(x), with_ends(h), up, down)))
+    }
+    xc <- complex(real = spread(500), imaginary = spread(500))
+    hc <- complex(real = spread(m), imaginary = spread(m))
+    for (y in list(upfirdn(xc, spread(m), up, down), upfirdn(spread(500), hc, up, down),
+                   upfirdn(xc, hc, up, down))) {
+      values <- c(values, list(Re(y), Im(y)))
+    }
+  }
+  values <- c(values, list(upfirdn(matrix(spread(900), 300), spread(33), up, down)))
 }
 
 bits <- unlist(values)

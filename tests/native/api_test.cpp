@@ -41,6 +41,36 @@ TEST(Callables, GiveTheBitsOfTheLinkedKernels) {
   EXPECT_EQ(hello.size(), 2);
 }
 
+// Packages built against tolmaven 0.2.0's header fetch the functions on
+// Rcpp vectors under their old names, with their old types.
+TEST(Callables, ThoseOfTheEarlierHeaderStayRegistered) {
+  typedef Rcpp::NumericVector (*Pulse)(Rcpp::NumericVector, Rcpp::NumericVector,
+                                       Rcpp::NumericVector);
+  typedef Rcpp::NumericVector (*Elementwise)(Rcpp::NumericVector);
+  typedef Rcpp::NumericVector (*Convolution)(Rcpp::NumericVector, Rcpp::NumericVector);
+  typedef Rcpp::NumericVector (*Upfirdn)(Rcpp::NumericVector, Rcpp::NumericVector, int,
+                                         int);
+  typedef Rcpp::List (*Hello)();
+  const auto old = [](const char* name) {
+    return reinterpret_cast<void (*)()>(R_GetCCallable("tolmaven", name));
+  };
+  Rcpp::NumericVector t = doubles({0, 1.5, -3, 8 / 0.7});
+  Rcpp::NumericVector alpha = doubles({0.35});
+  Rcpp::NumericVector period = doubles({8});
+  Rcpp::NumericVector h = doubles({0.5, -1, 2});
+  EXPECT_TRUE(same_bits(reinterpret_cast<Pulse>(old("rcosine"))(t, alpha, period),
+                        values_of(tolmaven::rcosine(t, alpha, period))));
+  EXPECT_TRUE(same_bits(reinterpret_cast<Pulse>(old("sqrtrcosine"))(t, alpha, period),
+                        values_of(tolmaven::sqrtrcosine(t, alpha, period))));
+  EXPECT_TRUE(same_bits(reinterpret_cast<Elementwise>(old("sinc"))(t),
+                        values_of(tolmaven::sinc(t))));
+  EXPECT_TRUE(same_bits(reinterpret_cast<Convolution>(old("conv"))(t, h),
+                        values_of(tolmaven::conv(t, h))));
+  EXPECT_TRUE(same_bits(reinterpret_cast<Upfirdn>(old("upfirdn"))(t, h, 3, 2),
+                        values_of(tolmaven::upfirdn(t, h, 3, 2))));
+  EXPECT_EQ(reinterpret_cast<Hello>(old("rcpp_hello"))().size(), 2);
+}
+
 // Each thread evaluates every buffer function many times into buffers of
 // its own; all must give the bits of the R functions.
 TEST(BufferFunctions, GiveTheBitsOfTheRFunctionsFromEightThreadsAtOnce) {

@@ -144,7 +144,9 @@ TEST(BufferEdges, UpfirdnLengthIsExactOrRefusesAndUpfirdnAgrees) {
     const bool done = tolmaven::upfirdn(x.data(), c.n, h.data(), c.m, c.up, c.down,
                                         0, 1, out.data());
     EXPECT_EQ(done, c.length != kMax) << c.n << " " << c.up << " " << c.down;
-    if (!done) EXPECT_EQ(out[0], 7.0);
+    if (!done) {
+      EXPECT_EQ(out[0], 7.0);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #define TOLMAVEN_NATIVE_TEST_R_VECTORS_H
 
 #include <tolmaven.h>
+#include <tolmaven/linked.h>
 
 #include <gtest/gtest.h>
 

@@ -174,6 +174,10 @@ test_that("taps far from the pulse's peak are scaled right; taps all 0 are refus
 test_that("taps that cannot be allocated are refused in the design's words", {
   skip_on_cran()
   skip_on_os("windows")
+  # AddressSanitizer (make sanitize) reserves terabytes of address space
+  # for its shadow memory: under the limit below it cannot start.
+  skip_if(grepl("libasan", Sys.getenv("LD_PRELOAD")),
+          "AddressSanitizer cannot run under a limit of address space")
   # Under a limit of 2 GB of address space the 2^29 + 1 taps (4 GB each
   # vector) cannot be allocated, whatever the machine holds.
   script <- tempfile(fileext = ".R")

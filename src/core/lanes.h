@@ -2,27 +2,18 @@
 //
 // Lane arithmetic is the same IEEE double arithmetic as scalar code, one
 // correctly rounded operation per lane, so vectorised loops give the same
-// bits as their scalar form.
-#ifndef TOLMAVEN_LANES_H
-#define TOLMAVEN_LANES_H
-
-#include "strict_fp.h"
+// bits as their scalar form. Without vector registers of this width (the
+// baseline of x86-64, or NEON's 128 bits) the compiler splits each
+// operation, with the same results.
+#ifndef TOLMAVEN_CORE_LANES_H
+#define TOLMAVEN_CORE_LANES_H
 
 #include <cstdint>
 #include <cstring>
 
-// Compiles a function for AVX2 and for the baseline instruction set; the
-// dynamic loader picks AVX2 where the processor has it. Built with
-// -DTOLMAVEN_BASELINE_ONLY (in CPPFLAGS), it has only the baseline code,
-// for the instruction set the flags name, so that this code can be tested
-// on an AVX2 machine too.
-#if defined(__x86_64__) && defined(__GLIBC__) && !defined(TOLMAVEN_BASELINE_ONLY)
-#define TOLMAVEN_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define TOLMAVEN_WIDEST_VECTORS
-#endif
+#include "core/variant.h"
 
-namespace tolmaven {
+TOLMAVEN_VARIANT_BEGIN
 
 constexpr int kLanes = 4;
 
@@ -33,8 +24,8 @@ typedef std::int64_t LaneMask
 typedef std::int32_t LaneInts
     __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
 
-// Loads and stores of unaligned lanes. The vectors are passed by reference:
-// returning one would make the baseline and AVX2 clones disagree on how.
+// Loads and stores of unaligned lanes. The vectors are passed by reference,
+// which every instruction set passes alike.
 inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
 inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 inline void store(std::int64_t* p, const LaneMask& v) {
@@ -64,6 +55,12 @@ inline void replace_at_zero(const Lanes& x, double at_zero, Lanes& y) {
   y = (Lanes)(((LaneMask)y & ~at) | ((LaneMask)replacement & at));
 }
 
-}  // namespace tolmaven
+// Whether a lane of probe is NaN.
+inline bool any_nan(const Lanes& probe) {
+  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
+         probe[3] != probe[3];
+}
+
+TOLMAVEN_VARIANT_END
 
 #endif

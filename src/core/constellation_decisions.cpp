@@ -1,7 +1,7 @@
 // Mapping and decisions for constellations (see constellation_decisions.h).
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 
-#include "constellation_decisions.h"
+#include "core/constellation_decisions.h"
 
 #include <bitset>
 #include <cmath>

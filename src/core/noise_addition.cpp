@@ -1,7 +1,7 @@
 // Noise addition (see noise_addition.h).
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 
-#include "noise_addition.h"
+#include "core/noise_addition.h"
 
 namespace tolmaven {
 namespace noise {

@@ -1,14 +1,23 @@
-// The kernels on caller-owned buffers: the one implementation of each, which
-// the Rcpp functions, the .Call routines and the registered routines all
-// call. They allocate nothing, call no R API and throw nothing, so they are
-// safe from any thread. Lengths are element counts.
-#ifndef TOLMAVEN_KERNELS_H
-#define TOLMAVEN_KERNELS_H
+// The package's core: the kernels on caller-owned buffers, the one
+// implementation of each, which the Rcpp functions, the .Call routines and
+// the registered routines all call. Standard C++ only: no R header. They
+// allocate nothing and throw nothing, so they are safe from any thread.
+// Lengths are element counts. Each call runs the build of the kernels for
+// the widest instruction set the processor has (dispatch.cpp).
+#ifndef TOLMAVEN_CORE_KERNELS_H
+#define TOLMAVEN_CORE_KERNELS_H
 
 #include <cstddef>
 
 namespace tolmaven {
-namespace kernel {
+namespace core {
+
+// The longest result the kernels make: 2^52 elements, R's longest vector.
+constexpr std::size_t kMaxLength = std::size_t(1) << 52;
+
+// Outputs the FIR engine sums together: a caller that splits conv's work
+// into ranges of whole blocks wastes none.
+constexpr int kBlockOutputs = 32;
 
 // Whether the pulse kernels accept a roll-off and a symbol period: alpha
 // not below 0 nor above 1, T not at most 0. Ordered comparisons are false
@@ -47,11 +56,24 @@ void conv(const double* x, std::size_t n, const double* h, std::size_t m,
 // and inside x, each product rounded before it is added; there are
 // ceil(((n - 1) * up + m) / down) elements, none when n is 0.
 //
-// The number of elements by tolmaven::upfirdn_length()'s rule (the
-// header's), for whole up and down of at least 1: std::size_t(-1) when
-// the result would be too long.
-std::size_t upfirdn_length(std::size_t n, std::size_t m, double up,
-                           double down) noexcept;
+// The number of elements of the full convolution of n and m elements:
+// n + m - 1, or 0 when both are empty.
+inline std::size_t conv_length(std::size_t n, std::size_t m) {
+  return n == 0 && m == 0 ? 0 : n + m - 1;
+}
+
+// The number of elements, exactly, or std::size_t(-1) when up or down is 0,
+// (n - 1) * up + m exceeds 2^62 or the length would exceed kMaxLength: the
+// one rule of upfirdn's length, which the public header calls too.
+std::size_t upfirdn_length(std::size_t n, std::size_t m, std::size_t up,
+                           std::size_t down) noexcept;
+
+// up or down given as a whole double of at least 1 (R's numbers), for
+// upfirdn_length(): above 2^62 a factor gives the verdict and length that
+// 2^62 gives.
+inline std::size_t whole_factor(double v) {
+  return v >= 0x1p62 ? std::size_t(1) << 62 : static_cast<std::size_t>(v);
+}
 
 // Elements first .. first + count - 1 into out[0 .. count - 1], zeros past
 // the end of the result; false, with nothing written, when up or down is 0
@@ -71,7 +93,7 @@ bool upfirdn(const double* x, std::size_t n, bool x_complex, const double* h,
              std::size_t m, bool h_complex, double up, double down,
              std::size_t first, std::size_t count, double* out) noexcept;
 
-}  // namespace kernel
+}  // namespace core
 }  // namespace tolmaven
 
 #endif

@@ -6,27 +6,26 @@
 // again. So each chunk takes three passes:
 //   prepare  in SIMD lanes: the arguments of the libm calls, the operands
 //            the formula needs afterwards, and a flag for every sample that
-//            one of the kernel's rules might decide;
+//            one of the formula's rules might decide;
 //   calls    scalar: sin and cos of every sample not flagged;
 //   finish   in SIMD lanes: the rest of the formula, for the whole chunk.
-// Flagged samples then get their value from the kernel's scalar rules,
+// Flagged samples then get their value from the formula's scalar rules,
 // which decide every sample by themselves and are the definition of the
-// kernel. A kernel writes its formula once, as templates over the value
+// formula. A formula is written once, as templates over the value
 // type (a double, or Lanes of doubles), so the rules and the passes make
 // the same operations in the same order. The last samples, fewer than a
 // vector's lanes, take the scalar rules too.
-#ifndef TOLMAVEN_CHUNKED_H
-#define TOLMAVEN_CHUNKED_H
-
-#include <Rcpp.h>
+#ifndef TOLMAVEN_CORE_ELEMENTWISE_PASSES_H
+#define TOLMAVEN_CORE_ELEMENTWISE_PASSES_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
-#include "lanes.h"
+#include "core/lanes.h"
 
-namespace tolmaven {
+TOLMAVEN_VARIANT_BEGIN
 
 // A formula's operands for one sample (V = double) or a lane of samples
 // (V = Lanes): what the formula computes before its sin and cos calls.
@@ -54,7 +53,7 @@ struct Chunk {
   std::int64_t by_rule[kChunkSize];  // nonzero: the scalar rules decide
 };
 
-// A Kernel provides
+// A Formula provides
 //   static constexpr bool kCosines     whether the formula also calls cos;
 //   static constexpr bool kFactor      whether it uses Operands::factor;
 //   static constexpr bool kFlags       whether some samples need the rules;
@@ -67,31 +66,30 @@ struct Chunk {
 // value() reads sin_arg, denominator, and factor where kFactor is set.
 
 // The formula alone at x, for the scalar rules.
-template <typename Kernel>
-double formula(const Kernel& kernel, double x) {
+template <typename Formula>
+double formula(const Formula& f, double x) {
   Operands<double> o;
-  kernel.operands(x, o);
+  f.operands(x, o);
   double y;
-  kernel.value(o, std::sin(o.sin_arg),
-               Kernel::kCosines ? std::cos(o.cos_arg) : 0.0, y);
+  f.value(o, std::sin(o.sin_arg),
+          Formula::kCosines ? std::cos(o.cos_arg) : 0.0, y);
   return y;
 }
 
-template <typename Kernel>
-TOLMAVEN_WIDEST_VECTORS void prepare(const Kernel& kernel, const double* x,
-                                     Chunk& c, int count) {
+template <typename Formula>
+void prepare(const Formula& f, const double* x, Chunk& c, int count) {
   for (int k = 0; k < count; k += kLanes) {
     Lanes v;
     load(v, x + k);
     Operands<Lanes> o;
-    kernel.operands(v, o);
+    f.operands(v, o);
     store(c.sin_arg + k, o.sin_arg);
-    if (Kernel::kCosines) store(c.cos_arg + k, o.cos_arg);
-    if (Kernel::kFactor) store(c.factor + k, o.factor);
+    if (Formula::kCosines) store(c.cos_arg + k, o.cos_arg);
+    if (Formula::kFactor) store(c.factor + k, o.factor);
     store(c.denominator + k, o.denominator);
-    if (Kernel::kFlags) {
+    if (Formula::kFlags) {
       LaneMask m;
-      kernel.flags(v, o, m);
+      f.flags(v, o, m);
       store(c.by_rule + k, m);
     }
   }
@@ -99,43 +97,46 @@ TOLMAVEN_WIDEST_VECTORS void prepare(const Kernel& kernel, const double* x,
 
 // Writes anything where by_rule is set: those elements are overwritten
 // afterwards.
-template <typename Kernel>
-TOLMAVEN_WIDEST_VECTORS void finish(const Kernel& kernel, const Chunk& c,
-                                    double* y, int count) {
+template <typename Formula>
+void finish(const Formula& f, const Chunk& c, double* y, int count) {
   for (int k = 0; k < count; k += kLanes) {
     Operands<Lanes> o;
     Lanes sin_v, cos_v, value;
     load(o.sin_arg, c.sin_arg + k);
-    if (Kernel::kFactor) load(o.factor, c.factor + k);
+    if (Formula::kFactor) load(o.factor, c.factor + k);
     load(o.denominator, c.denominator + k);
     load(sin_v, c.sin_val + k);
-    if (Kernel::kCosines) load(cos_v, c.cos_val + k);
-    kernel.value(o, sin_v, cos_v, value);
+    if (Formula::kCosines) {
+      load(cos_v, c.cos_val + k);
+    } else {
+      broadcast(cos_v, 0.0);  // unused
+    }
+    f.value(o, sin_v, cos_v, value);
     store(y + k, value);
   }
 }
 
-// y[i] = kernel.sample(x[i]) for i < n, by the passes above; y may be x.
-template <typename Kernel>
-void evaluate(const Kernel& kernel, const double* x, double* y, R_xlen_t n) {
+// y[i] = f.sample(x[i]) for i < n, by the passes above; y may be x.
+template <typename Formula>
+void evaluate(const Formula& f, const double* x, double* y, std::ptrdiff_t n) {
   Chunk c;
   int flagged[kChunkSize];
   // The flagged samples' times, read before finish writes y: y may be x
   // (in place), each y[i] computed from x[i] alone.
   double flagged_x[kChunkSize];
-  const R_xlen_t vector_end = n - n % kLanes;
-  R_xlen_t i = 0;
+  const std::ptrdiff_t vector_end = n - n % kLanes;
+  std::ptrdiff_t i = 0;
   while (i < vector_end) {
     const int count =
-        static_cast<int>(std::min<R_xlen_t>(kChunkSize, vector_end - i));
-    prepare(kernel, x + i, c, count);
+        static_cast<int>(std::min<std::ptrdiff_t>(kChunkSize, vector_end - i));
+    prepare(f, x + i, c, count);
     // Bring the next chunk's input into the cache, one line of 8 doubles
     // at a time, while the calls run; prepare would otherwise wait for it.
-    const R_xlen_t ahead = std::min<R_xlen_t>(kChunkSize, n - (i + count));
-    for (R_xlen_t k = 0; k < ahead; k += 8) __builtin_prefetch(x + i + count + k);
+    const std::ptrdiff_t ahead = std::min<std::ptrdiff_t>(kChunkSize, n - (i + count));
+    for (std::ptrdiff_t k = 0; k < ahead; k += 8) __builtin_prefetch(x + i + count + k);
     int n_flagged = 0;
     for (int k = 0; k < count; ++k) {
-      if (Kernel::kFlags && c.by_rule[k]) {
+      if (Formula::kFlags && c.by_rule[k]) {
         flagged_x[n_flagged] = x[i + k];
         flagged[n_flagged++] = k;
         c.sin_val[k] = 0.0;  // defined operands for finish, never used
@@ -143,15 +144,15 @@ void evaluate(const Kernel& kernel, const double* x, double* y, R_xlen_t n) {
         continue;
       }
       c.sin_val[k] = std::sin(c.sin_arg[k]);
-      if (Kernel::kCosines) c.cos_val[k] = std::cos(c.cos_arg[k]);
+      if (Formula::kCosines) c.cos_val[k] = std::cos(c.cos_arg[k]);
     }
-    finish(kernel, c, y + i, count);
-    for (int j = 0; j < n_flagged; ++j) y[i + flagged[j]] = kernel.sample(flagged_x[j]);
+    finish(f, c, y + i, count);
+    for (int j = 0; j < n_flagged; ++j) y[i + flagged[j]] = f.sample(flagged_x[j]);
     i += count;
   }
-  for (; i < n; ++i) y[i] = kernel.sample(x[i]);
+  for (; i < n; ++i) y[i] = f.sample(x[i]);
 }
 
-}  // namespace tolmaven
+TOLMAVEN_VARIANT_END
 
 #endif

@@ -1,0 +1,68 @@
+// Every .Call routine of the package, once: its name and its number of
+// arguments. The list declares the routines (all SEXP in, SEXP out) and
+// makes R's registration table (entry_points.cpp), which checks the count
+// of every .Call. Adding a routine is adding a row here and defining it.
+#ifndef TOLMAVEN_CALL_ROUTINES_H
+#define TOLMAVEN_CALL_ROUTINES_H
+
+#include <Rinternals.h>
+
+// The kernels' routines, on the frame of entry_points.cpp.
+#define TOLMAVEN_KERNEL_ROUTINES(X) \
+  X(tolmaven_rcosine, 3)            \
+  X(tolmaven_sqrtrcosine, 3)        \
+  X(tolmaven_sinc, 1)
+
+// The routines behind the exported R functions (r_functions.cpp): they
+// check their own arguments and report a bad one as c(position, problem).
+#define TOLMAVEN_CHECKED_ROUTINES(X)   \
+  X(tolmaven_rcosine_checked, 3)       \
+  X(tolmaven_sqrtrcosine_checked, 3)   \
+  X(tolmaven_sinc_checked, 1)          \
+  X(tolmaven_pulse_checked, 4)         \
+  X(tolmaven_upfirdn_checked, 4)       \
+  X(tolmaven_check_argument, 2)        \
+  X(tolmaven_argument_codes, 0)
+
+// The link's routines: constellations and decisions
+// (constellation_routines.cpp), noise (noise_routines.cpp).
+#define TOLMAVEN_LINK_ROUTINES(X) \
+  X(tolmaven_bits_to_labels, 2)   \
+  X(tolmaven_labels_to_bits, 2)   \
+  X(tolmaven_map_labels, 2)       \
+  X(tolmaven_decide_labels, 5)    \
+  X(tolmaven_map_bits, 3)         \
+  X(tolmaven_decide_bits, 6)      \
+  X(tolmaven_bit_llrs, 5)         \
+  X(tolmaven_bit_errors, 3)       \
+  X(tolmaven_add_noise, 3)
+
+// The long signals' routines, called by R code that has checked their
+// arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
+// from raw bytes and to them (samples.cpp).
+#define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
+  X(tolmaven_upfirdn_range, 6)           \
+  X(tolmaven_decode_samples, 6)          \
+  X(tolmaven_encode_samples, 5)
+
+#define TOLMAVEN_CALL_ROUTINES(X) \
+  TOLMAVEN_KERNEL_ROUTINES(X)     \
+  TOLMAVEN_CHECKED_ROUTINES(X)    \
+  TOLMAVEN_LINK_ROUTINES(X)       \
+  TOLMAVEN_LONG_SIGNAL_ROUTINES(X)
+
+#define TOLMAVEN_SEXP_ARGS_0 void
+#define TOLMAVEN_SEXP_ARGS_1 SEXP
+#define TOLMAVEN_SEXP_ARGS_2 SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_3 SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+
+#define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
+extern "C" {
+TOLMAVEN_CALL_ROUTINES(TOLMAVEN_DECLARE_ROUTINE)
+}
+#undef TOLMAVEN_DECLARE_ROUTINE
+
+#endif

@@ -1,0 +1,25 @@
+// The routines on R vectors that tolmaven registers for other packages
+// (inst/include/tolmaven/routines.h lists them): C types across the
+// library boundary, around the functions on Rcpp vectors.
+#ifndef TOLMAVEN_CALLABLES_H
+#define TOLMAVEN_CALLABLES_H
+
+#include <Rinternals.h>
+
+namespace tolmaven {
+namespace callable {
+
+// Double vectors in, a new vector out. A call the function refuses (an
+// exception) returns its message as a character vector; an R error is
+// raised as R raised it, once the C++ stack here has been unwound.
+SEXP rcosine(SEXP t, SEXP alpha, SEXP T);
+SEXP sqrtrcosine(SEXP t, SEXP alpha, SEXP T);
+SEXP sinc(SEXP x);
+SEXP conv(SEXP x, SEXP h);
+SEXP upfirdn(SEXP x, SEXP h, int up, int down);
+SEXP demonstration_list(void);
+
+}  // namespace callable
+}  // namespace tolmaven
+
+#endif

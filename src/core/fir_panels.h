@@ -1,0 +1,244 @@
+// Transposed panels: outputs with every tap (or, near the ends, a run that
+// shares enough terms), lanes apart, from a transposed copy of the input.
+#ifndef TOLMAVEN_CORE_FIR_PANELS_H
+#define TOLMAVEN_CORE_FIR_PANELS_H
+
+#include <algorithm>
+
+#include "core/fir_phase.h"
+
+TOLMAVEN_VARIANT_BEGIN
+
+// Outputs with every tap, lanes apart. A block of kLanes * span outputs is
+// summed with lane i of every vector holding the outputs i * span .. i *
+// span + span - 1 of the block: vector v of the accumulators is outputs v,
+// v + span, v + 2 * span, v + 3 * span. The window of every term is then
+// a whole vector of a copy of the input with its lanes span samples
+// apart (the panel), loaded aligned, and the window of tap t + 1 for
+// vector v + 1 is the window of tap t for vector v: one load of the panel
+// serves up to kGroup taps, each into a different accumulator held in a
+// register. Each lane still adds its own output's terms from +0 in
+// ascending t, one rounding per product and one per sum.
+
+// Accumulator vectors in registers, taps per group, outputs per lane (a
+// multiple of kRegisterVectors), taps per pass over the panel (so that the
+// panel stays in the first-level cache).
+constexpr int kRegisterVectors = 12;
+constexpr int kGroup = 2;
+constexpr int kSpan = 21 * kRegisterVectors;
+constexpr int kTapPass = 256;
+// Outputs per lane of the panels near the ends of the convolution, where
+// outputs' terms differ, and the shared terms below which those outputs go
+// by blocks instead.
+constexpr std::ptrdiff_t kEdgeSpan = 3 * kRegisterVectors;
+constexpr std::ptrdiff_t kPanelTerms = 256;
+
+// sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
+// 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
+// in every lane; w[-taps + 1 .. vectors - 1] are read. With from_zero the
+// sums start from +0 instead, set here: zeros stored by the caller's
+// narrower code would make each first load here wait for two stores.
+// Returns whether any sum is NaN.
+bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
+                     int vectors, bool from_zero) {
+  Lanes zero;
+  broadcast(zero, 0.0);
+  // A zero unless a sum is NaN (or infinite, which only asks for a
+  // closer look).
+  Lanes probe = zero;
+  for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
+    Lanes a[kRegisterVectors];
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      if (from_zero) {
+        a[v] = zero;
+      } else {
+        a[v] = sum[v0 + v];
+      }
+    }
+    const Lanes* wv = w + v0;
+    int t = 0;
+    for (; t + kGroup <= taps; t += kGroup) {
+      // Each group loads its windows afresh: carrying them over from the
+      // last group instead would leave too few registers for the
+      // accumulators.
+      asm volatile("" ::: "memory");
+      Lanes tap[kGroup];
+#pragma GCC unroll 4
+      for (int g = 0; g < kGroup; ++g) tap[g] = c[t + g];
+      // Window d - t feeds tap t + g of accumulator d + g; going down in
+      // d, each accumulator meets its taps in ascending order.
+#pragma GCC unroll 16
+      for (int d = kRegisterVectors - 1; d > -kGroup; --d) {
+        const Lanes xw = wv[d - t];
+#pragma GCC unroll 4
+        for (int g = 0; g < kGroup; ++g) {
+          const int v = d + g;
+          if (v >= 0 && v < kRegisterVectors) a[v] = a[v] + tap[g] * xw;
+        }
+      }
+    }
+    for (; t < taps; ++t) {
+      const Lanes tap = c[t];
+#pragma GCC unroll 16
+      for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v - t];
+    }
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      probe = probe + a[v] * zero;
+      sum[v0 + v] = a[v];
+    }
+  }
+  return any_nan(probe);
+}
+
+// The same for the panel of a decimated phase, whose accumulator v takes
+// its term t from w[v * D - t]: every term reads a window of its own, each
+// loaded aligned, as a window serves tap t of accumulator v and tap t + D
+// of accumulator v + 1, which that accumulator must add later than t + 1.
+bool add_strided_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c,
+                             int taps, int vectors, int D, bool from_zero) {
+  Lanes zero;
+  broadcast(zero, 0.0);
+  Lanes probe = zero;
+  for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
+    Lanes a[kRegisterVectors];
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) a[v] = from_zero ? zero : sum[v0 + v];
+    const Lanes* wv = w + v0 * D;
+    for (int t = 0; t < taps; ++t) {
+      const Lanes tap = c[t];
+#pragma GCC unroll 16
+      for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v * D - t];
+    }
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      probe = probe + a[v] * zero;
+      sum[v0 + v] = a[v];
+    }
+  }
+  return any_nan(probe);
+}
+
+// tap[t] = c[t * step] in every lane, t = 0 .. count - 1, with the stores
+// as wide as the loads that read them.
+void broadcast_taps(Lanes* tap, const double* c, std::ptrdiff_t step, int count) {
+  for (int t = 0; t < count; ++t) broadcast(tap[t], c[t * step]);
+}
+
+// The transpose of the 4 x 4 doubles in r0 .. r3 (rows) into o0 .. o3.
+#if defined(__clang__)
+#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneMask{__VA_ARGS__})
+#endif
+inline void transpose(Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, const Lanes& r0,
+                      const Lanes& r1, const Lanes& r2, const Lanes& r3) {
+  const Lanes t0 = TOLMAVEN_SHUFFLE(r0, r1, 0, 4, 2, 6);
+  const Lanes t1 = TOLMAVEN_SHUFFLE(r0, r1, 1, 5, 3, 7);
+  const Lanes t2 = TOLMAVEN_SHUFFLE(r2, r3, 0, 4, 2, 6);
+  const Lanes t3 = TOLMAVEN_SHUFFLE(r2, r3, 1, 5, 3, 7);
+  o0 = TOLMAVEN_SHUFFLE(t0, t2, 0, 1, 4, 5);
+  o1 = TOLMAVEN_SHUFFLE(t1, t3, 0, 1, 4, 5);
+  o2 = TOLMAVEN_SHUFFLE(t0, t2, 2, 3, 6, 7);
+  o3 = TOLMAVEN_SHUFFLE(t1, t3, 2, 3, 6, 7);
+}
+
+// Rows 0 .. rows - 1 of a panel whose lanes are span samples apart:
+// lane i of row r is channel ch of sample first + i * span + r of x (n
+// samples of E doubles), +0 where that sample does not exist.
+struct PanelRows {
+  const double* x;
+  std::ptrdiff_t n;
+  std::ptrdiff_t E;
+  std::ptrdiff_t ch;
+  std::ptrdiff_t first;
+  std::ptrdiff_t span;
+  std::ptrdiff_t rows;
+};
+
+void fill_panel(Lanes* panel, const PanelRows& p) {
+  const std::ptrdiff_t last_lane = (kLanes - 1) * p.span;
+  for (std::ptrdiff_t r = 0; r < p.rows; r += kLanes) {
+    const std::ptrdiff_t u = p.first + r;
+    if (p.E == 1 && r + kLanes <= p.rows && u >= 0 && u + last_lane + kLanes <= p.n) {
+      const double* xr = p.x + u;
+      Lanes r0, r1, r2, r3;
+      load(r0, xr);
+      load(r1, xr + p.span);
+      load(r2, xr + 2 * p.span);
+      load(r3, xr + 3 * p.span);
+      transpose(panel[r], panel[r + 1], panel[r + 2], panel[r + 3], r0, r1, r2, r3);
+      continue;
+    }
+    for (std::ptrdiff_t k = r; k < std::min(r + kLanes, p.rows); ++k) {
+      for (int i = 0; i < kLanes; ++i) {
+        const std::ptrdiff_t sample = p.first + i * p.span + k;
+        panel[k][i] = sample >= 0 && sample < p.n ? p.x[sample * p.E + p.ch] : 0.0;
+      }
+    }
+  }
+}
+
+// The panel sums sum[0 .. span - 1] out to outputs j + v + i * span (lane
+// i of sum[v]), channel ch.
+void put_panel(const Lanes* sum, std::ptrdiff_t span, std::ptrdiff_t j, std::ptrdiff_t ch,
+               const Destination& to) {
+  double* const out = to.out;
+  const std::ptrdiff_t step = to.step;
+  if (to.E == 1) {
+    for (std::ptrdiff_t v = 0; v < span; v += kLanes) {
+      Lanes o[kLanes];
+      transpose(o[0], o[1], o[2], o[3], sum[v], sum[v + 1], sum[v + 2], sum[v + 3]);
+      if (step == 1) {
+        double* y = out + j + v;
+        store(y, o[0]);
+        store(y + span, o[1]);
+        store(y + 2 * span, o[2]);
+        store(y + 3 * span, o[3]);
+      } else {
+        for (int i = 0; i < kLanes; ++i) {
+          for (int k = 0; k < kLanes; ++k) out[(j + v + i * span + k) * step] = o[i][k];
+        }
+      }
+    }
+  } else {
+    for (std::ptrdiff_t v = 0; v < span; ++v) {
+      for (int i = 0; i < kLanes; ++i) out[(j + v + i * span) * step + ch] = sum[v][i];
+    }
+  }
+}
+
+void Phase::panel_block(std::ptrdiff_t s, std::ptrdiff_t span, std::ptrdiff_t t_from,
+                        std::ptrdiff_t t_to, std::ptrdiff_t s_first, const Destination& to,
+                        bool& nan) const {
+  // Whole groups of kLanes rows: the last group takes the transposing
+  // path too.
+  alignas(sizeof(Lanes)) Lanes panel[kSpan + kTapPass - 1 + kLanes];
+  alignas(sizeof(Lanes)) Lanes sum[kSpan];
+  alignas(sizeof(Lanes)) Lanes tap[kTapPass];
+  for (std::ptrdiff_t ch = 0; ch < E; ++ch) {
+    // Row r of the panel of a pass over taps t0 .. t0 + pass - 1 holds, in
+    // lane i, the sample that term t0 + pass - 1 of output s + i * span + v
+    // multiplies, r = v * D.
+    bool last_nan = false;  // of the sums after the last pass
+    for (std::ptrdiff_t t0 = t_from; t0 <= t_to; t0 += kTapPass) {
+      const int pass = static_cast<int>(std::min<std::ptrdiff_t>(kTapPass, t_to - t0 + 1));
+      const std::ptrdiff_t rows = (span * D + pass - 1 + kLanes - 1) / kLanes * kLanes;
+      fill_panel(panel, PanelRows{x, n, E, ch, at(s) - (t0 + pass - 1), span * D, rows});
+      broadcast_taps(tap, c + t0 * c_step, c_step, pass);
+      const int vectors = static_cast<int>(span);
+      last_nan = D == 1 ? add_panel_terms(sum, panel + pass - 1, tap, pass, vectors,
+                                          t0 == t_from)
+                        : add_strided_panel_terms(sum, panel + pass - 1, tap, pass,
+                                                  vectors, static_cast<int>(D),
+                                                  t0 == t_from);
+    }
+    nan |= last_nan;
+    put_panel(sum, span, s - s_first, ch, to);
+  }
+}
+
+TOLMAVEN_VARIANT_END
+
+#endif

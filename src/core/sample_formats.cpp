@@ -1,0 +1,135 @@
+// Values are read as their C types, their bytes reversed where the file's
+// byte order is not the machine's, and written byte by byte with shifts.
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
+
+#include "core/sample_formats.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace tolmaven {
+namespace samples {
+
+void Format::put(std::uint64_t u, unsigned char* b) const {
+  for (int k = 0; k < size; ++k) {
+    b[big ? size - 1 - k : k] = static_cast<unsigned char>(u >> (8 * k));
+  }
+}
+
+bool Format::bits(double v, std::uint64_t& u) const {
+  if (kind == 0) {
+    if (size == 8) {
+      std::memcpy(&u, &v, 8);
+    } else {
+      const float f = static_cast<float>(v);
+      std::uint32_t w;
+      std::memcpy(&w, &f, 4);
+      u = w;
+    }
+    return true;
+  }
+  const double r = std::nearbyint(v);
+  const double span = std::ldexp(1.0, 8 * size);
+  const double lo = kind == 2 ? 0 : -span / 2;
+  if (!(r >= lo && r < lo + span)) return false;
+  u = static_cast<std::uint64_t>(static_cast<std::int64_t>(r));
+  return true;
+}
+
+namespace {
+
+// Whether this machine stores numbers little-endian.
+bool little_endian_host() {
+  const std::uint16_t one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+// The value of the stored type T at `at`, read with memcpy (bytes
+// reversed where `swap`): the loop the compiler makes plain loads of, for
+// the common types.
+template <typename T, bool swap>
+inline double stored(const unsigned char* at) {
+  unsigned char v[sizeof(T)];
+  std::memcpy(v, at, sizeof(T));
+  if (swap) {
+    for (std::size_t k = 0; k < sizeof(T) / 2; ++k) std::swap(v[k], v[sizeof(T) - 1 - k]);
+  }
+  T t;
+  std::memcpy(&t, v, sizeof(T));
+  return static_cast<double>(t);
+}
+
+template <typename T, bool swap>
+void decode_as(const unsigned char* b, std::size_t n, std::size_t ch,
+               std::size_t parts, double* y) {
+  if (ch == 1) {
+    // One channel: the values lie in the order they are stored.
+    for (std::size_t k = 0; k < n * parts; ++k) y[k] = stored<T, swap>(b + k * sizeof(T));
+    return;
+  }
+  const std::size_t values = ch * parts;
+  for (std::size_t c = 0; c < ch; ++c) {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t p = 0; p < parts; ++p) {
+        y[(c * n + i) * parts + p] =
+            stored<T, swap>(b + (i * values + c * parts + p) * sizeof(T));
+      }
+    }
+  }
+}
+
+template <typename T>
+bool decode_typed(bool swap, const unsigned char* b, std::size_t n,
+                  std::size_t ch, std::size_t parts, double* y) {
+  if (swap) {
+    decode_as<T, true>(b, n, ch, parts, y);
+  } else {
+    decode_as<T, false>(b, n, ch, parts, y);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool decode(const Format& f, const unsigned char* b, std::size_t n,
+            std::size_t ch, std::size_t parts, double* y) {
+  const bool swap = f.big == little_endian_host();
+  static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE floats");
+  switch (f.kind * 10 + f.size) {
+    case 4: return decode_typed<float>(swap, b, n, ch, parts, y);
+    case 8: return decode_typed<double>(swap, b, n, ch, parts, y);
+    case 11: return decode_typed<std::int8_t>(swap, b, n, ch, parts, y);
+    case 12: return decode_typed<std::int16_t>(swap, b, n, ch, parts, y);
+    case 14: return decode_typed<std::int32_t>(swap, b, n, ch, parts, y);
+    case 21: return decode_typed<std::uint8_t>(swap, b, n, ch, parts, y);
+    case 22: return decode_typed<std::uint16_t>(swap, b, n, ch, parts, y);
+    case 24: return decode_typed<std::uint32_t>(swap, b, n, ch, parts, y);
+  }
+  return false;
+}
+
+std::size_t encode(const Format& f, const double* v, bool v_complex,
+                   std::size_t n, std::size_t ch, std::size_t parts,
+                   unsigned char* b, std::size_t& bad_part) {
+  for (std::size_t c = 0; c < ch; ++c) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at = c * n + i;
+      for (std::size_t p = 0; p < parts; ++p) {
+        const double value = v_complex ? v[2 * at + p] : (p == 0 ? v[at] : 0.0);
+        std::uint64_t u;
+        if (!f.bits(value, u)) {
+          bad_part = p;
+          return at;
+        }
+        f.put(u, b + ((i * ch + c) * parts + p) * f.size);
+      }
+    }
+  }
+  return n * ch;
+}
+
+}  // namespace samples
+}  // namespace tolmaven

@@ -1,0 +1,131 @@
+// upfirdn as phases of the FIR engine: each phase of the polyphase filter
+// is a decimated convolution (a Phase), and complex taps are four real
+// sums combined.
+#ifndef TOLMAVEN_CORE_UPFIRDN_PHASES_H
+#define TOLMAVEN_CORE_UPFIRDN_PHASES_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/fir_phase.h"
+#include "core/fir_strategy.h"
+#include "core/lengths.h"
+
+TOLMAVEN_VARIANT_BEGIN
+
+
+// Outputs of each phase per window of upfirdn's outputs, and outputs per
+// stack buffer when complex parts are combined.
+constexpr std::ptrdiff_t kWindow = 1024;
+constexpr std::ptrdiff_t kPart = 2048;
+
+std::ptrdiff_t gcd(std::ptrdiff_t a, std::ptrdiff_t b) {
+  while (b != 0) {
+    const std::ptrdiff_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+// The smallest s with s * d >= a, for d > 0 and any a >= -d.
+std::ptrdiff_t ceil_div(std::ptrdiff_t a, std::ptrdiff_t d) { return a <= 0 ? 0 : (a + d - 1) / d; }
+
+// upfirdn with real taps: coefficient j at c[j * c_step] for j < m, over a
+// signal of n samples of E doubles. Output k sums the products with the
+// samples (k * down - j) / up that are whole and exist. With g the
+// greatest common divisor of up and down, outputs k and k + up / g share
+// the phase r = (k * down) mod up, so the outputs k0 + s * up / g of one
+// phase are a convolution of x with the taps r, r + up, ..., decimated by
+// down / g (a Phase). Sizes fit in std::ptrdiff_t: see UpfirdnRate.
+struct PolyphaseFilter {
+  const double* x;
+  std::ptrdiff_t n;
+  std::ptrdiff_t E;
+  const double* c;
+  std::ptrdiff_t c_step;
+  std::ptrdiff_t m;
+  std::ptrdiff_t up;
+  std::ptrdiff_t down;
+
+  // The outputs k0 + s * up / g, for k0 below the result's length.
+  Phase phase(std::ptrdiff_t k0) const {
+    const std::ptrdiff_t r = (k0 * down) % up;
+    const std::ptrdiff_t taps = r < m ? (m - 1 - r) / up + 1 : 0;
+    return Phase{x, n, E, c + r * c_step, up * c_step, taps,
+                 down / gcd(up, down), (k0 * down - r) / up};
+  }
+
+  // Outputs first .. first + count - 1 into out[0 .. count * E - 1], a
+  // window of outputs at a time, so that each phase's writes to every
+  // U-th output find the window's lines in the cache.
+  void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
+    const std::ptrdiff_t U = up / gcd(up, down);
+    if (U == 1) {
+      phase(0).outputs(first, count, Destination{out, E, E});
+      return;
+    }
+    const std::ptrdiff_t window =
+        std::min<std::ptrdiff_t>(U, PTRDIFF_MAX / kWindow) * kWindow;
+    const std::ptrdiff_t end = first + count;
+    for (std::ptrdiff_t k = first; k < end; k += std::min(window, end - k)) {
+      const std::ptrdiff_t k_end = std::min(end, k + window);
+      // Only the phases with outputs in the window: at most k_end - k of
+      // them, whatever U is.
+      for (std::ptrdiff_t i = 0; i < U && i < k_end - k; ++i) {
+        const std::ptrdiff_t k0 = (k + i) % U;
+        const std::ptrdiff_t s_first = ceil_div(k - k0, U);
+        const std::ptrdiff_t s_count = ceil_div(k_end - k0, U) - s_first;
+        if (s_count <= 0) continue;
+        phase(k0).outputs(s_first, s_count,
+                          Destination{out + (k0 + s_first * U - first) * E, U * E, E});
+      }
+    }
+  }
+};
+
+// upfirdn of a real or complex signal with real or complex taps, outputs
+// first .. first + count - 1 into out (complex outputs as (re, im) pairs).
+// Complex taps take four real sums, each the plain sum from +0: re =
+// sum(h_re x_re) - sum(h_im x_im), im = sum(h_re x_im) + sum(h_im x_re);
+// the second pass goes through a stack buffer a chunk at a time.
+void upfirdn_outputs(const double* x, std::ptrdiff_t n, bool x_complex, const double* h,
+               std::ptrdiff_t m, bool h_complex, const UpfirdnRate& rate,
+               std::ptrdiff_t first, std::ptrdiff_t count, double* out) {
+  const std::ptrdiff_t E = x_complex ? 2 : 1;
+  const std::ptrdiff_t h_step = h_complex ? 2 : 1;
+  const PolyphaseFilter re_taps{x, n, E, h, h_step, m, rate.up, rate.down};
+  if (!h_complex) {
+    re_taps.outputs(first, count, out);
+    return;
+  }
+  const PolyphaseFilter im_taps{x, n, E, h + 1, h_step, m, rate.up, rate.down};
+  const std::ptrdiff_t chunk = kPart / 2;
+  double part[kPart];
+  for (std::ptrdiff_t k = first; k < first + count; k += chunk) {
+    const std::ptrdiff_t size = std::min(chunk, first + count - k);
+    double* y = out + (k - first) * 2;
+    if (x_complex) {
+      // (sum(h_re x_re), sum(h_re x_im)) in y, (sum(h_im x_re),
+      // sum(h_im x_im)) in part.
+      re_taps.outputs(k, size, y);
+      im_taps.outputs(k, size, part);
+      for (std::ptrdiff_t i = 0; i < size; ++i) {
+        y[2 * i] = y[2 * i] - part[2 * i + 1];
+        y[2 * i + 1] = first_nan_sum(y[2 * i + 1], part[2 * i]);
+      }
+    } else {
+      re_taps.outputs(k, size, part);
+      im_taps.outputs(k, size, part + size);
+      for (std::ptrdiff_t i = 0; i < size; ++i) {
+        y[2 * i] = part[i];
+        y[2 * i + 1] = part[size + i];
+      }
+    }
+  }
+}
+
+TOLMAVEN_VARIANT_END
+
+#endif

@@ -1,0 +1,249 @@
+// The core's own tests, without R: every build of the kernels that this
+// processor runs (core::supported_variants(), the baseline first) on the
+// same inputs must give the same bits, and the bits of the kernels' scalar
+// forms: each pulse and sinc one sample at a time (fewer samples than a
+// vector's lanes take the scalar rules), conv and upfirdn the plain sum of
+// their definition. Outputs are followed by guard values that no kernel
+// may touch. Built natively and, cross-compiled, under qemu for other
+// processors (make check-portable).
+#include "strict_fp.h"  // first: the reference sums must not fuse either
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/kernels.h"
+#include "core/lengths.h"
+#include "core/variants.h"
+
+namespace {
+
+using tolmaven::core::UpfirdnRate;
+using tolmaven::core::Variant;
+using Doubles = std::vector<double>;
+
+int failures = 0;
+
+void fail(const std::string& what) {
+  if (++failures <= 20) std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+}
+
+bool same_bits(const Doubles& a, const Doubles& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// A buffer of n doubles followed by guards; check() reports a guard that
+// changed.
+constexpr int kGuards = 8;
+const double kGuard = -1234.5;
+
+struct Output {
+  Doubles buffer;
+  explicit Output(std::size_t n) : buffer(n + kGuards, kGuard) {}
+  double* data() { return buffer.data(); }
+  Doubles values() const { return Doubles(buffer.begin(), buffer.end() - kGuards); }
+  void check(const std::string& what) const {
+    for (std::size_t i = buffer.size() - kGuards; i < buffer.size(); ++i) {
+      if (std::memcmp(&buffer[i], &kGuard, sizeof kGuard) != 0) fail(what + ": wrote past its output");
+    }
+  }
+};
+
+// Doubles of both signs over twelve orders of magnitude, so that a sum in
+// any other order rounds differently.
+Doubles spread(std::size_t n, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  Doubles v(n);
+  for (double& e : v) e = std::ldexp(mantissa(rng), exponent(rng));
+  return v;
+}
+
+// Times at the edges, whole and fractional times, random ones, and both
+// pulses' singular times with their neighbours, in every lane position.
+Doubles pulse_times(double alpha, double T, std::mt19937_64& rng) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Doubles t = {0.0, -0.0, std::nan(""), inf, -inf, 5e-324, -5e-324, 0x1p-1022,
+               1e-3, 0x1p31, -0x1p31, 0x1p31 + 8, 0x1p53 + 2, 1e300, -1e300};
+  for (double x = -64; x <= 64; x += 0.125) t.push_back(x);
+  std::normal_distribution<double> normal(0.0, 40.0);
+  for (int i = 0; i < 3000; ++i) t.push_back(std::round(normal(rng) * 8) / 8);
+  for (const double k : {alpha + alpha, alpha * 4}) {
+    const double s = T / k;
+    for (const double v : {s, s * (1 + 0x1p-52), s * (1 - 0x1p-53)}) {
+      t.push_back(v);
+      t.push_back(-v);
+    }
+  }
+  std::shuffle(t.begin(), t.end(), rng);
+  return t;
+}
+
+typedef void (*PulseKernel)(const double*, std::size_t, double, double, double*);
+
+// The pulse over all times at once, and one time at a time.
+void check_pulse(const Variant& v, PulseKernel Variant::*kernel, const char* name,
+                 const std::vector<Doubles>& times, std::vector<Doubles>& expected) {
+  const double alphas[] = {0, 0.22, 0.25, 0.35, 0.5, 1};
+  const double periods[] = {1, 4, 8, 21};
+  std::size_t c = 0;
+  for (const double alpha : alphas) {
+    for (const double T : periods) {
+      const Doubles& t = times[c];
+      Output all(t.size());
+      (v.*kernel)(t.data(), t.size(), alpha, T, all.data());
+      const std::string what = std::string(v.name) + " " + name + " alpha " +
+                               std::to_string(alpha) + " T " + std::to_string(T);
+      all.check(what);
+      Doubles one(t.size());
+      for (std::size_t i = 0; i < t.size(); ++i) (v.*kernel)(&t[i], 1, alpha, T, &one[i]);
+      if (!same_bits(all.values(), one)) fail(what + ": vector passes differ from the scalar rules");
+      if (expected.size() <= c) expected.push_back(all.values());
+      else if (!same_bits(all.values(), expected[c])) fail(what + ": differs from the baseline");
+      ++c;
+    }
+  }
+}
+
+// upfirdn by its definition: output k sums h[j] * x[(k * down - j) / up]
+// from +0 in ascending j over the j whose index is whole and inside x;
+// channel ch of samples of E doubles, taps every h_step doubles.
+double plain_sum(const Doubles& x, std::size_t E, std::size_t ch, const Doubles& h,
+                 std::size_t h_step, std::size_t h_at, std::size_t up, std::size_t down,
+                 std::size_t k) {
+  const std::size_t n = x.size() / E;
+  const std::size_t m = h.size() / h_step;
+  double sum = 0.0;
+  for (std::size_t j = 0; j < m && j <= k * down; ++j) {
+    const std::size_t i = k * down - j;
+    if (i % up == 0 && i / up < n) sum = sum + h[j * h_step + h_at] * x[(i / up) * E + ch];
+  }
+  return sum;
+}
+
+Doubles plain_upfirdn(const Doubles& x, bool xc, const Doubles& h, bool hc,
+                      std::size_t up, std::size_t down, std::size_t length) {
+  const std::size_t E = xc ? 2 : 1, hs = hc ? 2 : 1;
+  Doubles y;
+  for (std::size_t k = 0; k < length; ++k) {
+    if (!hc) {
+      for (std::size_t ch = 0; ch < E; ++ch) y.push_back(plain_sum(x, E, ch, h, 1, 0, up, down, k));
+    } else if (!xc) {
+      y.push_back(plain_sum(x, 1, 0, h, 2, 0, up, down, k));
+      y.push_back(plain_sum(x, 1, 0, h, 2, 1, up, down, k));
+    } else {
+      y.push_back(plain_sum(x, 2, 0, h, hs, 0, up, down, k) -
+                  plain_sum(x, 2, 1, h, hs, 1, up, down, k));
+      y.push_back(plain_sum(x, 2, 1, h, hs, 0, up, down, k) +
+                  plain_sum(x, 2, 0, h, hs, 1, up, down, k));
+    }
+  }
+  return y;
+}
+
+// Shapes that reach every path of the FIR engine (core/fir_strategy.h):
+// short filters, panels, the ragged ends, strided outputs of interpolation,
+// decimated streams and strided panels, real and complex; infinities, NaN
+// and zeros at the ends of both inputs in half of them.
+void check_upfirdn(const std::vector<const Variant*>& variants) {
+  const std::size_t rates[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {8, 1}, {1, 8}, {5, 3}};
+  const std::size_t taps[] = {1, 3, 8, 16, 17, 64, 300};
+  const std::size_t lengths[] = {1, 5, 40, 700, 3000};
+  const double inf = std::numeric_limits<double>::infinity();
+  volatile double zero = 0.0;
+  const double nan = inf * zero;
+  std::mt19937_64 rng(20250702);
+  for (const auto& rate : rates) {
+    for (const std::size_t m : taps) {
+      for (const std::size_t n : lengths) {
+        for (int kind = 0; kind < 8; ++kind) {
+          const bool xc = kind & 1, hc = kind & 2, ends = kind & 4;
+          Doubles x = spread(n * (xc ? 2 : 1), rng), h = spread(m * (hc ? 2 : 1), rng);
+          if (ends) {
+            x.front() = inf, x.back() = nan, h.front() = -inf, h.back() = inf;
+            if (x.size() > 3) x[1] = x[x.size() - 2] = 0.0;
+            if (h.size() > 3) h[1] = h[h.size() - 2] = 0.0;
+          }
+          const UpfirdnRate r(n, m, rate[0], rate[1]);
+          const std::size_t doubles = r.length * (xc || hc ? 2 : 1);
+          const Doubles expected = plain_upfirdn(x, xc, h, hc, rate[0], rate[1], r.length);
+          for (const Variant* v : variants) {
+            Output y(doubles);
+            v->upfirdn(x.data(), n, xc, h.data(), m, hc, r, 0, r.length, y.data());
+            const std::string what = std::string(v->name) + " upfirdn up " +
+                std::to_string(rate[0]) + " down " + std::to_string(rate[1]) + " n " +
+                std::to_string(n) + " m " + std::to_string(m) + " kind " + std::to_string(kind);
+            y.check(what);
+            if (!same_bits(y.values(), expected)) fail(what + ": differs from the plain sum");
+            if (rate[0] == 1 && rate[1] == 1 && !xc && !hc) {
+              Output c(r.length);
+              v->conv(x.data(), n, h.data(), m, 0, r.length, c.data());
+              c.check(what + " (conv)");
+              if (!same_bits(c.values(), expected)) fail(what + ": conv differs from the plain sum");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+void check_sinc(const std::vector<const Variant*>& variants) {
+  std::mt19937_64 rng(7);
+  Doubles x = pulse_times(0.35, 8, rng);
+  for (double& e : spread(2000, rng)) x.push_back(e);
+  Doubles expected;
+  for (const Variant* v : variants) {
+    Output all(x.size());
+    v->sinc(x.data(), x.size(), all.data());
+    all.check(std::string(v->name) + " sinc");
+    Doubles one(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) v->sinc(&x[i], 1, &one[i]);
+    if (!same_bits(all.values(), one)) fail(std::string(v->name) + " sinc: vector passes differ from the scalar rule");
+    if (expected.empty()) expected = all.values();
+    else if (!same_bits(all.values(), expected)) fail(std::string(v->name) + " sinc: differs from the baseline");
+  }
+}
+
+}  // namespace
+
+int main() {
+  std::size_t count = 0;
+  const Variant* const* supported = tolmaven::core::supported_variants(count);
+  const std::vector<const Variant*> variants(supported, supported + count);
+  std::printf("builds of the kernels on this processor:");
+  for (const Variant* v : variants) std::printf(" %s", v->name);
+  std::printf(" (calls use %s)\n", tolmaven::core::active_variant().name);
+
+  std::mt19937_64 rng(20250702);
+  std::vector<Doubles> times;
+  for (const double alpha : {0.0, 0.22, 0.25, 0.35, 0.5, 1.0}) {
+    for (const double T : {1.0, 4.0, 8.0, 21.0}) times.push_back(pulse_times(alpha, T, rng));
+  }
+  const struct {
+    PulseKernel Variant::*kernel;
+    const char* name;
+  } pulses[] = {{&Variant::rcosine, "rcosine"},
+                {&Variant::sqrtrcosine, "sqrtrcosine"},
+                {&Variant::accurate_rcosine, "accurate rcosine"},
+                {&Variant::accurate_sqrtrcosine, "accurate sqrtrcosine"}};
+  for (const auto& p : pulses) {
+    std::vector<Doubles> expected;
+    for (const Variant* v : variants) check_pulse(*v, p.kernel, p.name, times, expected);
+  }
+  check_sinc(variants);
+  check_upfirdn(variants);
+  if (failures > 0) {
+    std::fprintf(stderr, "%d checks failed\n", failures);
+    return 1;
+  }
+  std::printf("every build gives the same bits as the scalar forms\n");
+  return 0;
+}
