@@ -21,7 +21,7 @@ test_that("the Kaiser window is its Bessel-function formula", {
 })
 
 test_that("designs meet their attenuation and transition on their responses", {
-  specs <- rbind(
+  designs <- rbind(
     c(cutoff = 0.1, transition = 0.04, attenuation = 60),
     c(0.25, 0.05, 40),
     c(0.05, 0.01, 80),
@@ -31,8 +31,8 @@ test_that("designs meet their attenuation and transition on their responses", {
     c(0.02, 0.02, 20),
     c(0.3, 0.15, 50)
   )
-  for (i in seq_len(nrow(specs))) {
-    s <- specs[i, ]
+  for (i in seq_len(nrow(designs))) {
+    s <- designs[i, ]
     h <- lowpass(s[[1]], s[[2]], s[[3]])
     m <- length(h)
     expect_identical(m %% 2, 1)
