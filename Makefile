@@ -250,7 +250,7 @@ sanitize: native-deps
 # written in R on top of upfirdn() and fft(), whose compiled paths the
 # other files reach, and under valgrind they alone would take longer than
 # the rest of the suite.
-VALGRIND := valgrind --error-exitcode=1
+VALGRIND := valgrind -q --error-exitcode=1
 VALGRIND_SKIPS ?= resample|welch|lowpass|spectrum|theory
 
 valgrind: deps
@@ -307,6 +307,17 @@ define check_build
 	@echo "the kernels' values with $(2): the test library's, to the bit"
 endef
 
+# $(call expect_refused,FLAG,MAKEVARS,HOW): a build with the user Makevars
+# line MAKEVARS must fail with the message "tolmaven cannot be HOW with
+# FLAG" (HOW is built or linked); its log is kept in build/flags/refused.
+expect_refused = log="$(FLAGS_DIR)/refused/$(3)$(1).log"; \
+	if ( $(call flags_install,refused,$(2)) ) > "$$log" 2>&1; then \
+	  echo "a build $(3) with $(1) was not refused (see $$log)" >&2; exit 1; \
+	fi; \
+	grep -m1 -F "tolmaven cannot be $(3) with $(1)" "$$log" || \
+	  { cat "$$log" >&2; echo "the build $(3) with $(1) failed for another reason" >&2; exit 1; }; \
+	echo "a build $(3) with $(1) is refused, as it must be"
+
 check-flags: deps $(TEST_DLL)
 	@for f in src/*.cpp src/core/*.cpp; do \
 	  case "$$(grep -m1 '^#include' "$$f")" in \
@@ -317,24 +328,10 @@ check-flags: deps $(TEST_DLL)
 	rm -rf "$(FLAGS_DIR)/contract" "$(FLAGS_DIR)/refused"
 	mkdir -p "$(FLAGS_DIR)/refused"
 	$(call check_build,contract,$(CONTRACT_VARS))
-	@for flag in $(REFUSED_FLAGS); do \
-	  log="$(FLAGS_DIR)/refused/install$$flag.log"; \
-	  if ( $(call flags_install,refused,CXXFLAGS = -O2 $$flag) ) > "$$log" 2>&1; then \
-	    echo "a build with $$flag was not refused (see $$log)" >&2; exit 1; \
-	  fi; \
-	  grep -m1 -F "tolmaven cannot be built with $$flag" "$$log" || \
-	    { cat "$$log" >&2; echo "the build with $$flag failed for another reason" >&2; exit 1; }; \
-	  echo "a build with $$flag is refused, as it must be"; \
-	done
-	@for flag in $(REFUSED_LDFLAGS); do \
-	  log="$(FLAGS_DIR)/refused/link$$flag.log"; \
-	  if ( $(call flags_install,refused,LDFLAGS = $$flag) ) > "$$log" 2>&1; then \
-	    echo "a build linked with $$flag was not refused (see $$log)" >&2; exit 1; \
-	  fi; \
-	  grep -m1 -F "tolmaven cannot be linked with $$flag" "$$log" || \
-	    { cat "$$log" >&2; echo "the build linked with $$flag failed for another reason" >&2; exit 1; }; \
-	  echo "a build linked with $$flag is refused, as it must be"; \
-	done
+	@$(foreach flag,$(REFUSED_FLAGS),\
+	  $(call expect_refused,$(flag),CXXFLAGS = -O2 $(flag),built);) \
+	$(foreach flag,$(REFUSED_LDFLAGS),\
+	  $(call expect_refused,$(flag),LDFLAGS = $(flag),linked);) true
 
 check-baseline: deps $(TEST_DLL)
 	rm -rf "$(FLAGS_DIR)/baseline"
