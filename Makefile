@@ -211,6 +211,11 @@ check:
 # each in its log; those notes alone fail nothing). Every report aborts the
 # process and is also written under build/sanitize, so a report from any
 # process fails the target.
+# The test files of CHECKER_SKIPS are left out here and under valgrind:
+# they check arithmetic written in R on top of upfirdn() and fft(), whose
+# compiled paths the other files reach, and instrumented they would take
+# longer than the rest of the suite.
+CHECKER_SKIPS ?= resample|welch|lowpass|spectrum|theory
 SANITIZE_DIR    := $(CURDIR)/build/sanitize
 SANITIZE_LIB    := $(SANITIZE_DIR)/lib
 SANITIZE_NATIVE := $(SANITIZE_DIR)/native
@@ -234,7 +239,8 @@ sanitize: native-deps
 	$(MAKE) TOLMAVEN_LIB="$(SANITIZE_LIB)" NATIVE_BUILD="$(SANITIZE_NATIVE)" \
 	  NATIVE_CXXFLAGS="-O2 -g $(SANITIZE_FLAGS)" NATIVE_LDFLAGS="$(SANITIZE_FLAGS)" \
 	  "$(SANITIZE_NATIVE)/tolmaven-native-test"
-	{ $(SANITIZE_ENV) $(SUITE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R && \
+	{ $(SANITIZE_ENV) $(SUITE_ENV) R_LIBS="$(SANITIZE_LIB)" $(RSCRIPT) tools/run-tests.R \
+	    '$(CHECKER_SKIPS)' --except && \
 	  $(SANITIZE_ENV) R_HOME="$(R_HOME_DIR)" R_LIBS="$(SANITIZE_LIB)" \
 	    "$(SANITIZE_NATIVE)/tolmaven-native-test"; } || \
 	  status=$$?; \
@@ -246,12 +252,12 @@ sanitize: native-deps
 
 # The R test suite with R under valgrind's memcheck: any invalid read or
 # write, or use of an uninitialised value, fails the target.
-# The test files of VALGRIND_SKIPS are left out: they check arithmetic
-# written in R on top of upfirdn() and fft(), whose compiled paths the
-# other files reach, and under valgrind they alone would take longer than
-# the rest of the suite.
+# Besides the files the sanitizers leave out, the test files of
+# VALGRIND_SKIPS are left out: simulations and file jobs written in R over
+# routines whose compiled paths other files reach (the workers of the jobs
+# do not run under valgrind anyway), which there would take minutes.
 VALGRIND := valgrind -q --error-exitcode=1
-VALGRIND_SKIPS ?= resample|welch|lowpass|spectrum|theory
+VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs
 
 valgrind: deps
 	$(DEPS) --deb valgrind
