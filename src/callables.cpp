@@ -57,5 +57,20 @@ SEXP demonstration_list(void) {
   return guarded([] { return ::rcpp_hello(); });
 }
 
+SEXP pulse(SEXP t, double alpha, double sps, int shape) {
+  return guarded([&] { return native::pulse(t, alpha, sps, shape); });
+}
+
+SEXP pulse_taps(double alpha, int span, int sps, int shape, int scale,
+                double offset) {
+  return guarded([&] {
+    return native::pulse_taps(alpha, span, sps, shape, scale, offset);
+  });
+}
+
+SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
+  return guarded([&] { return native::upfirdn_complex(x, h, up, down); });
+}
+
 }  // namespace callable
 }  // namespace tolmaven

@@ -1,10 +1,13 @@
 // The pulse kernels on R vectors: rcosine() and sqrtrcosine() of the C++
 // API, around the core's buffer kernels (core/kernels.h), which hold the
-// formulas (core/pulse_formulas.h).
+// formulas (core/pulse_formulas.h); and the design functions, pulse() and
+// pulse_taps(), of the C++ API and of R, around core/pulse_design.h.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven/linked.h>
 
 #include "core/kernels.h"
+#include "core/pulse_design.h"
+#include "r_functions.h"
 #include "r_safe.h"
 
 namespace tolmaven {
@@ -34,7 +37,89 @@ Rcpp::NumericVector pulse_vector(decltype(&core::rcosine) pulse,
 }
 
 }  // namespace
+
+// The design's taps, computed in ranges with a check for an interrupt
+// between them, or R_NilValue with the reason in outcome (a TapsOutcome).
+Rcpp::RObject design_taps(double alpha, int span, int sps, int shape,
+                          int scale, double offset, int& outcome) {
+  // No taps at all: the parameters' check alone.
+  if (span < 0 || sps < 0 || scale < core::kEnergy || scale > core::kUnscaled ||
+      !core::pulse_tap_values(alpha, span, sps, shape, offset, 0, 0, nullptr)) {
+    outcome = core::kRefused;
+    return R_NilValue;
+  }
+  const std::size_t n = core::pulse_taps_length(span, sps);
+  Rcpp::NumericVector taps = unfilled(static_cast<R_xlen_t>(n));
+  double* values = taps.begin();
+  in_ranges(static_cast<R_xlen_t>(n), kPulseRange,
+            [=](R_xlen_t first, R_xlen_t count) {
+              core::pulse_tap_values(alpha, span, sps, shape, offset, first,
+                                     count, values + first);
+            });
+  outcome = core::scale_pulse_taps(values, n, scale);
+  if (outcome != core::kTaps) return R_NilValue;
+  return taps;
+}
+
+namespace native {
+
+Rcpp::NumericVector pulse(Rcpp::NumericVector t, double alpha, double sps,
+                          int shape) {
+  if (!core::pulse_accepted(alpha, sps, shape)) {
+    throw Rcpp::exception(
+        "pulse: `alpha` must be from 0 to 1, `sps` a whole number of at least "
+        "1 and `shape` sqrt or normal",
+        false);
+  }
+  const R_xlen_t n = t.size();
+  Rcpp::NumericVector out = unfilled(n);
+  const double* times = t.begin();
+  double* values = out.begin();
+  in_ranges(n, kPulseRange, [=](R_xlen_t first, R_xlen_t count) {
+    core::pulse(times + first, count, alpha, sps, shape, values + first);
+  });
+  return out;
+}
+
+Rcpp::NumericVector pulse_taps(double alpha, int span, int sps, int shape,
+                               int scale, double offset) {
+  int outcome = core::kTaps;
+  Rcpp::RObject taps = design_taps(alpha, span, sps, shape, scale, offset, outcome);
+  switch (outcome) {
+    case core::kTaps:
+      return Rcpp::NumericVector(taps);
+    case core::kAllZero:
+      throw Rcpp::exception(
+          "pulse_taps: every tap is 0 before scaling, so no scale serves", false);
+    case core::kZeroSum:
+      throw Rcpp::exception(
+          "pulse_taps: the taps sum to 0, so no scale gives them unit gain", false);
+    default:
+      throw Rcpp::exception(
+          "pulse_taps: `alpha` must be from 0 to 1, `span` and `sps` at least 1 "
+          "with an even product below 2^31 - 1, `offset` finite, `shape` and "
+          "`scale` among their choices",
+          false);
+  }
+}
+
+}  // namespace native
 }  // namespace tolmaven
+
+// pulse_taps() of R, on arguments it has checked: the taps, or the
+// design's TapsOutcome as an integer for R to word.
+extern "C" SEXP tolmaven_pulse_taps(SEXP alpha, SEXP span, SEXP sps,
+                                    SEXP shape, SEXP scale, SEXP offset) {
+  BEGIN_RCPP
+  int outcome = tolmaven::core::kTaps;
+  Rcpp::RObject taps = tolmaven::design_taps(Rf_asReal(alpha), Rf_asInteger(span),
+                                    Rf_asInteger(sps), Rf_asInteger(shape),
+                                    Rf_asInteger(scale), Rf_asReal(offset),
+                                    outcome);
+  if (taps.isNULL()) return Rf_ScalarInteger(outcome);
+  return taps;
+  END_RCPP
+}
 
 Rcpp::NumericVector rcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
                             Rcpp::NumericVector T) {
