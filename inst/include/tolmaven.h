@@ -30,6 +30,11 @@
 //   has been unwound. Long calls let R check for an interrupt every few
 //   milliseconds.
 //
+// The functions: the reference pulses rcosine() and sqrtrcosine(), sinc(),
+// conv(), upfirdn(); and, as R's functions of the same names, the design
+// functions pulse() and pulse_taps() and complex upfirdn_complex(). The
+// stateful filter, UpfirdnFilter, is in <tolmaven/buffers.h>.
+//
 // Times and symbol periods are in samples. No function modifies its
 // inputs; every Rcpp vector returned is new and carries no attributes.
 #ifndef TOLMAVEN_H

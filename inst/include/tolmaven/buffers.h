@@ -28,6 +28,12 @@
 // cost grows with count and the taps, never with first or with up and
 // down.
 //
+// Besides the kernels: the design functions pulse() and pulse_taps(),
+// complex upfirdn() (overloads on std::complex<double>), and the stateful
+// filter UpfirdnFilter, each in a section of its own below. The filter
+// alone allocates: its state, with the C library's allocator in tolmaven's
+// library, never through R; it too calls no R API and throws nothing.
+//
 // Times and symbol periods are in samples. No function modifies its
 // inputs, except where out is the input itself.
 #ifndef TOLMAVEN_BUFFERS_H
