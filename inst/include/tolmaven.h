@@ -143,28 +143,29 @@ inline Rcpp::NumericVector pulse_taps(double alpha, int span, int sps,
   });
 }
 
+namespace detail {
+inline SEXP complex_upfirdn(SEXP x, SEXP h, int up, int down) {
+  const auto& r = routines();
+  return vectors_result([&] { return r.upfirdn_complex_vectors(x, h, up, down); });
+}
+}  // namespace detail
+
 // R's upfirdn() of a complex signal and/or complex taps: a complex
 // vector, the same bits. Refusals as upfirdn()'s.
 inline Rcpp::ComplexVector upfirdn_complex(Rcpp::ComplexVector x,
                                            Rcpp::NumericVector h, int up,
                                            int down) {
-  const auto& r = detail::routines();
-  return detail::vectors_result(
-      [&] { return r.upfirdn_complex_vectors(x, h, up, down); });
+  return detail::complex_upfirdn(x, h, up, down);
 }
 inline Rcpp::ComplexVector upfirdn_complex(Rcpp::NumericVector x,
                                            Rcpp::ComplexVector h, int up,
                                            int down) {
-  const auto& r = detail::routines();
-  return detail::vectors_result(
-      [&] { return r.upfirdn_complex_vectors(x, h, up, down); });
+  return detail::complex_upfirdn(x, h, up, down);
 }
 inline Rcpp::ComplexVector upfirdn_complex(Rcpp::ComplexVector x,
                                            Rcpp::ComplexVector h, int up,
                                            int down) {
-  const auto& r = detail::routines();
-  return detail::vectors_result(
-      [&] { return r.upfirdn_complex_vectors(x, h, up, down); });
+  return detail::complex_upfirdn(x, h, up, down);
 }
 
 }  // namespace tolmaven
