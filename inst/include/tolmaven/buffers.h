@@ -335,8 +335,9 @@ enum class Samples { real, complex };
 // them, and starts the filter on a new signal. Joined in order, the
 // outputs are the bits of upfirdn() of the whole signal, however it was
 // cut. The filter holds a copy of the taps and the last samples that
-// outputs to come need (about m / up + down of them, never more than
-// those and a few thousand), allocated in tolmaven's library.
+// outputs to come need (at most m / up + down + 2 of them, and up to 8192
+// more while it takes a block, whatever the block's length), allocated in
+// tolmaven's library.
 //
 // Copies are independent continuations from the same state; reset()
 // starts a new signal. Nothing here throws or calls R once connect() has
