@@ -15,7 +15,7 @@
 
 // The routines behind the exported R functions (r_functions.cpp): they
 // check their own arguments and report a bad one as c(position, problem);
-// tolmaven_pulse_taps (pulse.cpp), on arguments pulse_taps() has checked,
+// tolmaven_pulse_taps, on arguments pulse_taps() has checked,
 // reports taps it cannot scale as the design's outcome code.
 #define TOLMAVEN_CHECKED_ROUTINES(X)   \
   X(tolmaven_rcosine_checked, 3)       \

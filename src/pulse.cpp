@@ -1,7 +1,8 @@
 // The pulse kernels on R vectors: rcosine() and sqrtrcosine() of the C++
 // API, around the core's buffer kernels (core/kernels.h), which hold the
-// formulas (core/pulse_formulas.h); and the design functions, pulse() and
-// pulse_taps(), of the C++ API and of R, around core/pulse_design.h.
+// formulas (core/pulse_formulas.h); and the design functions pulse() and
+// pulse_taps() of the C++ API, and the taps behind R's pulse_taps()
+// (r_functions.cpp), around core/pulse_design.h.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven/linked.h>
 
@@ -12,36 +13,43 @@
 
 namespace tolmaven {
 namespace {
+
+using PulseKernel = decltype(&core::rcosine);
+
+// out = the pulse at the times t, in ranges with a check for an interrupt
+// between them.
+void fill_pulse(PulseKernel pulse, const Rcpp::NumericVector& t, double alpha,
+                double T, Rcpp::NumericVector& out) {
+  const double* times = t.begin();
+  double* values = out.begin();
+  in_ranges(t.size(), kPulseRange, [=](R_xlen_t first, R_xlen_t count) {
+    pulse(times + first, count, alpha, T, values + first);
+  });
+}
+
 // The frame both pulses share on R vectors, around their buffer kernels.
 // The rejection result c(0) and the output are both allocated before the
 // checks, so a caller sees an allocation failure first, whatever the
 // parameters, as callers of these kernels always have; rejected parameters
 // return the former, accepted ones the latter.
-Rcpp::NumericVector pulse_vector(decltype(&core::rcosine) pulse,
+Rcpp::NumericVector pulse_vector(PulseKernel pulse,
                                  const Rcpp::NumericVector& t,
                                  const Rcpp::NumericVector& alpha,
                                  const Rcpp::NumericVector& T) {
-  const R_xlen_t n = t.size();
   Rcpp::NumericVector rejected = zeros(1);
-  Rcpp::NumericVector out = unfilled(n);
+  Rcpp::NumericVector out = unfilled(t.size());
   if (T.size() != 1 || alpha.size() != 1) return rejected;
   const double a = alpha[0];
   const double period = T[0];
   if (!core::pulse_accepted(a, period)) return rejected;
-  const double* times = t.begin();
-  double* values = out.begin();
-  in_ranges(n, kPulseRange, [=](R_xlen_t first, R_xlen_t count) {
-    pulse(times + first, count, a, period, values + first);
-  });
+  fill_pulse(pulse, t, a, period, out);
   return out;
 }
 
 }  // namespace
 
-// The design's taps, computed in ranges with a check for an interrupt
-// between them, or R_NilValue with the reason in outcome (a TapsOutcome).
-Rcpp::RObject design_taps(double alpha, int span, int sps, int shape,
-                          int scale, double offset, int& outcome) {
+SEXP design_taps(double alpha, int span, int sps, int shape, int scale,
+                 double offset, int& outcome) {
   // No taps at all: the parameters' check alone.
   if (span < 0 || sps < 0 || scale < core::kEnergy || scale > core::kUnscaled ||
       !core::pulse_tap_values(alpha, span, sps, shape, offset, 0, 0, nullptr)) {
@@ -71,20 +79,17 @@ Rcpp::NumericVector pulse(Rcpp::NumericVector t, double alpha, double sps,
         "1 and `shape` sqrt or normal",
         false);
   }
-  const R_xlen_t n = t.size();
-  Rcpp::NumericVector out = unfilled(n);
-  const double* times = t.begin();
-  double* values = out.begin();
-  in_ranges(n, kPulseRange, [=](R_xlen_t first, R_xlen_t count) {
-    core::pulse(times + first, count, alpha, sps, shape, values + first);
-  });
+  Rcpp::NumericVector out = unfilled(t.size());
+  fill_pulse(shape == core::kNormalShape ? core::accurate_rcosine
+                                         : core::accurate_sqrtrcosine,
+             t, alpha, sps, out);
   return out;
 }
 
 Rcpp::NumericVector pulse_taps(double alpha, int span, int sps, int shape,
                                int scale, double offset) {
   int outcome = core::kTaps;
-  Rcpp::RObject taps = design_taps(alpha, span, sps, shape, scale, offset, outcome);
+  SEXP taps = design_taps(alpha, span, sps, shape, scale, offset, outcome);
   switch (outcome) {
     case core::kTaps:
       return Rcpp::NumericVector(taps);
@@ -105,21 +110,6 @@ Rcpp::NumericVector pulse_taps(double alpha, int span, int sps, int shape,
 
 }  // namespace native
 }  // namespace tolmaven
-
-// pulse_taps() of R, on arguments it has checked: the taps, or the
-// design's TapsOutcome as an integer for R to word.
-extern "C" SEXP tolmaven_pulse_taps(SEXP alpha, SEXP span, SEXP sps,
-                                    SEXP shape, SEXP scale, SEXP offset) {
-  BEGIN_RCPP
-  int outcome = tolmaven::core::kTaps;
-  Rcpp::RObject taps = tolmaven::design_taps(Rf_asReal(alpha), Rf_asInteger(span),
-                                    Rf_asInteger(sps), Rf_asInteger(shape),
-                                    Rf_asInteger(scale), Rf_asReal(offset),
-                                    outcome);
-  if (taps.isNULL()) return Rf_ScalarInteger(outcome);
-  return taps;
-  END_RCPP
-}
 
 Rcpp::NumericVector rcosine(Rcpp::NumericVector t, Rcpp::NumericVector alpha,
                             Rcpp::NumericVector T) {

@@ -38,8 +38,8 @@ Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
                             int up, int down);
 
 // The same for a double or complex x and h, one of them complex at least:
-// a complex vector.
-Rcpp::ComplexVector upfirdn_complex(SEXP x, SEXP h, int up, int down);
+// a new complex vector, unprotected.
+SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down);
 
 // The accurate pulse of the shape (core/pulse_design.h) at the times t;
 // Rcpp::exception where the parameters are refused.
@@ -52,9 +52,10 @@ Rcpp::NumericVector pulse_taps(double alpha, int span, int sps, int shape,
                                int scale, double offset);
 }  // namespace native
 
-// The design's taps as a new double vector, or R_NilValue with outcome
-// set to the core's TapsOutcome.
-Rcpp::RObject design_taps(double alpha, int span, int sps, int shape,
+// The design's taps as a new double vector, unprotected, computed in
+// ranges with a check for an interrupt between them; or R_NilValue with
+// outcome set to the core's TapsOutcome.
+SEXP design_taps(double alpha, int span, int sps, int shape,
                           int scale, double offset, int& outcome);
 
 }  // namespace tolmaven

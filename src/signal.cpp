@@ -139,11 +139,11 @@ Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
   return Rcpp::NumericVector(checked_upfirdn(x, h, up, down));
 }
 
-Rcpp::ComplexVector upfirdn_complex(SEXP x, SEXP h, int up, int down) {
+SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
   if (TYPEOF(x) != CPLXSXP && TYPEOF(h) != CPLXSXP) {
     throw Rcpp::exception("upfirdn: neither `x` nor `h` is complex", false);
   }
-  return Rcpp::ComplexVector(checked_upfirdn(x, h, up, down));
+  return checked_upfirdn(x, h, up, down);
 }
 
 }  // namespace native

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/kernels.h"
 
@@ -72,7 +71,7 @@ std::size_t window_start(const UpfirdnFilterState& f, std::size_t k,
                          std::size_t n) {
   const std::size_t kd = k * f.down;
   const std::size_t lowest = kd + 1 > f.m ? (kd + 1 - f.m + f.up - 1) / f.up : 0;
-  const std::size_t needed = std::min({lowest, kd / f.up, n});
+  const std::size_t needed = std::min(std::min(lowest, kd / f.up), n);
   return needed / f.align * f.align;
 }
 
@@ -119,12 +118,13 @@ UpfirdnFilterState* stream_filter_new(const double* h, std::size_t m,
       down > kMaxStreamFactor || upfirdn_length(1, m, up, down) == std::size_t(-1)) {
     return nullptr;
   }
-  UpfirdnFilterState* f = new (std::nothrow) UpfirdnFilterState();
+  // Zeroed: no samples seen, none held, no history yet.
+  auto* f = static_cast<UpfirdnFilterState*>(std::calloc(1, sizeof(UpfirdnFilterState)));
   if (f == nullptr) return nullptr;
   const std::size_t tap_doubles = h_complex ? 2 * m : m;
   f->taps = static_cast<double*>(std::malloc(tap_doubles * sizeof(double)));
   if (f->taps == nullptr) {
-    delete f;
+    std::free(f);
     return nullptr;
   }
   std::memcpy(f->taps, h, tap_doubles * sizeof(double));
@@ -162,7 +162,7 @@ void stream_filter_free(UpfirdnFilterState* f) noexcept {
   if (f == nullptr) return;
   std::free(f->taps);
   std::free(f->history);
-  delete f;
+  std::free(f);
 }
 
 void stream_filter_reset(UpfirdnFilterState* f) noexcept {
