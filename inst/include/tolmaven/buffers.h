@@ -11,17 +11,19 @@
 // through R on first use: call tolmaven::connect() once on R's main thread
 // before calling one from another thread. Called from another thread
 // before that (where the platform tells threads apart: Linux, macOS),
-// rcosine(), sqrtrcosine() and upfirdn() return false and write nothing,
+// rcosine(), sqrtrcosine(), pulse() and upfirdn() (real or complex)
+// return false and write nothing, pulse_taps() TapsOutcome::not_connected,
 // while sinc() and conv(), which return nothing, fill their outputs with
-// NaN, and upfirdn_length() and conv_length() return std::size_t(-1);
-// none calls R from the wrong thread. Fetching is an R call: where
+// NaN, and upfirdn_length(), conv_length() and pulse_taps_length() return
+// std::size_t(-1); an UpfirdnFilter made there is not valid(). None calls
+// R from the wrong thread. Fetching is an R call: where
 // tolmaven cannot be loaded it raises R's error, which leaves the C++ stack
 // by a long jump, so connect() where an R error may be raised (with Rcpp
 // included first, the header fetches under Rcpp::unwindProtect instead, and
 // the error reaches the caller as Rcpp::LongjumpException).
 //
 // Buffers: `out` of the element-wise functions (rcosine, sqrtrcosine,
-// sinc) may be their input itself, for an in-place call, but must not
+// pulse, sinc) may be their input itself, for an in-place call, but must not
 // overlap it otherwise; `out` of conv() and upfirdn() must not overlap x or
 // h. Outputs asked for beyond the end of the result (first + count past
 // conv_length() or upfirdn_length(), in exact arithmetic) are zeros. The
