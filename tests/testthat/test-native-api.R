@@ -162,18 +162,21 @@ test_that("a buffer function called off R's thread before connect() fails safely
   skip_on_cran()
   skip_on_os("windows")  # where the header cannot tell threads apart
   # In a fresh child R, from a thread of the client's own: rcosine()
-  # refuses and sinc(), which cannot refuse, gives NaN, instead of calling
-  # R from the wrong thread; after connect() both work.
+  # refuses, sinc(), which cannot refuse, gives NaN, and a filter is not
+  # valid, instead of calling R from the wrong thread; after connect() all
+  # work.
   out <- run_in_child(c(
     "Sys.setenv(PKG_LIBS = '-pthread')",
     "client <- new.env()",
     "Rcpp::sourceCpp(commandArgs(TRUE)[1], env = client, showOutput = FALSE)",
-    "before <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(c(0, 1)))",
+    "before <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(c(0, 1)),",
+    "            client$client_worker_filter())",
     "client$client_connect()",
-    "after <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(0))",
+    "after <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(0),",
+    "           client$client_worker_filter())",
     "cat(before, after)"
   ), test_path("fixtures", "api-client.cpp"), stderr = FALSE)
-  expect_identical(out, "0 NaN NaN 1 1")  # c() makes the logicals numbers
+  expect_identical(out, "0 NaN NaN 0 1 1 1")  # c() makes the logicals numbers
 })
 
 # Complex vectors compared part by part, bit for bit.
