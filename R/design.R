@@ -178,40 +178,35 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
   normalize <- check_choice(normalize, c("energy", "passband", "peak", "none"),
                             "normalize", call)
 
-  half <- as.double(span) * sps / 2
-  taps <- tryCatch(pulse(seq(-half, half) + offset, alpha, sps, shape),
+  taps <- tryCatch(.Call(tolmaven_pulse_taps, alpha, span, sps,
+                         shape == "normal", match(normalize, taps_scales) - 1L,
+                         offset),
                    error = function(e) {
                      if (!is_allocation_failure(e)) stop(e)
-                     stop_no_memory(2 * half + 1, e, call)
+                     stop_no_memory(as.double(span) * sps + 1, e, call)
                    })
-  scale_taps(taps, normalize, offset, call)
+  if (is.integer(taps)) stop_unscalable(taps, normalize, offset, call)
+  taps
 }
 
-# The taps scaled as `normalize` says. Taps so small that their squares
-# would underflow (far from the pulse's peak, by a large offset) are first
-# brought to a peak of 1, so that the scale is computed right; taps that
-# are all 0, or that sum to 0 for unit gain, cannot be scaled and are
-# refused rather than turned into NaN or infinities.
-scale_taps <- function(taps, normalize, offset, call) {
-  if (normalize == "none") return(taps)
-  peak <- max(abs(taps))
-  if (peak == 0) {
-    stop(simpleError(sprintf(paste(
+# The scales in the order of the routine's codes.
+taps_scales <- c("energy", "passband", "peak", "none")
+
+# The routine computes the taps and scales them as `normalize` says. Taps
+# that are all 0, or that sum to 0 for unit gain, cannot be scaled and are
+# refused rather than turned into NaN or infinities: the routine's outcome
+# 2 or 3.
+stop_unscalable <- function(outcome, normalize, offset, call) {
+  message <- if (outcome == 2L) {
+    sprintf(paste(
       "Every tap is 0 before scaling, so no scale gives them %s: each time",
       "k - span * sps / 2 + offset (offset %s) is a zero crossing of the",
       "pulse or so far from its peak that the pulse rounds to 0."),
-      scaled_measure[[normalize]], describe_value(offset)), call = call))
+      scaled_measure[[normalize]], describe_value(offset))
+  } else {
+    "The taps sum to 0, so no scale gives them unit gain at DC."
   }
-  if (normalize != "peak" && peak < 2^-500) taps <- taps / peak
-  scale <- switch(normalize,
-                  energy = sqrt(sum(taps * taps)),
-                  passband = sum(taps),
-                  peak = peak)
-  if (scale == 0) {
-    stop(simpleError(paste("The taps sum to 0, so no scale gives them unit",
-                           "gain at DC."), call = call))
-  }
-  taps / scale
+  stop(simpleError(message, call = call))
 }
 
 scaled_measure <- c(energy = "unit energy", passband = "unit gain at DC",
@@ -231,7 +226,7 @@ stop_no_memory <- function(count, error, call) {
   stop(simpleError(sprintf(paste(
     "The %s taps (`span * sps + 1`) need about %.3g GB while they are",
     "computed, more memory than R could allocate: %s"),
-    format(count, scientific = FALSE), count * 8 * 4 / 1e9,
+    format(count, scientific = FALSE), count * 8 / 1e9,
     conditionMessage(error)), call = call))
 }
 

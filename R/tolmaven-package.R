@@ -99,6 +99,12 @@
 #'                                       Rcpp::NumericVector h,
 #'                                       int up, int down);
 #' Rcpp::List tolmaven::rcpp_hello();  // the demonstration list
+#' Rcpp::NumericVector tolmaven::pulse(Rcpp::NumericVector t, double alpha,
+#'                                     double sps, PulseShape shape);
+#' Rcpp::NumericVector tolmaven::pulse_taps(double alpha, int span, int sps,
+#'                                          PulseShape shape, TapScale scale,
+#'                                          double offset);
+#' Rcpp::ComplexVector tolmaven::upfirdn_complex(x, h, int up, int down);
 #' ```
 #' and, on caller-owned buffers (`tolmaven/buffers.h`),
 #' ```
@@ -116,6 +122,17 @@
 #' std::size_t tolmaven::conv_length(std::size_t n, std::size_t m);
 #' std::size_t tolmaven::upfirdn_length(std::size_t n, std::size_t m,
 #'                                      std::size_t up, std::size_t down);
+#' bool tolmaven::pulse(const double* t, std::size_t n, double alpha,
+#'                      double sps, PulseShape shape, double* out);
+#' std::size_t tolmaven::pulse_taps_length(std::size_t span, std::size_t sps);
+#' TapsOutcome tolmaven::pulse_taps(double alpha, std::size_t span,
+#'                                  std::size_t sps, PulseShape shape,
+#'                                  TapScale scale, double offset,
+#'                                  double* out);
+#' bool tolmaven::upfirdn(const std::complex<double>* x, std::size_t n,
+#'                        const double* h, std::size_t m, ...,
+#'                        std::complex<double>* out);  // and the other mixes
+#' class tolmaven::UpfirdnFilter;  // the stateful filter
 #' ```
 #' Each wrapper fetches its routine with `R_GetCCallable()` once, loading
 #' tolmaven's namespace if it is not loaded yet (or failing with R's error
@@ -148,6 +165,19 @@
 #' longer than R's longest vector; `upfirdn_length()` then gives
 #' `std::size_t(-1)`. `conv_length()` and `upfirdn_length()` are the
 #' kernels' own rules, through their routines.
+#' `pulse()` and `pulse_taps()` are [pulse()] and [pulse_taps()], the
+#' same bits, with `shape` `tolmaven::PulseShape::sqrt` or `normal` and
+#' `scale` `tolmaven::TapScale::energy`, `passband`, `peak` or `none`; the
+#' Rcpp forms raise `Rcpp::exception` for a design R refuses, and the
+#' buffer forms return `false` or a `TapsOutcome` other than `taps`.
+#' `upfirdn_complex()` and the `std::complex<double>` overloads of the
+#' buffer `upfirdn()` are [upfirdn()] of a complex signal or complex taps.
+#' `UpfirdnFilter` is [upfirdn_filter()] on caller-owned buffers, for one
+#' real or complex signal: `outputs(n)` says how many outputs `block(x, n,
+#' out)` completes, `tail()` how many `flush(out)` returns; it copies (an
+#' independent continuation) and resets, calls no R API and throws
+#' nothing, and reports a failure as `false` (see the comments of
+#' `tolmaven/buffers.h`).
 #' `rcpp_hello()` is a demonstration, not part of the pulse-shaping API: it
 #' returns the unnamed list `list(c("foo", "bar"), c(0, 1))`, which shows
 #' a client that it reaches tolmaven.

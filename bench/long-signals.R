@@ -30,6 +30,14 @@ stream_row <- function() {
   add_row("upfirdn_filter(), 1e7 complex samples in blocks of 4096, 81 taps, up = 8",
           format_time(r$ours), "upfirdn(), whole signal", format_time(r$others),
           sprintf("%.2fx the time", r$ratios), "<= 1.2x the time", r$ratios <= 1.2)
+
+  # The same through the C++ API's filter, as a C++ package streams.
+  native_streamed <- function() native$stream_native(h, x, 8L, as.integer(block))
+  same_bits(native_streamed(), whole(), "the C++ filter's blocks and upfirdn()")
+  r <- race(native_streamed, list(whole), times = 5)
+  add_row("UpfirdnFilter (C++ API), the same blocks", format_time(r$ours),
+          "upfirdn(), whole signal", format_time(r$others),
+          sprintf("%.2fx the time", r$ratios))
 }
 
 # A cf32_le recording of 2^28 samples (2 GiB) in folder.

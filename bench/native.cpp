@@ -124,3 +124,25 @@ Rcpp::NumericVector sin_cos_floor_fresh(R_xlen_t n, Rcpp::NumericVector sin_args
 // call that returns a new vector of n doubles cannot avoid.
 // [[Rcpp::export]]
 Rcpp::NumericVector result_floor(R_xlen_t n) { return fresh_result(n, 0); }
+
+// The C++ API's stateful filter over a complex signal in blocks of `block`
+// samples, each block's outputs written after the last block's: what a
+// C++ consumer of a stream gets.
+// [[Rcpp::export]]
+Rcpp::ComplexVector stream_native(Rcpp::NumericVector h, Rcpp::ComplexVector x,
+                                  int up, int block) {
+  tolmaven::UpfirdnFilter filter(h.begin(), h.size(), up, 1,
+                                 tolmaven::Samples::complex);
+  const std::size_t n = x.size();
+  Rcpp::ComplexVector y(Rcpp::no_init(tolmaven::upfirdn_length(n, h.size(), up, 1)));
+  const auto* in = reinterpret_cast<const std::complex<double>*>(x.begin());
+  auto* out = reinterpret_cast<std::complex<double>*>(y.begin());
+  for (std::size_t i = 0; i < n; i += block) {
+    const std::size_t size = std::min<std::size_t>(block, n - i);
+    const std::size_t count = filter.outputs(size);
+    if (!filter.block(in + i, size, out)) Rcpp::stop("the filter refused a block");
+    out += count;
+  }
+  filter.flush(out);
+  return y;
+}

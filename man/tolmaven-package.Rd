@@ -114,6 +114,12 @@ Rcpp::NumericVector tolmaven::upfirdn(Rcpp::NumericVector x,
                                       Rcpp::NumericVector h,
                                       int up, int down);
 Rcpp::List tolmaven::rcpp_hello();  // the demonstration list
+Rcpp::NumericVector tolmaven::pulse(Rcpp::NumericVector t, double alpha,
+                                    double sps, PulseShape shape);
+Rcpp::NumericVector tolmaven::pulse_taps(double alpha, int span, int sps,
+                                         PulseShape shape, TapScale scale,
+                                         double offset);
+Rcpp::ComplexVector tolmaven::upfirdn_complex(x, h, int up, int down);
 }\if{html}{\out{</div>}}
 
 and, on caller-owned buffers (\code{tolmaven/buffers.h}),
@@ -132,6 +138,17 @@ bool tolmaven::upfirdn(const double* x, std::size_t n, const double* h,
 std::size_t tolmaven::conv_length(std::size_t n, std::size_t m);
 std::size_t tolmaven::upfirdn_length(std::size_t n, std::size_t m,
                                      std::size_t up, std::size_t down);
+bool tolmaven::pulse(const double* t, std::size_t n, double alpha,
+                     double sps, PulseShape shape, double* out);
+std::size_t tolmaven::pulse_taps_length(std::size_t span, std::size_t sps);
+TapsOutcome tolmaven::pulse_taps(double alpha, std::size_t span,
+                                 std::size_t sps, PulseShape shape,
+                                 TapScale scale, double offset,
+                                 double* out);
+bool tolmaven::upfirdn(const std::complex<double>* x, std::size_t n,
+                       const double* h, std::size_t m, ...,
+                       std::complex<double>* out);  // and the other mixes
+class tolmaven::UpfirdnFilter;  // the stateful filter
 }\if{html}{\out{</div>}}
 
 Each wrapper fetches its routine with \code{R_GetCCallable()} once, loading
@@ -164,6 +181,18 @@ and writes nothing when \code{up} or \code{down} is 0 or the result would be
 longer than R's longest vector; \code{upfirdn_length()} then gives
 \code{std::size_t(-1)}. \code{conv_length()} and \code{upfirdn_length()} are the
 kernels' own rules, through their routines.
+\code{pulse()} and \code{pulse_taps()} are \code{\link[=pulse]{pulse()}} and \code{\link[=pulse_taps]{pulse_taps()}}, the
+same bits, with \code{shape} \verb{tolmaven::PulseShape::sqrt} or \code{normal} and
+\code{scale} \verb{tolmaven::TapScale::energy}, \code{passband}, \code{peak} or \code{none}; the
+Rcpp forms raise \code{Rcpp::exception} for a design R refuses, and the
+buffer forms return \code{false} or a \code{TapsOutcome} other than \code{taps}.
+\code{upfirdn_complex()} and the \verb{std::complex<double>} overloads of the
+buffer \code{upfirdn()} are \code{\link[=upfirdn]{upfirdn()}} of a complex signal or complex taps.
+\code{UpfirdnFilter} is \code{\link[=upfirdn_filter]{upfirdn_filter()}} on caller-owned buffers, for one
+real or complex signal: \code{outputs(n)} says how many outputs \code{block(x, n, out)} completes, \code{tail()} how many \code{flush(out)} returns; it copies (an
+independent continuation) and resets, calls no R API and throws
+nothing, and reports a failure as \code{false} (see the comments of
+\code{tolmaven/buffers.h}).
 \code{rcpp_hello()} is a demonstration, not part of the pulse-shaping API: it
 returns the unnamed list \code{list(c("foo", "bar"), c(0, 1))}, which shows
 a client that it reaches tolmaven.

@@ -14,12 +14,15 @@
   X(tolmaven_sinc, 1)
 
 // The routines behind the exported R functions (r_functions.cpp): they
-// check their own arguments and report a bad one as c(position, problem).
+// check their own arguments and report a bad one as c(position, problem);
+// tolmaven_pulse_taps, on arguments pulse_taps() has checked,
+// reports taps it cannot scale as the design's outcome code.
 #define TOLMAVEN_CHECKED_ROUTINES(X)   \
   X(tolmaven_rcosine_checked, 3)       \
   X(tolmaven_sqrtrcosine_checked, 3)   \
   X(tolmaven_sinc_checked, 1)          \
   X(tolmaven_pulse_checked, 4)         \
+  X(tolmaven_pulse_taps, 6)            \
   X(tolmaven_upfirdn_checked, 4)       \
   X(tolmaven_check_argument, 2)        \
   X(tolmaven_argument_codes, 0)

@@ -19,6 +19,12 @@ SEXP conv(SEXP x, SEXP h);
 SEXP upfirdn(SEXP x, SEXP h, int up, int down);
 SEXP demonstration_list(void);
 
+// The design functions and complex upfirdn, as the Rcpp API's.
+SEXP pulse(SEXP t, double alpha, double sps, int shape);
+SEXP pulse_taps(double alpha, int span, int sps, int shape, int scale,
+                double offset);
+SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down);
+
 }  // namespace callable
 }  // namespace tolmaven
 

@@ -18,6 +18,8 @@
 #include "call_routines.h"
 #include "callables.h"
 #include "core/kernels.h"
+#include "core/pulse_design.h"
+#include "core/stream_filter.h"
 #include "r_functions.h"
 #include "r_safe.h"
 

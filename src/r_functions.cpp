@@ -295,6 +295,21 @@ SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down) {
   END_RCPP
 }
 
+// pulse_taps() of R, on arguments it has checked: the taps, or the
+// design's TapsOutcome as an integer for R to word.
+SEXP tolmaven_pulse_taps(SEXP alpha, SEXP span, SEXP sps, SEXP shape,
+                         SEXP scale, SEXP offset) {
+  BEGIN_RCPP
+  int outcome = 0;
+  SEXP taps = tolmaven::design_taps(
+      Rf_asReal(alpha), Rf_asInteger(span), Rf_asInteger(sps),
+      Rf_asInteger(shape), Rf_asInteger(scale), Rf_asReal(offset), outcome);
+  // Only a refused design allocates here, with nothing to protect.
+  if (taps == R_NilValue) return Rf_ScalarInteger(outcome);
+  return taps;
+  END_RCPP
+}
+
 // list(kind = c(numeric_vector = 1L, ...), problem = c(fine = 0L, ...)).
 SEXP tolmaven_argument_codes(void) {
 #define TOLMAVEN_CODE(name, code, r_name) {code, r_name},

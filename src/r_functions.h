@@ -36,7 +36,27 @@ namespace native {
 // Rcpp::exception for up or down below 1, no taps or a result too long.
 Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
                             int up, int down);
+
+// The same for a double or complex x and h, one of them complex at least:
+// a new complex vector, unprotected.
+SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down);
+
+// The accurate pulse of the shape (core/pulse_design.h) at the times t;
+// Rcpp::exception where the parameters are refused.
+Rcpp::NumericVector pulse(Rcpp::NumericVector t, double alpha, double sps,
+                          int shape);
+
+// pulse_taps() as R's; Rcpp::exception where the design is refused or
+// its taps cannot be scaled.
+Rcpp::NumericVector pulse_taps(double alpha, int span, int sps, int shape,
+                               int scale, double offset);
 }  // namespace native
+
+// The design's taps as a new double vector, unprotected, computed in
+// ranges with a check for an interrupt between them; or R_NilValue with
+// outcome set to the core's TapsOutcome.
+SEXP design_taps(double alpha, int span, int sps, int shape,
+                          int scale, double offset, int& outcome);
 
 }  // namespace tolmaven
 

@@ -115,19 +115,35 @@ SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
 
 namespace native {
 
-Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
-                            int up, int down) {
+namespace {
+
+// upfirdn of double or complex vectors for native callers.
+SEXP checked_upfirdn(SEXP x, SEXP h, int up, int down) {
   if (up < 1 || down < 1) {
     throw Rcpp::exception("upfirdn: `up` and `down` must be at least 1", false);
   }
-  if (h.size() == 0) {
+  if (Rf_xlength(h) == 0) {
     throw Rcpp::exception("upfirdn: `h` must have at least one tap", false);
   }
   SEXP out = upfirdn_values(materialized(x), materialized(h), up, down, false);
   if (out == R_NilValue) {
     throw Rcpp::exception("upfirdn: the result would be too long for R", false);
   }
-  return Rcpp::NumericVector(out);
+  return out;
+}
+
+}  // namespace
+
+Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                            int up, int down) {
+  return Rcpp::NumericVector(checked_upfirdn(x, h, up, down));
+}
+
+SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
+  if (TYPEOF(x) != CPLXSXP && TYPEOF(h) != CPLXSXP) {
+    throw Rcpp::exception("upfirdn: neither `x` nor `h` is complex", false);
+  }
+  return checked_upfirdn(x, h, up, down);
 }
 
 }  // namespace native

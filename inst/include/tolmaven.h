@@ -30,6 +30,11 @@
 //   has been unwound. Long calls let R check for an interrupt every few
 //   milliseconds.
 //
+// The functions: the reference pulses rcosine() and sqrtrcosine(), sinc(),
+// conv(), upfirdn(); and, as R's functions of the same names, the design
+// functions pulse() and pulse_taps() and complex upfirdn_complex(). The
+// stateful filter, UpfirdnFilter, is in <tolmaven/buffers.h>.
+//
 // Times and symbol periods are in samples. No function modifies its
 // inputs; every Rcpp vector returned is new and carries no attributes.
 #ifndef TOLMAVEN_H
@@ -109,6 +114,58 @@ inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
 inline Rcpp::List rcpp_hello() {
   const auto& r = detail::routines();
   return detail::vectors_result([&] { return r.demonstration_list(); });
+}
+
+// ---- Filter design and complex upfirdn -------------------------------------
+
+// R's pulse(t, alpha, sps, shape): the pulse right at every time (see the
+// buffer function pulse()). alpha outside [0, 1] or NaN, or sps not a
+// whole number of at least 1, raise Rcpp::exception.
+inline Rcpp::NumericVector pulse(Rcpp::NumericVector t, double alpha,
+                                 double sps,
+                                 PulseShape shape = PulseShape::sqrt) {
+  const auto& r = detail::routines();
+  return detail::vectors_result(
+      [&] { return r.pulse_vectors(t, alpha, sps, static_cast<int>(shape)); });
+}
+
+// R's pulse_taps(alpha, span, sps, shape, normalize, offset): span * sps
+// + 1 taps, the same bits. A design that R refuses, or taps that cannot
+// be scaled as asked, raise Rcpp::exception with the reason.
+inline Rcpp::NumericVector pulse_taps(double alpha, int span, int sps,
+                                      PulseShape shape = PulseShape::sqrt,
+                                      TapScale scale = TapScale::energy,
+                                      double offset = 0) {
+  const auto& r = detail::routines();
+  return detail::vectors_result([&] {
+    return r.pulse_taps_vectors(alpha, span, sps, static_cast<int>(shape),
+                                static_cast<int>(scale), offset);
+  });
+}
+
+namespace detail {
+inline SEXP complex_upfirdn(SEXP x, SEXP h, int up, int down) {
+  const auto& r = routines();
+  return vectors_result([&] { return r.upfirdn_complex_vectors(x, h, up, down); });
+}
+}  // namespace detail
+
+// R's upfirdn() of a complex signal and/or complex taps: a complex
+// vector, the same bits. Refusals as upfirdn()'s.
+inline Rcpp::ComplexVector upfirdn_complex(Rcpp::ComplexVector x,
+                                           Rcpp::NumericVector h, int up,
+                                           int down) {
+  return detail::complex_upfirdn(x, h, up, down);
+}
+inline Rcpp::ComplexVector upfirdn_complex(Rcpp::NumericVector x,
+                                           Rcpp::ComplexVector h, int up,
+                                           int down) {
+  return detail::complex_upfirdn(x, h, up, down);
+}
+inline Rcpp::ComplexVector upfirdn_complex(Rcpp::ComplexVector x,
+                                           Rcpp::ComplexVector h, int up,
+                                           int down) {
+  return detail::complex_upfirdn(x, h, up, down);
 }
 
 }  // namespace tolmaven

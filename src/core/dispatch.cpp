@@ -113,7 +113,14 @@ bool upfirdn(const double* x, std::size_t n, bool x_complex, const double* h,
 bool upfirdn(const double* x, std::size_t n, const double* h, std::size_t m,
              std::size_t up, std::size_t down, std::size_t first,
              std::size_t count, double* out) noexcept {
-  return upfirdn(x, n, false, h, m, false, static_cast<double>(up),
+  return upfirdn_complex(x, n, false, h, m, false, up, down, first, count, out);
+}
+
+bool upfirdn_complex(const double* x, std::size_t n, bool x_complex,
+                     const double* h, std::size_t m, bool h_complex,
+                     std::size_t up, std::size_t down, std::size_t first,
+                     std::size_t count, double* out) noexcept {
+  return upfirdn(x, n, x_complex, h, m, h_complex, static_cast<double>(up),
                  static_cast<double>(down), first, count, out);
 }
 

@@ -93,6 +93,12 @@ bool upfirdn(const double* x, std::size_t n, bool x_complex, const double* h,
              std::size_t m, bool h_complex, double up, double down,
              std::size_t first, std::size_t count, double* out) noexcept;
 
+// The same with whole up and down, as other packages call it.
+bool upfirdn_complex(const double* x, std::size_t n, bool x_complex,
+                     const double* h, std::size_t m, bool h_complex,
+                     std::size_t up, std::size_t down, std::size_t first,
+                     std::size_t count, double* out) noexcept;
+
 }  // namespace core
 }  // namespace tolmaven
 

@@ -5,7 +5,8 @@
 // vector's lanes take the scalar rules), conv and upfirdn the plain sum of
 // their definition. Outputs are followed by guard values that no kernel
 // may touch. Built natively and, cross-compiled, under qemu for other
-// processors (make check-portable).
+// processors (make check-portable). The stateful filter, on any cutting of
+// a signal into blocks, gives the bits of upfirdn of the whole.
 #include "strict_fp.h"  // first: the reference sums must not fuse either
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "core/kernels.h"
 #include "core/lengths.h"
+#include "core/stream_filter.h"
 #include "core/variants.h"
 
 namespace {
@@ -212,6 +214,63 @@ void check_sinc(const std::vector<const Variant*>& variants) {
   }
 }
 
+// The stateful filter, the signal cut at random into blocks of 0, 1, a
+// few and thousands of samples (beyond the filter's own step of 8192 in
+// one block), then flushed, a copy taken halfway continuing alike: the
+// outputs joined are those of upfirdn() of the whole signal.
+void check_stream_filter() {
+  namespace core = tolmaven::core;
+  const std::size_t rates[][2] = {{1, 1}, {8, 1}, {1, 4}, {3, 2}, {5, 7}};
+  std::mt19937_64 rng(23);
+  for (const auto& rate : rates) {
+    for (const std::size_t m : {1, 4, 81}) {
+      for (int kind = 0; kind < 4; ++kind) {
+        const bool xc = kind & 1, hc = kind & 2;
+        const std::size_t n = 20000, E = xc ? 2 : 1, out_doubles = xc || hc ? 2 : 1;
+        const Doubles x = spread(n * E, rng), h = spread(m * (hc ? 2 : 1), rng);
+        const std::size_t length = core::upfirdn_length(n, m, rate[0], rate[1]);
+        Doubles expected(length * out_doubles);
+        core::upfirdn(x.data(), n, xc, h.data(), m, hc, rate[0], rate[1], 0, length,
+                      expected.data());
+        tolmaven::UpfirdnFilterState* f =
+            core::stream_filter_new(h.data(), m, hc, xc, rate[0], rate[1]);
+        tolmaven::UpfirdnFilterState* copy = nullptr;
+        Doubles y, copied;
+        for (std::size_t at = 0; at < n;) {
+          const std::size_t sizes[] = {0, 1, 3, m, 500, 9000};
+          const std::size_t size = std::min(n - at, sizes[rng() % 6]);
+          if (copy == nullptr && at >= n / 2) {
+            copy = core::stream_filter_copy(f);
+            copied = y;
+          }
+          for (tolmaven::UpfirdnFilterState* g : {f, copy}) {
+            if (g == nullptr) continue;
+            Doubles& into = g == f ? y : copied;
+            const std::size_t before = into.size();
+            into.resize(before + core::stream_filter_outputs(g, size) * out_doubles);
+            if (!core::stream_filter_block(g, x.data() + at * E, size, into.data() + before)) {
+              fail("stream filter: a block was refused");
+            }
+          }
+          at += size;
+        }
+        for (tolmaven::UpfirdnFilterState* g : {f, copy}) {
+          Doubles& into = g == f ? y : copied;
+          const std::size_t before = into.size();
+          into.resize(before + core::stream_filter_tail(g) * out_doubles);
+          core::stream_filter_flush(g, into.data() + before);
+          core::stream_filter_free(g);
+        }
+        const std::string what = "stream filter up " + std::to_string(rate[0]) + " down " +
+                                 std::to_string(rate[1]) + " m " + std::to_string(m) +
+                                 " kind " + std::to_string(kind);
+        if (!same_bits(y, expected)) fail(what + ": differs from upfirdn");
+        if (!same_bits(copied, expected)) fail(what + ": its copy differs from upfirdn");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -240,10 +299,12 @@ int main() {
   }
   check_sinc(variants);
   check_upfirdn(variants);
+  check_stream_filter();
   if (failures > 0) {
     std::fprintf(stderr, "%d checks failed\n", failures);
     return 1;
   }
   std::printf("every build gives the same bits as the scalar forms\n");
+  std::printf("the stateful filter gives upfirdn's bits for every cutting\n");
   return 0;
 }

@@ -131,7 +131,10 @@ test_that("every wrapper unwinds a client's frame on a failed allocation and at 
     list(wrapper = "sqrtrcosine", x = long, y = 1),
     list(wrapper = "sinc", x = long, y = 1),
     list(wrapper = "conv", x = long[1:2e5], y = long[1:2e5]),
-    list(wrapper = "upfirdn", x = long[1:2e5], y = long[1:2e5])
+    list(wrapper = "upfirdn", x = long[1:2e5], y = long[1:2e5]),
+    list(wrapper = "pulse", x = long, y = 1),
+    list(wrapper = "pulse_taps", x = long, y = 0),
+    list(wrapper = "upfirdn_complex", x = long[1:2e5], y = long[1:2e5])
   )
   unwinds <- function(call, what, name) {
     limit <- mem.maxVSize()
@@ -149,22 +152,162 @@ test_that("every wrapper unwinds a client's frame on a failed allocation and at 
           "vector memory|cannot allocate", "upfirdn up")
   expect_identical(client$client_counted_call("upfirdn", c(1, 2), 1, 2L), c(1, 0, 2))
   expect_identical(client$client_unwound(), c(1L, 0L))
+  # A refused design is an Rcpp::exception: the frame unwinds as well.
+  expect_error(client$client_counted_call("pulse_taps", c(1, 1, 1), 0, 1L),
+               "span` and `sps` at least 1 with an even product")
+  expect_identical(client$client_unwound(), c(1L, 0L))
 })
 
 test_that("a buffer function called off R's thread before connect() fails safely", {
   skip_on_cran()
   skip_on_os("windows")  # where the header cannot tell threads apart
   # In a fresh child R, from a thread of the client's own: rcosine()
-  # refuses and sinc(), which cannot refuse, gives NaN, instead of calling
-  # R from the wrong thread; after connect() both work.
+  # refuses, sinc(), which cannot refuse, gives NaN, and a filter is not
+  # valid, instead of calling R from the wrong thread; after connect() all
+  # work.
   out <- run_in_child(c(
     "Sys.setenv(PKG_LIBS = '-pthread')",
     "client <- new.env()",
     "Rcpp::sourceCpp(commandArgs(TRUE)[1], env = client, showOutput = FALSE)",
-    "before <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(c(0, 1)))",
+    "before <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(c(0, 1)),",
+    "            client$client_worker_filter())",
     "client$client_connect()",
-    "after <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(0))",
+    "after <- c(client$client_worker_pulse(c(0, 8)), client$client_worker_sinc(0),",
+    "           client$client_worker_filter())",
     "cat(before, after)"
   ), test_path("fixtures", "api-client.cpp"), stderr = FALSE)
-  expect_identical(out, "0 NaN NaN 1 1")  # c() makes the logicals numbers
+  expect_identical(out, "0 NaN NaN 0 1 1 1")  # c() makes the logicals numbers
+})
+
+# Complex vectors compared part by part, bit for bit.
+expect_same_pairs <- function(object, expected) {
+  expect_true(is.complex(object))
+  expect_same_bits(Re(object), Re(expected))
+  expect_same_bits(Im(object), Im(expected))
+}
+
+test_that("the client's pulse() and pulse_taps() are R's, bit for bit, in both layers", {
+  client <- api_client()
+  # 28 / (4 * 0.28) misses 25 by one rounding; 21 / 0.7 misses 30.
+  t <- c(-0, 25, 30, seq(-40, 40, by = 0.37), NA, Inf)
+  for (design in list(c(0.28, 28), c(0.35, 21), c(1, 2), c(0, 4))) {
+    for (normal in c(FALSE, TRUE)) {
+      expected <- pulse(t, design[1], design[2], if (normal) "normal" else "sqrt")
+      expect_same_bits(client$client_pulse(t, design[1], design[2], normal), expected)
+      expect_same_bits(client$client_pulse_design_buffers(t, design[1], design[2], normal),
+                       expected)
+    }
+  }
+  expect_error(client$client_pulse(t, 0.35, 2.5, TRUE), "`sps` a whole number")
+  expect_identical(client$client_pulse_design_buffers(t, NaN, 4, TRUE), numeric(0))
+
+  scales <- c(energy = 0L, passband = 1L, peak = 2L, none = 3L)
+  designs <- list(
+    list(alpha = 0.35, span = 6, sps = 4, normal = FALSE, offset = 0),
+    list(alpha = 0.35, span = 4, sps = 21, normal = TRUE, offset = 0),
+    list(alpha = 0.22, span = 10, sps = 8, normal = FALSE, offset = 0.25),
+    list(alpha = 0.5, span = 2, sps = 1, normal = FALSE, offset = 400)  # tiny taps
+  )
+  for (d in designs) {
+    for (scale in names(scales)) {
+      expected <- pulse_taps(d$alpha, d$span, d$sps, if (d$normal) "normal" else "sqrt",
+                             scale, d$offset)
+      expect_same_bits(client$client_pulse_taps(d$alpha, d$span, d$sps, d$normal,
+                                                scales[[scale]], d$offset), expected)
+      buffers <- client$client_pulse_taps_buffers(d$alpha, d$span, d$sps, d$normal,
+                                                  scales[[scale]], d$offset)
+      expect_identical(buffers[[1]], 0L)
+      expect_same_bits(buffers[[2]], expected)
+    }
+  }
+  # Outcomes: refused (an odd span * sps), all 0, a zero sum.
+  expect_identical(client$client_pulse_taps_buffers(0.35, 3, 1, TRUE, 0L, 0)[[1]], 1L)
+  expect_identical(client$client_pulse_taps_buffers(0.5, 2, 1, TRUE, 0L, 100)[[1]], 2L)
+  expect_error(client$client_pulse_taps(0.5, 2, 1, TRUE, 0L, 100), "every tap is 0")
+  expect_error(client$client_pulse_taps(0.35, 4, 4, FALSE, 7L, 0), "`scale` among")
+})
+
+test_that("the client's complex upfirdn() is R's, bit for bit, in both layers", {
+  client <- api_client()
+  set.seed(5)
+  real <- c(rnorm(60), Inf, NaN, NA)
+  cplx <- complex(real = rnorm(63), imaginary = c(rnorm(60), -Inf, 0, NA))
+  taps_real <- rnorm(17)
+  taps_cplx <- complex(real = rnorm(17), imaginary = rnorm(17))
+  mixes <- list(list(cplx, taps_real), list(real, taps_cplx), list(cplx, taps_cplx))
+  for (mix in mixes) {
+    for (rate in list(c(1, 1), c(4, 1), c(1, 3), c(3, 2))) {
+      expected <- upfirdn(mix[[1]], mix[[2]], rate[1], rate[2])
+      expect_same_pairs(client$client_upfirdn_complex(mix[[1]], mix[[2]], rate[1], rate[2]),
+                        expected)
+      expect_same_pairs(client$client_upfirdn_complex_buffers(mix[[1]], mix[[2]], rate[1],
+                                                              rate[2], 3, 20),
+                        expected[3 + 1:20])
+    }
+  }
+  expect_length(client$client_upfirdn_complex_buffers(cplx, taps_real, 1, 0, 0, 3), 0)
+  expect_error(client$client_upfirdn_complex(cplx, taps_real, 0, 1),
+               "`up` and `down` must be at least 1")
+})
+
+# Block lengths that add up to n: empty blocks, single samples, blocks
+# shorter than the filter and long ones, in random order.
+random_cuts <- function(n, taps) {
+  cuts <- 0
+  while (sum(cuts) < n) {
+    size <- sample(c(0, 1, sample.int(max(1, taps - 1), 1), sample.int(n, 1)), 1)
+    cuts <- c(cuts, min(size, n - sum(cuts)))
+  }
+  cuts
+}
+
+test_that("the client's stateful filter gives upfirdn()'s bits for any cutting", {
+  client <- api_client()
+  set.seed(6)
+  compare <- function(object, expected) {
+    if (is.complex(expected)) expect_same_pairs(object, expected)
+    else expect_same_bits(object, expected)
+  }
+  for (case in 1:40) {
+    up <- sample(c(1, 2, 3, 8, 25), 1)
+    down <- sample(c(1, 2, 3, 4, 7), 1)
+    m <- sample(c(1, 5, 31, 81), 1)
+    n <- sample(c(1, 40, 500), 1)
+    h <- if (case %% 2) rnorm(m) else complex(real = rnorm(m), imaginary = rnorm(m))
+    x <- if (case %% 3) rnorm(n) else complex(real = rnorm(n), imaginary = rnorm(n))
+    cuts <- random_cuts(n, m)
+    copy_at <- sample(seq_along(cuts) - 1L, 1)
+    got <- client$client_stream(h, up, down, x, cuts, copy_at)
+    expected <- upfirdn(x, h, up, down)
+    compare(got$y, expected)
+    compare(got$copy, expected[seq(length(expected) - length(got$copy) + 1,
+                                   length.out = length(got$copy))])
+    compare(got$again, expected)
+    compare(got$after_reset, expected)
+  }
+  # A block longer than the filter copies at a time, and the whole signal
+  # in one block.
+  x <- complex(real = rnorm(3e4), imaginary = rnorm(3e4))
+  h <- rnorm(81)
+  for (cuts in list(c(3e4), c(7, 29000, 993))) {
+    compare(client$client_stream(h, 8, 3, x, cuts, 1L)$y, upfirdn(x, h, 8, 3))
+  }
+})
+
+test_that("two filters stream on two threads of the client's at once", {
+  client <- api_client()
+  set.seed(7)
+  h <- complex(real = rnorm(81), imaginary = rnorm(81))
+  x1 <- rnorm(2e4)
+  x2 <- complex(real = rnorm(3e4), imaginary = rnorm(3e4))
+  got <- client$client_stream_threads(h, 8, 1, x1, random_cuts(2e4, 81),
+                                      x2, rep(c(4096, 1), c(7, 1328)))
+  expect_same_pairs(got[[1]], upfirdn(x1, h, 8))
+  expect_same_pairs(got[[2]], upfirdn(x2, h, 8))
+})
+
+test_that("the client's filters report failures as the header says", {
+  client <- api_client()
+  checks <- client$client_stream_failures()
+  expect_true(all(checks), info = paste(names(checks)[!checks], collapse = ", "))
 })

@@ -191,6 +191,6 @@ test_that("taps that cannot be allocated are refused in the design's words", {
                  stdout = TRUE, stderr = TRUE,
                  env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
   expect_identical(out[[1]], "pulse_taps(0.35, 2^28, 2)")
-  expect_match(out[[2]], paste0("^The 536870913 taps \\(`span \\* sps \\+ 1`\\) need about 17.2 GB ",
+  expect_match(out[[2]], paste0("^The 536870913 taps \\(`span \\* sps \\+ 1`\\) need about 4.29 GB ",
                                 "while they are computed, more memory than R could allocate: "))
 })

@@ -11,22 +11,30 @@
 // through R on first use: call tolmaven::connect() once on R's main thread
 // before calling one from another thread. Called from another thread
 // before that (where the platform tells threads apart: Linux, macOS),
-// rcosine(), sqrtrcosine() and upfirdn() return false and write nothing,
+// rcosine(), sqrtrcosine(), pulse() and upfirdn() (real or complex)
+// return false and write nothing, pulse_taps() TapsOutcome::not_connected,
 // while sinc() and conv(), which return nothing, fill their outputs with
-// NaN, and upfirdn_length() and conv_length() return std::size_t(-1);
-// none calls R from the wrong thread. Fetching is an R call: where
+// NaN, and upfirdn_length(), conv_length() and pulse_taps_length() return
+// std::size_t(-1); an UpfirdnFilter made there is not valid(). None calls
+// R from the wrong thread. Fetching is an R call: where
 // tolmaven cannot be loaded it raises R's error, which leaves the C++ stack
 // by a long jump, so connect() where an R error may be raised (with Rcpp
 // included first, the header fetches under Rcpp::unwindProtect instead, and
 // the error reaches the caller as Rcpp::LongjumpException).
 //
 // Buffers: `out` of the element-wise functions (rcosine, sqrtrcosine,
-// sinc) may be their input itself, for an in-place call, but must not
+// pulse, sinc) may be their input itself, for an in-place call, but must not
 // overlap it otherwise; `out` of conv() and upfirdn() must not overlap x or
 // h. Outputs asked for beyond the end of the result (first + count past
 // conv_length() or upfirdn_length(), in exact arithmetic) are zeros. The
 // cost grows with count and the taps, never with first or with up and
 // down.
+//
+// Besides the kernels: the design functions pulse() and pulse_taps(),
+// complex upfirdn() (overloads on std::complex<double>), and the stateful
+// filter UpfirdnFilter, each in a section of its own below. The filter
+// alone allocates: its state, with the C library's allocator in tolmaven's
+// library, never through R; it too calls no R API and throws nothing.
 //
 // Times and symbol periods are in samples. No function modifies its
 // inputs, except where out is the input itself.
@@ -34,8 +42,10 @@
 #define TOLMAVEN_BUFFERS_H
 
 #include <atomic>
+#include <complex>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #if defined(__linux__)
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -208,6 +218,250 @@ inline bool upfirdn(const double* x, std::size_t n, const double* h,
   return r != nullptr &&
          r->upfirdn_buffers(x, n, h, m, up, down, first, count, out);
 }
+
+// ---- Filter design and complex upfirdn -------------------------------------
+
+// Which pulse: the square-root raised cosine or the raised cosine.
+enum class PulseShape : int { sqrt = 0, normal = 1 };
+
+// How pulse_taps() scales the taps: unit energy (sum of squares 1), unit
+// gain at DC (sum 1), a largest magnitude of 1, or not at all.
+enum class TapScale : int { energy = 0, passband = 1, peak = 2, none = 3 };
+
+// What pulse_taps() gave: the taps; parameters refused; taps all 0 before
+// scaling, which only TapScale::none serves; taps that sum to 0, for
+// TapScale::passband; or, on another thread before connect(), nothing.
+enum class TapsOutcome : int {
+  taps = 0,
+  refused = 1,
+  all_zero = 2,
+  zero_sum = 3,
+  not_connected = 4
+};
+
+// The pulse right at every time, R's pulse(): the formulas of rcosine()
+// and sqrtrcosine() with sps as T, bit for bit, except within 1/32 of a
+// period of the singular times, where an exact rearrangement of the
+// formula without its cancellation gives a value within 1e-12 of the true
+// pulse (in practice a few units of 1e-16). Returns false, and writes
+// nothing, unless alpha is in [0, 1] and sps is a finite whole number of
+// at least 1 (NaN is refused); out may be t itself.
+inline bool pulse(const double* t, std::size_t n, double alpha, double sps,
+                  PulseShape shape, double* out) {
+  const detail::Routines* r = detail::buffer_routines();
+  return r != nullptr &&
+         r->pulse_buffers(t, n, alpha, sps, static_cast<int>(shape), out);
+}
+
+// The number of taps of pulse_taps(): span * sps + 1, or 0 where span or
+// sps is 0 or span * sps is odd or at least 2^31 - 1; std::size_t(-1) on
+// another thread before connect().
+inline std::size_t pulse_taps_length(std::size_t span, std::size_t sps) {
+  const detail::Routines* r = detail::buffer_routines();
+  return r != nullptr ? r->pulse_taps_length_buffers(span, sps) : std::size_t(-1);
+}
+
+// R's pulse_taps(alpha, span, sps, shape, normalize, offset), the same
+// bits, into out[0 .. pulse_taps_length(span, sps) - 1]: with N = span *
+// sps, tap k is c * pulse(k - N / 2 + offset) for k = 0 .. N, the time
+// rounded once, and c as `scale` says (the sums of the scale accumulated
+// as R's sum() accumulates them). TapsOutcome::refused also where alpha
+// is outside [0, 1] or offset is not finite, with nothing written;
+// all_zero and zero_sum leave the unscaled taps in out.
+inline TapsOutcome pulse_taps(double alpha, std::size_t span, std::size_t sps,
+                              PulseShape shape, TapScale scale, double offset,
+                              double* out) {
+  const detail::Routines* r = detail::buffer_routines();
+  if (r == nullptr) return TapsOutcome::not_connected;
+  return static_cast<TapsOutcome>(r->pulse_taps_buffers(
+      alpha, span, sps, static_cast<int>(shape), static_cast<int>(scale),
+      offset, out));
+}
+
+namespace detail {
+inline const double* doubles(const std::complex<double>* z) {
+  return reinterpret_cast<const double*>(z);
+}
+inline bool upfirdn_pairs(const double* x, std::size_t n, bool x_complex,
+                          const double* h, std::size_t m, bool h_complex,
+                          std::size_t up, std::size_t down, std::size_t first,
+                          std::size_t count, std::complex<double>* out) {
+  const Routines* r = buffer_routines();
+  return r != nullptr &&
+         r->upfirdn_complex_buffers(x, n, x_complex, h, m, h_complex, up, down,
+                                    first, count,
+                                    reinterpret_cast<double*>(out));
+}
+}  // namespace detail
+
+// upfirdn() of a complex signal and/or complex taps, outputs first ..
+// first + count - 1 into out[0 .. count - 1], the bits of R's upfirdn():
+// a complex x with real h filters the real and imaginary parts alike;
+// complex taps a + bi take four real sums of the kind above, then Re =
+// sum(a Re(x)) - sum(b Im(x)) and Im = sum(a Im(x)) + sum(b Re(x)); real
+// x with complex h gives sum(a x) and sum(b x). Lengths count complex
+// numbers; returns false, and writes nothing, as the real upfirdn() does.
+inline bool upfirdn(const std::complex<double>* x, std::size_t n,
+                    const double* h, std::size_t m, std::size_t up,
+                    std::size_t down, std::size_t first, std::size_t count,
+                    std::complex<double>* out) {
+  return detail::upfirdn_pairs(detail::doubles(x), n, true, h, m, false, up,
+                               down, first, count, out);
+}
+
+inline bool upfirdn(const double* x, std::size_t n,
+                    const std::complex<double>* h, std::size_t m,
+                    std::size_t up, std::size_t down, std::size_t first,
+                    std::size_t count, std::complex<double>* out) {
+  return detail::upfirdn_pairs(x, n, false, detail::doubles(h), m, true, up,
+                               down, first, count, out);
+}
+
+inline bool upfirdn(const std::complex<double>* x, std::size_t n,
+                    const std::complex<double>* h, std::size_t m,
+                    std::size_t up, std::size_t down, std::size_t first,
+                    std::size_t count, std::complex<double>* out) {
+  return detail::upfirdn_pairs(detail::doubles(x), n, true, detail::doubles(h),
+                               m, true, up, down, first, count, out);
+}
+
+// ---- The stateful filter -----------------------------------------------------
+
+// Whether a filter's signal is real or complex.
+enum class Samples { real, complex };
+
+// upfirdn() a block at a time: made from taps, up and down, it takes a
+// signal in blocks of any lengths (empty and shorter than the filter
+// included) and returns for each block the outputs that block completes,
+// outputs(n) of them for n samples; flush() returns the rest, tail() of
+// them, and starts the filter on a new signal. Joined in order, the
+// outputs are the bits of upfirdn() of the whole signal, however it was
+// cut. The filter holds a copy of the taps and the last samples that
+// outputs to come need (at most m / up + down + 2 of them, and up to 8192
+// more while it takes a block, whatever the block's length), allocated in
+// tolmaven's library.
+//
+// Copies are independent continuations from the same state; reset()
+// starts a new signal. Nothing here throws or calls R once connect() has
+// run (or the filter was made on R's main thread), so each filter may be
+// used on a thread of its own; one filter must not be used by two threads
+// at once. Failures are reported as the buffer functions report them:
+// - a filter that could not be made or copied (no taps, up or down 0 or
+//   above 2^31 - 1, memory short, or another thread before connect()) is
+//   not valid(): outputs() and tail() give std::size_t(-1), block() and
+//   flush() false;
+// - block() and flush() return false, and change and write nothing, where
+//   out's type does not match the filter (double outputs for real taps
+//   and a real signal, std::complex<double> otherwise), where the signal
+//   would grow longer than upfirdn_length() allows, or where memory is
+//   short.
+class UpfirdnFilter {
+ public:
+  // A filter that is not valid().
+  UpfirdnFilter() noexcept {}
+
+  // Real or complex taps h[0 .. m - 1], for a real or complex signal.
+  UpfirdnFilter(const double* h, std::size_t m, std::size_t up,
+                std::size_t down, Samples signal = Samples::real) noexcept {
+    make(h, m, false, signal, up, down);
+  }
+  UpfirdnFilter(const std::complex<double>* h, std::size_t m, std::size_t up,
+                std::size_t down, Samples signal = Samples::real) noexcept {
+    make(detail::doubles(h), m, true, signal, up, down);
+  }
+
+  // A copy that is not valid() where memory is short.
+  UpfirdnFilter(const UpfirdnFilter& other) noexcept
+      : r_(other.r_),
+        x_complex_(other.x_complex_),
+        h_complex_(other.h_complex_) {
+    if (other.state_ != nullptr) state_ = r_->stream_filter_copy(other.state_);
+  }
+  UpfirdnFilter(UpfirdnFilter&& other) noexcept { swap(other); }
+  UpfirdnFilter& operator=(UpfirdnFilter other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~UpfirdnFilter() {
+    if (state_ != nullptr) r_->stream_filter_free(state_);
+  }
+
+  bool valid() const noexcept { return state_ != nullptr; }
+  // Whether outputs are complex: the taps or the signal are.
+  bool complex_outputs() const noexcept { return x_complex_ || h_complex_; }
+
+  // The outputs block() of n samples would write.
+  std::size_t outputs(std::size_t n) const noexcept {
+    return valid() ? r_->stream_filter_outputs(state_, n) : std::size_t(-1);
+  }
+  // The outputs flush() would write.
+  std::size_t tail() const noexcept {
+    return valid() ? r_->stream_filter_tail(state_) : std::size_t(-1);
+  }
+
+  // The next n samples x; the outputs they complete into out, which must
+  // hold outputs(n) and not overlap x. A real signal with real taps:
+  bool block(const double* x, std::size_t n, double* out) noexcept {
+    return take(x, n, false, out, false);
+  }
+  // A real signal with complex taps:
+  bool block(const double* x, std::size_t n, std::complex<double>* out) noexcept {
+    return take(x, n, false, reinterpret_cast<double*>(out), true);
+  }
+  // A complex signal:
+  bool block(const std::complex<double>* x, std::size_t n,
+             std::complex<double>* out) noexcept {
+    return take(detail::doubles(x), n, true, reinterpret_cast<double*>(out), true);
+  }
+
+  // The rest of the outputs into out, which must hold tail(); then the
+  // filter is as reset() leaves it.
+  bool flush(double* out) noexcept { return end(out, false); }
+  bool flush(std::complex<double>* out) noexcept {
+    return end(reinterpret_cast<double*>(out), true);
+  }
+
+  // Back to the start of a new signal.
+  void reset() noexcept {
+    if (valid()) r_->stream_filter_reset(state_);
+  }
+
+  void swap(UpfirdnFilter& other) noexcept {
+    std::swap(r_, other.r_);
+    std::swap(state_, other.state_);
+    std::swap(x_complex_, other.x_complex_);
+    std::swap(h_complex_, other.h_complex_);
+  }
+
+ private:
+  void make(const double* h, std::size_t m, bool h_complex, Samples signal,
+            std::size_t up, std::size_t down) noexcept {
+    r_ = detail::buffer_routines();
+    x_complex_ = signal == Samples::complex;
+    h_complex_ = h_complex;
+    if (r_ != nullptr) {
+      state_ = r_->stream_filter_new(h, m, h_complex, x_complex_, up, down);
+    }
+  }
+  bool fits(bool x_complex, bool out_complex) const noexcept {
+    return valid() && x_complex == x_complex_ && out_complex == complex_outputs();
+  }
+  bool take(const double* x, std::size_t n, bool x_complex, double* out,
+            bool out_complex) noexcept {
+    return fits(x_complex, out_complex) &&
+           r_->stream_filter_block(state_, x, n, out);
+  }
+  bool end(double* out, bool out_complex) noexcept {
+    if (!fits(x_complex_, out_complex)) return false;
+    r_->stream_filter_flush(state_, out);
+    return true;
+  }
+
+  const detail::Routines* r_ = nullptr;
+  UpfirdnFilterState* state_ = nullptr;
+  bool x_complex_ = false;
+  bool h_complex_ = false;
+};
 
 }  // namespace tolmaven
 

@@ -44,26 +44,105 @@ typedef SEXP (*DemonstrationList)(void);
 }  // namespace routine
 }  // namespace tolmaven
 
-// X(registered name, routine type, tolmaven's implementation)
-#define TOLMAVEN_BUFFER_ROUTINES(X)                                              \
-  X(rcosine_buffers, PulseBuffers, tolmaven::core::rcosine)                      \
-  X(sqrtrcosine_buffers, PulseBuffers, tolmaven::core::sqrtrcosine)              \
-  X(sinc_buffers, ElementwiseBuffers, tolmaven::core::sinc)                      \
-  X(conv_buffers, ConvolutionBuffers, tolmaven::core::conv)                      \
-  X(conv_length_buffers, ConvLength, tolmaven::core::conv_length)                \
-  X(upfirdn_buffers, UpfirdnBuffers, tolmaven::core::upfirdn)                    \
+// Every list below gives X(registered name, routine type, tolmaven's
+// implementation).
+
+// The kernels offered in both layers, Y(kernel, kind): kernel_buffers of
+// type kind##Buffers (tolmaven::core::kernel) and kernel_vectors of type
+// kind##Vectors (tolmaven::callable::kernel).
+#define TOLMAVEN_LAYERED_KERNELS(X, Y) \
+  Y(X, rcosine, Pulse)                 \
+  Y(X, sqrtrcosine, Pulse)             \
+  Y(X, sinc, Elementwise)              \
+  Y(X, conv, Convolution)              \
+  Y(X, upfirdn, Upfirdn)               \
+  TOLMAVEN_LAYERED_DESIGN_KERNELS(X, Y)
+#define TOLMAVEN_AS_BUFFERS(X, kernel, kind) \
+  X(kernel##_buffers, kind##Buffers, tolmaven::core::kernel)
+#define TOLMAVEN_AS_VECTORS(X, kernel, kind) \
+  X(kernel##_vectors, kind##Vectors, tolmaven::callable::kernel)
+
+#define TOLMAVEN_BUFFER_ROUTINES(X)                                 \
+  TOLMAVEN_LAYERED_KERNELS(X, TOLMAVEN_AS_BUFFERS)                  \
+  X(conv_length_buffers, ConvLength, tolmaven::core::conv_length)   \
   X(upfirdn_length_buffers, UpfirdnLength, tolmaven::core::upfirdn_length)
 
-#define TOLMAVEN_VECTOR_ROUTINES(X)                                              \
-  X(rcosine_vectors, PulseVectors, tolmaven::callable::rcosine)                  \
-  X(sqrtrcosine_vectors, PulseVectors, tolmaven::callable::sqrtrcosine)          \
-  X(sinc_vectors, ElementwiseVectors, tolmaven::callable::sinc)                  \
-  X(conv_vectors, ConvolutionVectors, tolmaven::callable::conv)                  \
-  X(upfirdn_vectors, UpfirdnVectors, tolmaven::callable::upfirdn)                \
+#define TOLMAVEN_VECTOR_ROUTINES(X)                  \
+  TOLMAVEN_LAYERED_KERNELS(X, TOLMAVEN_AS_VECTORS)   \
   X(demonstration_list, DemonstrationList, tolmaven::callable::demonstration_list)
 
-#define TOLMAVEN_ROUTINES(X) \
+#define TOLMAVEN_ROUTINES(X)  \
   TOLMAVEN_BUFFER_ROUTINES(X) \
-  TOLMAVEN_VECTOR_ROUTINES(X)
+  TOLMAVEN_VECTOR_ROUTINES(X) \
+  TOLMAVEN_DESIGN_ROUTINES(X) \
+  TOLMAVEN_STREAM_ROUTINES(X)
+
+// ---- Filter design and complex upfirdn -------------------------------------
+
+namespace tolmaven {
+namespace routine {
+typedef bool (*AccuratePulseBuffers)(const double* t, std::size_t n,
+                                     double alpha, double sps, int shape,
+                                     double* out);
+typedef int (*PulseTapsBuffers)(double alpha, std::size_t span,
+                                std::size_t sps, int shape, int scale,
+                                double offset, double* out);
+typedef std::size_t (*PulseTapsLength)(std::size_t span, std::size_t sps);
+typedef bool (*UpfirdnComplexBuffers)(const double* x, std::size_t n,
+                                      bool x_complex, const double* h,
+                                      std::size_t m, bool h_complex,
+                                      std::size_t up, std::size_t down,
+                                      std::size_t first, std::size_t count,
+                                      double* out);
+typedef SEXP (*AccuratePulseVectors)(SEXP t, double alpha, double sps,
+                                     int shape);
+typedef SEXP (*PulseTapsVectors)(double alpha, int span, int sps, int shape,
+                                 int scale, double offset);
+typedef SEXP (*UpfirdnComplexVectors)(SEXP x, SEXP h, int up, int down);
+}  // namespace routine
+}  // namespace tolmaven
+
+#define TOLMAVEN_LAYERED_DESIGN_KERNELS(X, Y) \
+  Y(X, pulse, AccuratePulse)                  \
+  Y(X, pulse_taps, PulseTaps)                 \
+  Y(X, upfirdn_complex, UpfirdnComplex)
+
+#define TOLMAVEN_DESIGN_ROUTINES(X) \
+  X(pulse_taps_length_buffers, PulseTapsLength, tolmaven::core::pulse_taps_length)
+
+// ---- The stateful filter -----------------------------------------------------
+
+namespace tolmaven {
+// A filter's state: defined in tolmaven's library only.
+struct UpfirdnFilterState;
+
+namespace routine {
+typedef UpfirdnFilterState* (*StreamFilterNew)(const double* h, std::size_t m,
+                                               bool h_complex, bool x_complex,
+                                               std::size_t up,
+                                               std::size_t down);
+typedef UpfirdnFilterState* (*StreamFilterCopy)(const UpfirdnFilterState* f);
+typedef void (*StreamFilterAction)(UpfirdnFilterState* f);
+typedef std::size_t (*StreamFilterOutputs)(const UpfirdnFilterState* f,
+                                           std::size_t n);
+typedef std::size_t (*StreamFilterTail)(const UpfirdnFilterState* f);
+typedef bool (*StreamFilterBlock)(UpfirdnFilterState* f, const double* x,
+                                  std::size_t n, double* out);
+typedef void (*StreamFilterFlush)(UpfirdnFilterState* f, double* out);
+}  // namespace routine
+}  // namespace tolmaven
+
+// stream_filter_<action>, tolmaven::core::stream_filter_<action>.
+#define TOLMAVEN_STREAM_ROUTINE(X, action, type) \
+  X(stream_filter_##action, type, tolmaven::core::stream_filter_##action)
+#define TOLMAVEN_STREAM_ROUTINES(X)                          \
+  TOLMAVEN_STREAM_ROUTINE(X, new, StreamFilterNew)           \
+  TOLMAVEN_STREAM_ROUTINE(X, copy, StreamFilterCopy)         \
+  TOLMAVEN_STREAM_ROUTINE(X, free, StreamFilterAction)       \
+  TOLMAVEN_STREAM_ROUTINE(X, reset, StreamFilterAction)      \
+  TOLMAVEN_STREAM_ROUTINE(X, outputs, StreamFilterOutputs)   \
+  TOLMAVEN_STREAM_ROUTINE(X, tail, StreamFilterTail)         \
+  TOLMAVEN_STREAM_ROUTINE(X, block, StreamFilterBlock)       \
+  TOLMAVEN_STREAM_ROUTINE(X, flush, StreamFilterFlush)
 
 #endif

@@ -1,0 +1,68 @@
+// upfirdn a block at a time: a filter that keeps the input samples that
+// outputs still to come need, and its place in the signal, between calls.
+// The concatenated outputs of any cutting of a signal into blocks are the
+// bits of upfirdn() of the whole (kernels.h): each output is computed over
+// a window of the held samples that contains every sample it takes, and
+// starts where the output's polyphase phase is the whole signal's. R's
+// upfirdn_filter() (R/stream.R) keeps the same state in an R list.
+//
+// A filter is owned by one caller at a time; distinct filters may be used
+// on distinct threads at once. Nothing here calls R or throws.
+#ifndef TOLMAVEN_CORE_STREAM_FILTER_H
+#define TOLMAVEN_CORE_STREAM_FILTER_H
+
+#include <cstddef>
+
+namespace tolmaven {
+
+// Opaque outside this library: other packages hold a pointer to it.
+struct UpfirdnFilterState;
+
+namespace core {
+
+// The largest up and down a filter takes, so that every index it works
+// out fits in 64 bits.
+constexpr std::size_t kMaxStreamFactor = 2147483647;
+
+// A new filter with a copy of the m taps h ((re, im) pairs when
+// h_complex), for a real or (x_complex) complex signal; null when m is 0,
+// up or down is 0 or above kMaxStreamFactor, or memory is short.
+UpfirdnFilterState* stream_filter_new(const double* h, std::size_t m,
+                                      bool h_complex, bool x_complex,
+                                      std::size_t up,
+                                      std::size_t down) noexcept;
+
+// An independent copy of the filter in its present state; null when
+// memory is short.
+UpfirdnFilterState* stream_filter_copy(const UpfirdnFilterState* f) noexcept;
+
+// Frees the filter (null is fine).
+void stream_filter_free(UpfirdnFilterState* f) noexcept;
+
+// Back to the start of a new signal: no samples seen, none held.
+void stream_filter_reset(UpfirdnFilterState* f) noexcept;
+
+// The outputs stream_filter_block() of n more samples would give, or
+// std::size_t(-1) when the signal would grow too long for upfirdn_length().
+std::size_t stream_filter_outputs(const UpfirdnFilterState* f,
+                                  std::size_t n) noexcept;
+
+// The outputs stream_filter_flush() would give.
+std::size_t stream_filter_tail(const UpfirdnFilterState* f) noexcept;
+
+// Takes the n samples x (pairs for a complex signal) and writes the
+// outputs they complete, stream_filter_outputs(f, n) of them (pairs when
+// the signal or the taps are complex), to out, which must not overlap x.
+// false, with nothing changed or written, when the signal would grow too
+// long or memory is short.
+bool stream_filter_block(UpfirdnFilterState* f, const double* x,
+                         std::size_t n, double* out) noexcept;
+
+// Writes the rest of upfirdn()'s outputs, stream_filter_tail(f) of them,
+// to out, then resets the filter.
+void stream_filter_flush(UpfirdnFilterState* f, double* out) noexcept;
+
+}  // namespace core
+}  // namespace tolmaven
+
+#endif
