@@ -121,7 +121,7 @@ figures: install
 # The suite also uses a small client package (tests/client) that calls
 # tolmaven's C++ API as other packages do, and checks the documented
 # outputs; then the native program and the core's own tests (which run
-# the baseline build beside the AVX2 one).
+# the baseline build beside the AVX2 and AVX-512 ones).
 test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(R) CMD INSTALL -l "$(TEST_LIB)" tests/client
@@ -339,12 +339,12 @@ check-flags: deps $(TEST_DLL)
 check-baseline: deps $(TEST_DLL)
 	rm -rf "$(FLAGS_DIR)/baseline"
 	$(call check_build,baseline,$(BASELINE_VARS))
-	@builds() { nm -C "$$1" | grep -c 'tolmaven::core::avx2::variant$$' || true; }; \
+	@builds() { nm -C "$$1" | grep -c 'tolmaven::core::avx[0-9]*::variant$$' || true; }; \
 	  normal=$$(builds "$(TEST_DLL)"); \
 	  baseline=$$(builds "$(FLAGS_DIR)/baseline/lib/tolmaven/libs/tolmaven.so"); \
-	  echo "AVX2 builds of the kernels: $$normal in the test library's build," \
+	  echo "AVX2 and AVX-512 builds of the kernels: $$normal in the test library's build," \
 	    "$$baseline in the baseline build"; \
-	  [ "$$baseline" = 0 ] || { echo "the baseline build has an AVX2 build" >&2; exit 1; }
+	  [ "$$baseline" = 0 ] || { echo "the baseline build has an AVX build" >&2; exit 1; }
 
 # The core's own tests (tests/core, no R): every build of the kernels this
 # processor runs, on the same inputs, against the scalar forms, to the bit.
