@@ -209,7 +209,7 @@ void over_doubles(SEXP x, double* y, Fill fill) {
 // drops the protection.
 template <typename Fill>
 SEXP elementwise(SEXP x, Fill fill) {
-  SEXP out = PROTECT(Rf_allocVector(REALSXP, Rf_xlength(x)));
+  SEXP out = PROTECT(new_result_vector(REALSXP, Rf_xlength(x)));
   over_doubles(x, REAL(out), fill);
   if (ATTRIB(x) != R_NilValue) {
     // dim first: dimnames need it.
