@@ -141,7 +141,9 @@ documented-output: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 
 bench:
 	$(DEPS) $(RUN_DEPS) bench
+	$(DEPS) --optional gsignal
 	$(call install_into,$(BENCH_LIB))
+	$(call core_program,$(firstword $(R_CXX)),build/bench/variants,bench/variants.cpp)
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
 # pulse_taps() over the whole grid of designs against Rmpfr (a few minutes).
@@ -352,8 +354,11 @@ check-baseline: deps $(TEST_DLL)
 CORE_SOURCES  := $(wildcard src/core/*.cpp)
 CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
 CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
-core_test = mkdir -p "$(dir $(2))" && \
-	$(1) $(CORE_CXXFLAGS) $(3) -Isrc tests/core/core_test.cpp $(CORE_SOURCES) -o "$(2)"
+# $(call core_program,CXX,PROGRAM,SOURCE[,FLAGS]) builds any program on the
+# core alone, as the benchmark of its builds (bench/variants.cpp).
+core_program = mkdir -p "$(dir $(2))" && \
+	$(1) $(CORE_CXXFLAGS) $(4) -Isrc $(3) $(CORE_SOURCES) -o "$(2)"
+core_test = $(call core_program,$(1),$(2),tests/core/core_test.cpp,$(3))
 
 core-test:
 	$(call core_test,$(firstword $(R_CXX)),build/core/core-test)
