@@ -255,8 +255,8 @@ gsignal_rows <- function(case, ours, theirs) {
 variant_rows <- function(shapes, min_ratio) {
   program <- file.path("build", "bench", "variants")
   if (!(8L %in% peak_lanes) || !file.exists(program)) return(invisible())
-  args <- c(rounds, as.vector(t(shapes)))
-  lines <- system2(program, as.character(args), stdout = TRUE)
+  sizes <- format(c(rbind(shapes[, 1], shapes[, 2])), scientific = FALSE, trim = TRUE)
+  lines <- system2(program, c(rounds, sizes), stdout = TRUE)
   times <- utils::read.table(text = lines, col.names = c("n", "m", "build", "seconds"))
   for (k in seq_len(nrow(shapes))) {
     shape <- times[times$n == shapes[k, 1] & times$m == shapes[k, 2], ]
