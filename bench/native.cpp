@@ -59,7 +59,7 @@ typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
 typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
 
 template <typename Lanes>
-double peak_chains(long long iterations, double a, double b) {
+inline __attribute__((always_inline)) double peak_chains(long long iterations, double a, double b) {
   Lanes c = {}, d = {};
   for (unsigned i = 0; i < sizeof(Lanes) / sizeof(double); ++i) c[i] = a, d[i] = b;
   Lanes m0 = c, m1 = c + 1, m2 = c + 2, m3 = c + 3, m4 = c + 4, m5 = c + 5;
