@@ -26,6 +26,14 @@ TOLMAVEN_VARIANT_BEGIN
 // kRegisterVectors), taps per pass over the panel (so that the panel stays
 // in the first-level cache).
 constexpr int kRegisterVectors = 3 * kLanes;
+// Loops over the accumulators unrolled whole, so that they stay in
+// registers (the pragma takes a literal): 16 suits the 4-lane build best,
+// and 32 covers 24 accumulators.
+#if TOLMAVEN_LANES == 4
+#define TOLMAVEN_UNROLL_ACCUMULATORS _Pragma("GCC unroll 16")
+#else
+#define TOLMAVEN_UNROLL_ACCUMULATORS _Pragma("GCC unroll 32")
+#endif
 constexpr int kGroup = 2;
 constexpr int kSpan = (kLanes == 4 ? 21 : 10) * kRegisterVectors;
 constexpr int kTapPass = kLanes == 4 ? 256 : 128;
@@ -50,7 +58,7 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
   Lanes probe = zero;
   for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
     Lanes a[kRegisterVectors];
-#pragma GCC unroll 32
+TOLMAVEN_UNROLL_ACCUMULATORS
     for (int v = 0; v < kRegisterVectors; ++v) {
       if (from_zero) {
         a[v] = zero;
@@ -70,7 +78,7 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
       for (int g = 0; g < kGroup; ++g) tap[g] = c[t + g];
       // Window d - t feeds tap t + g of accumulator d + g; going down in
       // d, each accumulator meets its taps in ascending order.
-#pragma GCC unroll 32
+TOLMAVEN_UNROLL_ACCUMULATORS
       for (int d = kRegisterVectors - 1; d > -kGroup; --d) {
         const Lanes xw = wv[d - t];
 #pragma GCC unroll 4
@@ -82,10 +90,10 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
     }
     for (; t < taps; ++t) {
       const Lanes tap = c[t];
-#pragma GCC unroll 32
+TOLMAVEN_UNROLL_ACCUMULATORS
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v - t];
     }
-#pragma GCC unroll 32
+TOLMAVEN_UNROLL_ACCUMULATORS
     for (int v = 0; v < kRegisterVectors; ++v) {
       probe = probe + a[v] * zero;
       sum[v0 + v] = a[v];
@@ -105,15 +113,15 @@ bool add_strided_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c,
   Lanes probe = zero;
   for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
     Lanes a[kRegisterVectors];
-#pragma GCC unroll 32
+TOLMAVEN_UNROLL_ACCUMULATORS
     for (int v = 0; v < kRegisterVectors; ++v) a[v] = from_zero ? zero : sum[v0 + v];
     const Lanes* wv = w + v0 * D;
     for (int t = 0; t < taps; ++t) {
       const Lanes tap = c[t];
-#pragma GCC unroll 32
+TOLMAVEN_UNROLL_ACCUMULATORS
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v * D - t];
     }
-#pragma GCC unroll 32
+TOLMAVEN_UNROLL_ACCUMULATORS
     for (int v = 0; v < kRegisterVectors; ++v) {
       probe = probe + a[v] * zero;
       sum[v0 + v] = a[v];

@@ -40,17 +40,21 @@ inline void store(std::int64_t* p, const LaneMask& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// The kLanes elements of a vector, each `a`: an initializer the compiler
+// turns into one broadcast.
+#if TOLMAVEN_LANES == 4
+#define TOLMAVEN_EVERY_LANE(a) {a, a, a, a}
+#else
+#define TOLMAVEN_EVERY_LANE(a) {a, a, a, a, a, a, a, a}
+#endif
+
 // a in every lane.
-inline void broadcast(Lanes& v, double a) {
-  Lanes all = {};
-  for (int i = 0; i < kLanes; ++i) all[i] = a;
-  v = all;
-}
+inline void broadcast(Lanes& v, double a) { v = Lanes TOLMAVEN_EVERY_LANE(a); }
 
 // |v| in every lane: the sign bit cleared.
 inline void magnitude(Lanes& abs_v, const Lanes& v) {
-  LaneMask magnitude_bits = {};
-  for (int i = 0; i < kLanes; ++i) magnitude_bits[i] = INT64_MAX;
+  const std::int64_t bits = INT64_MAX;
+  const LaneMask magnitude_bits = TOLMAVEN_EVERY_LANE(bits);
   abs_v = (Lanes)((LaneMask)v & magnitude_bits);
 }
 
