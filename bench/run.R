@@ -206,7 +206,7 @@ upfirdn_rows <- function(native) {
   kernel()
   same_bits(out, ours(), "upfirdn() and its kernel")
   r <- race(ours, list(kernel))
-  add_row(sprintf("%s, %d MB result", case, round(8 * len / 2^20)), format_time(r$ours),
+  add_row(sprintf("%s, %d MB result", case, round(8 * len / 1e6)), format_time(r$ours),
           "its kernel, result allocated once", format_time(r$others),
           sprintf("%.2fx the kernel", r$ratios), "<= 1.3x the kernel", r$ratios <= 1.3)
   gsignal_rows(case, ours, function() gsignal::upfirdn(symbols, h, up, 1))
