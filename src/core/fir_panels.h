@@ -36,7 +36,7 @@ constexpr int kRegisterVectors = 3 * kLanes;
 #endif
 constexpr int kGroup = 2;
 constexpr int kSpan = (kLanes == 4 ? 21 : 10) * kRegisterVectors;
-constexpr int kTapPass = kLanes == 4 ? 256 : 128;
+constexpr int kTapPass = 256;
 // Outputs per lane of the panels near the ends of the convolution, where
 // outputs' terms differ, and the shared terms below which those outputs go
 // by blocks instead.

@@ -46,7 +46,7 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 # taps from registers; longer ones by panels of up to
                 # kLanes * kSpan (1008; 1920) outputs with every tap,
                 # kGroup (2) taps per loaded row and an odd one alone,
-                # kTapPass (256; 128) taps per pass; near the ends, panels
+                # kTapPass (256) taps per pass; near the ends, panels
                 # of kLanes * kEdgeSpan (144; 576) outputs that share at
                 # least kPanelTerms (256) terms.
                 c(n = 1100, m = 7, up = 1, down = 1),
