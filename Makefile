@@ -121,7 +121,7 @@ figures: install
 # The suite also uses a small client package (tests/client) that calls
 # tolmaven's C++ API as other packages do, and checks the documented
 # outputs; then the native program and the core's own tests (which run
-# the baseline build beside the AVX2 one).
+# the baseline build beside the AVX2 and AVX-512 ones).
 test: deps
 	$(call install_into,$(TEST_LIB))
 	R_LIBS="$(TEST_LIB)" $(R) CMD INSTALL -l "$(TEST_LIB)" tests/client
@@ -141,7 +141,9 @@ documented-output: deps $(TEST_LIB)/tolmaven/libs/tolmaven.so
 
 bench:
 	$(DEPS) $(RUN_DEPS) bench
+	$(DEPS) --optional gsignal
 	$(call install_into,$(BENCH_LIB))
+	$(call core_program,$(firstword $(R_CXX)),build/bench/variants,bench/variants.cpp)
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
 # pulse_taps() over the whole grid of designs against Rmpfr (a few minutes).
@@ -342,12 +344,12 @@ check-flags: deps $(TEST_DLL)
 check-baseline: deps $(TEST_DLL)
 	rm -rf "$(FLAGS_DIR)/baseline"
 	$(call check_build,baseline,$(BASELINE_VARS))
-	@builds() { nm -C "$$1" | grep -c 'tolmaven::core::avx2::variant$$' || true; }; \
+	@builds() { nm -C "$$1" | grep -c 'tolmaven::core::avx[0-9]*::variant$$' || true; }; \
 	  normal=$$(builds "$(TEST_DLL)"); \
 	  baseline=$$(builds "$(FLAGS_DIR)/baseline/lib/tolmaven/libs/tolmaven.so"); \
-	  echo "AVX2 builds of the kernels: $$normal in the test library's build," \
+	  echo "AVX2 and AVX-512 builds of the kernels: $$normal in the test library's build," \
 	    "$$baseline in the baseline build"; \
-	  [ "$$baseline" = 0 ] || { echo "the baseline build has an AVX2 build" >&2; exit 1; }
+	  [ "$$baseline" = 0 ] || { echo "the baseline build has an AVX build" >&2; exit 1; }
 
 # The core's own tests (tests/core, no R): every build of the kernels this
 # processor runs, on the same inputs, against the scalar forms, to the bit.
@@ -355,8 +357,11 @@ check-baseline: deps $(TEST_DLL)
 CORE_SOURCES  := $(wildcard src/core/*.cpp)
 CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
 CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
-core_test = mkdir -p "$(dir $(2))" && \
-	$(1) $(CORE_CXXFLAGS) $(3) -Isrc tests/core/core_test.cpp $(CORE_SOURCES) -o "$(2)"
+# $(call core_program,CXX,PROGRAM,SOURCE[,FLAGS]) builds any program on the
+# core alone, as the benchmark of its builds (bench/variants.cpp).
+core_program = mkdir -p "$(dir $(2))" && \
+	$(1) $(CORE_CXXFLAGS) $(4) -Isrc $(3) $(CORE_SOURCES) -o "$(2)"
+core_test = $(call core_program,$(1),$(2),tests/core/core_test.cpp,$(3))
 
 core-test:
 	$(call core_test,$(firstword $(R_CXX)),build/core/core-test)

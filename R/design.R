@@ -68,12 +68,25 @@ pulse <- function(t, alpha, sps, shape = c("sqrt", "normal")) {
   if (missing(t) || missing(alpha) || missing(sps)) {
     stop_missing(pulse_design_arguments, environment(), sys.call())
   }
-  shape <- check_choice(shape, c("sqrt", "normal"), "shape", sys.call())
-  value <- .Call(tolmaven_pulse_checked, t, alpha, sps, shape == "normal")
-  if (is.integer(value)) {
-    stop_reported(value, pulse_design_arguments, environment(), sys.call())
-  }
+  # The routine takes a shape named in full: checking the shape in R, or
+  # making the default vector, would cost more than the rest of a short
+  # call.
+  value <- .Call(tolmaven_pulse_checked, t, alpha, sps,
+                 if (missing(shape)) "sqrt" else shape)
+  if (is.integer(value)) value <- pulse_refused(value, environment(), sys.call())
   value
+}
+
+# When pulse()'s routine refuses an argument: a shape not named in full
+# (reported as the 4th argument) is resolved by check_choice(), or refused
+# there, and the routine called again; any other argument stops.
+pulse_refused <- function(code, env, call) {
+  if (code[[1L]] == 4L) {
+    shape <- check_choice(env$shape, c("sqrt", "normal"), "shape", call)
+    code <- .Call(tolmaven_pulse_checked, env$t, env$alpha, env$sps, shape)
+    if (!is.integer(code)) return(code)
+  }
+  stop_reported(code, pulse_design_arguments, env, call)
 }
 
 pulse_design_arguments <- c(t = "a numeric vector",

@@ -66,8 +66,8 @@ pulse_arguments <- c(t = "a numeric vector",
 #' `-Inf` give `NaN`. The pulse is symmetric: `-t` gives the value of `t`.
 #' Every arithmetic step is one double-precision operation in a fixed order,
 #' so the results are the same bits as the formula written in plain R on
-#' the same machine, whichever of the kernel's code paths (AVX2 or the
-#' baseline) the processor takes. `sin()` and `cos()` are the C library's,
+#' the same machine, whichever of the kernel's code paths (AVX-512, AVX2 or
+#' the baseline) the processor takes. `sin()` and `cos()` are the C library's,
 #' as R's own are; a processor of another kind may select other variants of
 #' them and so differ in the last bits.
 #'

@@ -21,6 +21,23 @@ void conv_kernel(Rcpp::NumericVector x, Rcpp::NumericVector h,
                  out.begin());
 }
 
+// The square-root raised-cosine kernel alone: the buffer function into a
+// result allocated once.
+// [[Rcpp::export]]
+void sqrtrcosine_kernel(Rcpp::NumericVector t, double alpha, double T,
+                        Rcpp::NumericVector out) {
+  tolmaven::sqrtrcosine(t.begin(), t.size(), alpha, T, out.begin());
+}
+
+// The upfirdn kernel alone: the buffer function into a result allocated
+// once.
+// [[Rcpp::export]]
+void upfirdn_kernel(Rcpp::NumericVector x, Rcpp::NumericVector h, int up, int down,
+                    Rcpp::NumericVector out) {
+  tolmaven::upfirdn(x.begin(), x.size(), h.begin(), h.size(), up, down, 0, out.size(),
+                    out.begin());
+}
+
 // upfirdn through the Rcpp function, as a package linking to tolmaven
 // calls it.
 // [[Rcpp::export]]
@@ -29,23 +46,22 @@ Rcpp::NumericVector upfirdn_native(Rcpp::NumericVector x, Rcpp::NumericVector h,
   return tolmaven::upfirdn(x, h, up, down);
 }
 
-// The machine's peak for separate multiplies and adds, compiled as conv's
-// vector loops are (AVX2 where the processor has it, else the baseline):
-// six independent chains of vector multiplies and six of vector adds, all
-// in registers, enough to cover each unit's latency. Each iteration makes
-// 24 multiplies and 24 adds of doubles, 24 multiply-adds' worth. The loop
-// counts in an integer: a double counter would put a seventh add on the
-// adders each iteration and hold the loop to 7/6 of its time.
+// The machine's peak for separate multiplies and adds at a vector width of
+// 4 or 8 doubles, compiled as conv's vector loops are (AVX2 for 4 lanes
+// and AVX-512 for 8 where the processor has them, else the baseline): six
+// independent chains of vector multiplies and six of vector adds, all in
+// registers, enough to cover each unit's latency. Each iteration makes 6
+// * lanes multiplies and as many adds, 6 * lanes multiply-adds' worth. The
+// loop counts in an integer: a double counter would put a seventh add on
+// the adders each iteration and hold the loop to 7/6 of its time.
 namespace {
-typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
-}
+typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
+typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
 
-#if defined(__x86_64__) && defined(__GLIBC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-double peak_loop(long long iterations, double a, double b) {
-  const Lanes c = {a, a, a, a};
-  const Lanes d = {b, b, b, b};
+template <typename Lanes>
+inline __attribute__((always_inline)) double peak_chains(long long iterations, double a, double b) {
+  Lanes c = {}, d = {};
+  for (unsigned i = 0; i < sizeof(Lanes) / sizeof(double); ++i) c[i] = a, d[i] = b;
   Lanes m0 = c, m1 = c + 1, m2 = c + 2, m3 = c + 3, m4 = c + 4, m5 = c + 5;
   Lanes s0 = d, s1 = d + 1, s2 = d + 2, s3 = d + 3, s4 = d + 4, s5 = d + 5;
   for (long long i = 0; i < iterations; ++i) {
@@ -54,12 +70,31 @@ double peak_loop(long long iterations, double a, double b) {
     m4 = m4 * c; s4 = s4 + d; m5 = m5 * c; s5 = s5 + d;
   }
   const Lanes r = m0 + m1 + m2 + m3 + m4 + m5 + s0 + s1 + s2 + s3 + s4 + s5;
-  return r[0] + r[1] + r[2] + r[3];
+  double sum = 0;
+  for (unsigned i = 0; i < sizeof(Lanes) / sizeof(double); ++i) sum += r[i];
+  return sum;
+}
+}  // namespace
+
+#if defined(__x86_64__) && defined(__GLIBC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+double peak_loop4(long long iterations, double a, double b) {
+  return peak_chains<Lanes4>(iterations, a, b);
 }
 
+#if defined(__x86_64__) && defined(__GLIBC__)
+__attribute__((target_clones("avx512f", "default")))
+#endif
+double peak_loop8(long long iterations, double a, double b) {
+  return peak_chains<Lanes8>(iterations, a, b);
+}
+
+// The peak loop doing `macs` multiply-adds at `lanes` doubles wide.
 // [[Rcpp::export]]
-double peak(double iterations) {
-  return peak_loop(static_cast<long long>(std::ceil(iterations)), 1.0, 0.0);
+double peak(double macs, int lanes) {
+  const long long iterations = static_cast<long long>(std::ceil(macs / (6.0 * lanes)));
+  return lanes == 8 ? peak_loop8(iterations, 1.0, 0.0) : peak_loop4(iterations, 1.0, 0.0);
 }
 
 // The libm floors: only the sin and cos calls a kernel cannot avoid, over

@@ -87,19 +87,32 @@ pulse_rows <- function(name, ours, plain, floor, floor_fresh, max_over_floor) {
           format_time(r$others[2]), sprintf("%.2fx", r$ratios[2]))
 }
 
-# The rate of conv's kernel (the buffer function, into a result allocated
-# once) as a fraction of the machine's peak for separate multiplies and
-# adds, timed in the same rounds: the peak loop does the same number of
-# multiply-adds. Returns the row's cells.
+cpuinfo <- readLines("/proc/cpuinfo")
+cpu_field <- function(name) {
+  sub(".*:\\s*", "", grep(paste0("^", name, "\\s*:"), cpuinfo, value = TRUE)[1])
+}
+has_flag <- function(flag) grepl(paste0("\\b", flag, "\\b"), cpu_field("flags"))
+# The vector widths of the peak loop: 4 lanes, and 8 where the processor
+# has AVX-512, as the kernels' builds are chosen.
+peak_lanes <- if (has_flag("avx512f") && has_flag("avx512dq")) c(4L, 8L) else 4L
+
+# The rate of a kernel (the buffer function, into a result allocated once)
+# as a fraction of the machine's peak for separate multiplies and adds at
+# each vector width, timed in the same rounds: the peak loop does the same
+# number of multiply-adds. The target is on the 4-lane peak.
 peak_row <- function(native, case, macs, kernel, min_fraction) {
-  iterations <- macs / 24
-  r <- race(kernel, list(function() native$peak(iterations)))
-  fraction <- 1 / r$ratios
-  add_row(case, sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours)),
-          "peak loop", sprintf("%s (%s)", format_time(r$others),
-                               format_rate(macs, r$others)),
-          sprintf("%.2f of peak", fraction),
-          sprintf(">= %.2f of peak", min_fraction), fraction >= min_fraction)
+  peaks <- lapply(peak_lanes, function(lanes) function() native$peak(macs, lanes))
+  r <- race(kernel, peaks)
+  for (k in seq_along(peak_lanes)) {
+    fraction <- 1 / r$ratios[k]
+    four <- peak_lanes[k] == 4L
+    add_row(case, sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours)),
+            sprintf("peak loop, %d lanes", peak_lanes[k]),
+            sprintf("%s (%s)", format_time(r$others[k]), format_rate(macs, r$others[k])),
+            sprintf("%.2f of peak", fraction),
+            if (four) sprintf(">= %.2f of peak", min_fraction) else "",
+            if (four) fraction >= min_fraction else NA)
+  }
 }
 
 # The largest prime factor of k: stats::convolve()'s FFT of length k
@@ -186,6 +199,17 @@ upfirdn_rows <- function(native) {
   r <- race(ours, list(function() native$result_floor(len)))
   add_row(case, format_time(r$ours), "new result alone", format_time(r$others),
           sprintf("%.2fx floor", r$ratios), "<= 1.5x floor", r$ratios <= 1.5)
+  # The call against its kernel into a result allocated once: what the
+  # call adds is its fresh 64 MB result, whose pages are advised huge.
+  out <- numeric(len)
+  kernel <- function() native$upfirdn_kernel(symbols, h, up, 1L, out)
+  kernel()
+  same_bits(out, ours(), "upfirdn() and its kernel")
+  r <- race(ours, list(kernel))
+  add_row(sprintf("%s, %d MB result", case, round(8 * len / 1e6)), format_time(r$ours),
+          "its kernel, result allocated once", format_time(r$others),
+          sprintf("%.2fx the kernel", r$ratios), "<= 1.3x the kernel", r$ratios <= 1.3)
+  gsignal_rows(case, ours, function() gsignal::upfirdn(symbols, h, up, 1))
 
   # Complex against real symbols on a tenth of the signal: at 1e6 symbols
   # the fresh pages of the 128 MB complex result, against the real one's
@@ -208,9 +232,45 @@ upfirdn_rows <- function(native) {
   }
   same_bits(ours(), full(), "upfirdn and every 8th output of conv")
   r <- race(ours, list(full))
-  add_row("upfirdn(), 8e6 samples, 81 taps, down = 8", format_time(r$ours),
+  case <- "upfirdn(), 8e6 samples, 81 taps, down = 8"
+  add_row(case, format_time(r$ours),
           "conv, then every 8th", format_time(r$others),
           sprintf("%.1fx faster", 1 / r$ratios), ">= 6x faster", 1 / r$ratios >= 6)
+  gsignal_rows(case, ours, function() gsignal::upfirdn(x, h, 1, down))
+}
+
+# gsignal::upfirdn (CRAN), where it is installed: the same shape, checked
+# to agree with ours first (its sums are its own, so to rounding).
+gsignal_rows <- function(case, ours, theirs) {
+  if (!requireNamespace("gsignal", quietly = TRUE)) return(invisible())
+  stopifnot(isTRUE(all.equal(as.vector(theirs())[seq_along(ours())], ours())))
+  r <- race(ours, list(theirs), times = min(rounds, 7L))
+  add_row(case, format_time(r$ours), "gsignal::upfirdn", format_time(r$others),
+          sprintf("%.1fx faster", 1 / r$ratios))
+}
+
+# The builds of conv's kernel side by side in one process (bench/variants.cpp,
+# built by make bench from the package's core sources): the AVX-512 build
+# against the AVX2 one, on a machine that has both.
+variant_rows <- function(shapes, min_ratio) {
+  program <- file.path("build", "bench", "variants")
+  if (!(8L %in% peak_lanes) || !file.exists(program)) return(invisible())
+  sizes <- format(c(rbind(shapes[, 1], shapes[, 2])), scientific = FALSE, trim = TRUE)
+  lines <- system2(program, c(rounds, sizes), stdout = TRUE)
+  times <- utils::read.table(text = lines, col.names = c("n", "m", "build", "seconds"))
+  for (k in seq_len(nrow(shapes))) {
+    shape <- times[times$n == shapes[k, 1] & times$m == shapes[k, 2], ]
+    at <- function(build) shape$seconds[shape$build == build]
+    macs <- shapes[k, 1] * shapes[k, 2]
+    ratio <- at("avx2") / at("avx512")
+    add_row(sprintf("conv kernel, %s x %s, AVX-512 build", format(shapes[k, 1], scientific = TRUE),
+                    shapes[k, 2]),
+            sprintf("%s (%s)", format_time(at("avx512")), format_rate(macs, at("avx512"))),
+            "the AVX2 build", sprintf("%s (%s)", format_time(at("avx2")),
+                                      format_rate(macs, at("avx2"))),
+            sprintf("%.2fx the rate", ratio), sprintf(">= %gx the rate", min_ratio),
+            ratio >= min_ratio)
+  }
 }
 
 native <- compile_native()
@@ -242,6 +302,17 @@ for (shape in c("normal", "sqrt")) {
           format_time(r$others), sprintf("%.2fx the time", r$ratios),
           "<= 1.3x the time", r$ratios <= 1.3)
 }
+# On a large input, against the kernel of the same shape into a result
+# allocated once: what the call adds is its fresh 64 MB result, whose
+# pages are advised huge.
+long_t <- as.double(seq(-4e6, 4e6 - 1))
+long_out <- numeric(length(long_t))
+r <- race(function() pulse(long_t, alpha, T),
+          list(function() native$sqrtrcosine_kernel(long_t, alpha, T, long_out)))
+add_row("pulse(), 8e6 samples, 64 MB result", format_time(r$ours),
+        "sqrtrcosine kernel, result allocated once", format_time(r$others),
+        sprintf("%.2fx the time", r$ratios))
+rm(long_t, long_out)
 
 nonzero <- x[x != 0]
 sin_out <- numeric(length(nonzero))
@@ -274,6 +345,15 @@ for (input in list(3, taps)) {
                   function() three_arguments(input, alpha, T),
                   rcosine_plain(input, alpha, T), if (length(input) == 1) 3 else 2)
 }
+# pulse() on one element against rcosine() on one: what pulse()'s own
+# arguments cost.
+for (shape in list(NULL, "normal")) {
+  ours <- if (is.null(shape)) function() pulse(3, alpha, T) else function() pulse(3, alpha, T, shape)
+  r <- race(ours, list(function() rcosine(3, alpha, T)), calls = 2000L)
+  add_row(sprintf("pulse(%s) from R, 1 element", if (is.null(shape)) "" else 'shape = "normal"'),
+          format_time(r$ours), "rcosine(), 1 element", format_time(r$others),
+          sprintf("%.2fx the time", r$ratios), "<= 1.3x the time", r$ratios <= 1.3)
+}
 for (input in list(3, taps / 8)) {
   short_call_rows("sinc()", length(input), function() sinc(input),
                   function() sinc_as_user_writes(input),
@@ -284,6 +364,7 @@ conv_rows(native, 262081, 64, 0.70)
 conv_rows(native, 4000, 4000, 0.70)
 conv_rows(native, 1e5, 1001, 0.70)
 conv_rows(native, 1e6, 8, 0.35)
+variant_rows(rbind(c(1e5, 1001), c(1e6, 4097)), 1.6)
 upfirdn_rows(native)
 source("bench/long-signals.R")
 
@@ -403,12 +484,8 @@ cat("|", paste(colnames(table), collapse = " | "), "|\n")
 cat("|", paste(rep("---", ncol(table)), collapse = " | "), "|\n")
 for (i in seq_len(nrow(table))) cat("|", paste(table[i, ], collapse = " | "), "|\n")
 
-cpuinfo <- readLines("/proc/cpuinfo")
-cpu_field <- function(name) {
-  sub(".*:\\s*", "", grep(paste0("^", name, "\\s*:"), cpuinfo, value = TRUE)[1])
-}
 cat(sprintf("\nMachine: %s (family %s, model %s), %d cores, %s; %s; median of %d rounds.\n",
             cpu_field("model name"), cpu_field("cpu family"), cpu_field("model"),
             parallel::detectCores(),
-            if (grepl("\\bavx2\\b", cpu_field("flags"))) "AVX2" else "no AVX2",
+            if (8L %in% peak_lanes) "AVX2 and AVX-512" else if (has_flag("avx2")) "AVX2" else "no AVX2",
             R.version.string, rounds))

@@ -62,8 +62,8 @@ zero and give an infinite value (\code{rcosine(30, 0.35, 21)} is \code{-Inf}, si
 \code{-Inf} give \code{NaN}. The pulse is symmetric: \code{-t} gives the value of \code{t}.
 Every arithmetic step is one double-precision operation in a fixed order,
 so the results are the same bits as the formula written in plain R on
-the same machine, whichever of the kernel's code paths (AVX2 or the
-baseline) the processor takes. \code{sin()} and \code{cos()} are the C library's,
+the same machine, whichever of the kernel's code paths (AVX-512, AVX2 or
+the baseline) the processor takes. \code{sin()} and \code{cos()} are the C library's,
 as R's own are; a processor of another kind may select other variants of
 them and so differ in the last bits.
 }

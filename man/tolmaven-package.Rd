@@ -82,7 +82,7 @@ per operation in a fixed order, with no fused multiply-add (the sources
 turn contraction off themselves, so no compiler flag can change that,
 and a build with \code{-ffast-math} is refused). Its values are the same bits
 as the same arithmetic written in R on the same machine, and the same
-from the AVX2 and the baseline code paths. \code{sin()} and \code{cos()} are the C
+from the AVX-512, AVX2 and baseline code paths. \code{sin()} and \code{cos()} are the C
 library's, as R's own are; on another kind of processor the C library
 may select other variants of them, and values may then differ in their
 last bits (near a singular time of the reference formulas, in more).

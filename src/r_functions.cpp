@@ -11,6 +11,7 @@
 #include <Rcpp.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/kernels.h"
 #include "r_functions.h"
@@ -208,7 +209,7 @@ void over_doubles(SEXP x, double* y, Fill fill) {
 // drops the protection.
 template <typename Fill>
 SEXP elementwise(SEXP x, Fill fill) {
-  SEXP out = PROTECT(Rf_allocVector(REALSXP, Rf_xlength(x)));
+  SEXP out = PROTECT(new_result_vector(REALSXP, Rf_xlength(x)));
   over_doubles(x, REAL(out), fill);
   if (ATTRIB(x) != R_NilValue) {
     // dim first: dimnames need it.
@@ -236,6 +237,20 @@ SEXP checked_pulse(decltype(&core::rcosine) pulse, SEXP t, SEXP alpha,
   END_RCPP
 }
 
+// The pulse shape a single string names in full: 1 for the raised cosine,
+// 0 for its square root, -1 for anything else (an abbreviation, a wrong
+// value), which the R function resolves or words itself. Comparing here
+// spares the shortest calls the cost of doing it in R.
+int named_shape(SEXP shape) {
+  if (TYPEOF(shape) != STRSXP || XLENGTH(shape) != 1 || ATTRIB(shape) != R_NilValue) {
+    return -1;
+  }
+  SEXP name = STRING_ELT(shape, 0);
+  if (name == NA_STRING) return -1;
+  if (std::strcmp(CHAR(name), "normal") == 0) return 1;
+  return std::strcmp(CHAR(name), "sqrt") == 0 ? 0 : -1;
+}
+
 }  // namespace
 }  // namespace tolmaven
 
@@ -249,11 +264,14 @@ SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T) {
   return tolmaven::checked_pulse(tolmaven::core::sqrtrcosine, t, alpha, T);
 }
 
-SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP normal) {
-  return tolmaven::checked_pulse(Rf_asLogical(normal) == TRUE
-                                    ? tolmaven::core::accurate_rcosine
-                                    : tolmaven::core::accurate_sqrtrcosine,
-                                t, alpha, sps);
+// The shape is checked first, as the 4th argument: any shape but one
+// named in full is reported for the R function to resolve.
+SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP shape) {
+  const int normal = tolmaven::named_shape(shape);
+  if (normal < 0) return tolmaven::bad_argument(4, tolmaven::kValue);
+  return tolmaven::checked_pulse(normal ? tolmaven::core::accurate_rcosine
+                                        : tolmaven::core::accurate_sqrtrcosine,
+                                 t, alpha, sps);
 }
 
 SEXP tolmaven_sinc_checked(SEXP x) {

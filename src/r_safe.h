@@ -13,11 +13,24 @@
 
 #include <algorithm>
 
+#include "core/page_advice.h"
+
 namespace tolmaven {
+
+// A new double or complex vector of n elements for a result, its values
+// unset, with huge pages advised on a large one before anything writes it
+// (core/page_advice.h). The allocation may raise an R error: call it
+// under the unwind protection, or where nothing alive has a destructor.
+inline SEXP new_result_vector(SEXPTYPE type, R_xlen_t n) {
+  SEXP v = Rf_allocVector(type, n);
+  const std::size_t element = type == CPLXSXP ? sizeof(Rcomplex) : sizeof(double);
+  core::advise_huge_pages(DATAPTR(v), static_cast<std::size_t>(n) * element);
+  return v;
+}
 
 namespace detail {
 inline SEXP alloc_real(void* n) {
-  return Rf_allocVector(REALSXP, *static_cast<R_xlen_t*>(n));
+  return new_result_vector(REALSXP, *static_cast<R_xlen_t*>(n));
 }
 inline SEXP coerce_real(void* x) {
   return Rf_coerceVector(static_cast<SEXP>(x), REALSXP);

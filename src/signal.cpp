@@ -38,7 +38,7 @@ struct ResultShape {
 // each allocation here may raise an R error.
 SEXP new_result(void* data) {
   const ResultShape& shape = *static_cast<ResultShape*>(data);
-  SEXP out = PROTECT(Rf_allocVector(shape.type, shape.len * shape.cols));
+  SEXP out = PROTECT(new_result_vector(shape.type, shape.len * shape.cols));
   if (shape.matrix) {
     SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
     INTEGER(dim)[0] = static_cast<int>(shape.len);

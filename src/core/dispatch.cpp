@@ -1,6 +1,7 @@
 // The core's kernels (kernels.h): the parameter checks, then the build of
 // the vector kernels chosen once, when the library is loaded, by a test of
-// the processor. Here, and only here, the AVX2 build is selected.
+// the processor. Here, and only here, the AVX2 and AVX-512 builds are
+// selected.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 
 #include <algorithm>
@@ -15,24 +16,36 @@ namespace tolmaven {
 namespace core {
 namespace {
 
+// Whether the processor has the instruction set and the operating system
+// saves its registers: the compilers' test (libgcc's and compiler-rt's)
+// reads the processor's feature bits and the register state the system
+// enables (XCR0).
 #if TOLMAVEN_HAS_AVX2_VARIANT
-// Whether the processor, and the operating system's saving of its
-// registers, allow AVX2.
 bool has_avx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
 #endif
+#if TOLMAVEN_HAS_AVX512_VARIANT
+bool has_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+}
+#endif
 
+// The builds in order of width, each where the processor runs it.
 struct Supported {
-  const Variant* variants[2];
+  const Variant* variants[3];
   std::size_t count;
 };
 
 Supported find_supported() {
-  Supported s{{&baseline::variant, nullptr}, 1};
+  Supported s{{&baseline::variant, nullptr, nullptr}, 1};
 #if TOLMAVEN_HAS_AVX2_VARIANT
   if (has_avx2()) s.variants[s.count++] = &avx2::variant;
+#endif
+#if TOLMAVEN_HAS_AVX512_VARIANT
+  if (has_avx512()) s.variants[s.count++] = &avx512::variant;
 #endif
   return s;
 }

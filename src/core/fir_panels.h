@@ -20,12 +20,22 @@ TOLMAVEN_VARIANT_BEGIN
 // register. Each lane still adds its own output's terms from +0 in
 // ascending t, one rounding per product and one per sum.
 
-// Accumulator vectors in registers, taps per group, outputs per lane (a
-// multiple of kRegisterVectors), taps per pass over the panel (so that the
-// panel stays in the first-level cache).
-constexpr int kRegisterVectors = 12;
+// Accumulator vectors in registers (12 of the 16 vector registers of
+// 4 lanes, 24 of the 32 of 8 lanes; a multiple of kLanes, for the
+// transposes), taps per group, outputs per lane (a multiple of
+// kRegisterVectors), taps per pass over the panel (so that the panel stays
+// in the first-level cache).
+constexpr int kRegisterVectors = 3 * kLanes;
+// Loops over the accumulators unrolled whole, so that they stay in
+// registers (the pragma takes a literal): 16 suits the 4-lane build best,
+// and 32 covers 24 accumulators.
+#if TOLMAVEN_LANES == 4
+#define TOLMAVEN_UNROLL_ACCUMULATORS _Pragma("GCC unroll 16")
+#else
+#define TOLMAVEN_UNROLL_ACCUMULATORS _Pragma("GCC unroll 32")
+#endif
 constexpr int kGroup = 2;
-constexpr int kSpan = 21 * kRegisterVectors;
+constexpr int kSpan = (kLanes == 4 ? 21 : 10) * kRegisterVectors;
 constexpr int kTapPass = 256;
 // Outputs per lane of the panels near the ends of the convolution, where
 // outputs' terms differ, and the shared terms below which those outputs go
@@ -48,7 +58,7 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
   Lanes probe = zero;
   for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
     Lanes a[kRegisterVectors];
-#pragma GCC unroll 16
+TOLMAVEN_UNROLL_ACCUMULATORS
     for (int v = 0; v < kRegisterVectors; ++v) {
       if (from_zero) {
         a[v] = zero;
@@ -68,7 +78,7 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
       for (int g = 0; g < kGroup; ++g) tap[g] = c[t + g];
       // Window d - t feeds tap t + g of accumulator d + g; going down in
       // d, each accumulator meets its taps in ascending order.
-#pragma GCC unroll 16
+TOLMAVEN_UNROLL_ACCUMULATORS
       for (int d = kRegisterVectors - 1; d > -kGroup; --d) {
         const Lanes xw = wv[d - t];
 #pragma GCC unroll 4
@@ -80,10 +90,10 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
     }
     for (; t < taps; ++t) {
       const Lanes tap = c[t];
-#pragma GCC unroll 16
+TOLMAVEN_UNROLL_ACCUMULATORS
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v - t];
     }
-#pragma GCC unroll 16
+TOLMAVEN_UNROLL_ACCUMULATORS
     for (int v = 0; v < kRegisterVectors; ++v) {
       probe = probe + a[v] * zero;
       sum[v0 + v] = a[v];
@@ -103,15 +113,15 @@ bool add_strided_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c,
   Lanes probe = zero;
   for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
     Lanes a[kRegisterVectors];
-#pragma GCC unroll 16
+TOLMAVEN_UNROLL_ACCUMULATORS
     for (int v = 0; v < kRegisterVectors; ++v) a[v] = from_zero ? zero : sum[v0 + v];
     const Lanes* wv = w + v0 * D;
     for (int t = 0; t < taps; ++t) {
       const Lanes tap = c[t];
-#pragma GCC unroll 16
+TOLMAVEN_UNROLL_ACCUMULATORS
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v * D - t];
     }
-#pragma GCC unroll 16
+TOLMAVEN_UNROLL_ACCUMULATORS
     for (int v = 0; v < kRegisterVectors; ++v) {
       probe = probe + a[v] * zero;
       sum[v0 + v] = a[v];
@@ -126,23 +136,44 @@ void broadcast_taps(Lanes* tap, const double* c, std::ptrdiff_t step, int count)
   for (int t = 0; t < count; ++t) broadcast(tap[t], c[t * step]);
 }
 
-// The transpose of the 4 x 4 doubles in r0 .. r3 (rows) into o0 .. o3.
+// The transpose of the kLanes x kLanes doubles in r (rows) into o: pairs
+// of rows interleaved, then pairs of those, lanes two and (with 8 lanes)
+// four apart.
 #if defined(__clang__)
 #define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
 #else
 #define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneMask{__VA_ARGS__})
 #endif
-inline void transpose(Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, const Lanes& r0,
-                      const Lanes& r1, const Lanes& r2, const Lanes& r3) {
-  const Lanes t0 = TOLMAVEN_SHUFFLE(r0, r1, 0, 4, 2, 6);
-  const Lanes t1 = TOLMAVEN_SHUFFLE(r0, r1, 1, 5, 3, 7);
-  const Lanes t2 = TOLMAVEN_SHUFFLE(r2, r3, 0, 4, 2, 6);
-  const Lanes t3 = TOLMAVEN_SHUFFLE(r2, r3, 1, 5, 3, 7);
-  o0 = TOLMAVEN_SHUFFLE(t0, t2, 0, 1, 4, 5);
-  o1 = TOLMAVEN_SHUFFLE(t1, t3, 0, 1, 4, 5);
-  o2 = TOLMAVEN_SHUFFLE(t0, t2, 2, 3, 6, 7);
-  o3 = TOLMAVEN_SHUFFLE(t1, t3, 2, 3, 6, 7);
+#if TOLMAVEN_LANES == 4
+inline void transpose(Lanes* o, const Lanes* r) {
+  const Lanes t0 = TOLMAVEN_SHUFFLE(r[0], r[1], 0, 4, 2, 6);
+  const Lanes t1 = TOLMAVEN_SHUFFLE(r[0], r[1], 1, 5, 3, 7);
+  const Lanes t2 = TOLMAVEN_SHUFFLE(r[2], r[3], 0, 4, 2, 6);
+  const Lanes t3 = TOLMAVEN_SHUFFLE(r[2], r[3], 1, 5, 3, 7);
+  o[0] = TOLMAVEN_SHUFFLE(t0, t2, 0, 1, 4, 5);
+  o[1] = TOLMAVEN_SHUFFLE(t1, t3, 0, 1, 4, 5);
+  o[2] = TOLMAVEN_SHUFFLE(t0, t2, 2, 3, 6, 7);
+  o[3] = TOLMAVEN_SHUFFLE(t1, t3, 2, 3, 6, 7);
 }
+#else
+inline void transpose(Lanes* o, const Lanes* r) {
+  Lanes a[8], b[8];
+  for (int k = 0; k < 8; k += 2) {
+    a[k] = TOLMAVEN_SHUFFLE(r[k], r[k + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+    a[k + 1] = TOLMAVEN_SHUFFLE(r[k], r[k + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    b[k] = TOLMAVEN_SHUFFLE(a[k], a[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    b[k + 1] = TOLMAVEN_SHUFFLE(a[k + 1], a[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    b[k + 2] = TOLMAVEN_SHUFFLE(a[k], a[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    b[k + 3] = TOLMAVEN_SHUFFLE(a[k + 1], a[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int k = 0; k < 4; ++k) {
+    o[k] = TOLMAVEN_SHUFFLE(b[k], b[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    o[k + 4] = TOLMAVEN_SHUFFLE(b[k], b[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+#endif
 
 // Rows 0 .. rows - 1 of a panel whose lanes are span samples apart:
 // lane i of row r is channel ch of sample first + i * span + r of x (n
@@ -163,12 +194,9 @@ void fill_panel(Lanes* panel, const PanelRows& p) {
     const std::ptrdiff_t u = p.first + r;
     if (p.E == 1 && r + kLanes <= p.rows && u >= 0 && u + last_lane + kLanes <= p.n) {
       const double* xr = p.x + u;
-      Lanes r0, r1, r2, r3;
-      load(r0, xr);
-      load(r1, xr + p.span);
-      load(r2, xr + 2 * p.span);
-      load(r3, xr + 3 * p.span);
-      transpose(panel[r], panel[r + 1], panel[r + 2], panel[r + 3], r0, r1, r2, r3);
+      Lanes rows[kLanes];
+      for (int i = 0; i < kLanes; ++i) load(rows[i], xr + i * p.span);
+      transpose(panel + r, rows);
       continue;
     }
     for (std::ptrdiff_t k = r; k < std::min(r + kLanes, p.rows); ++k) {
@@ -189,13 +217,10 @@ void put_panel(const Lanes* sum, std::ptrdiff_t span, std::ptrdiff_t j, std::ptr
   if (to.E == 1) {
     for (std::ptrdiff_t v = 0; v < span; v += kLanes) {
       Lanes o[kLanes];
-      transpose(o[0], o[1], o[2], o[3], sum[v], sum[v + 1], sum[v + 2], sum[v + 3]);
+      transpose(o, sum + v);
       if (step == 1) {
         double* y = out + j + v;
-        store(y, o[0]);
-        store(y + span, o[1]);
-        store(y + 2 * span, o[2]);
-        store(y + 3 * span, o[3]);
+        for (int i = 0; i < kLanes; ++i) store(y + i * span, o[i]);
       } else {
         for (int i = 0; i < kLanes; ++i) {
           for (int k = 0; k < kLanes; ++k) out[(j + v + i * span + k) * step] = o[i][k];

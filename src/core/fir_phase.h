@@ -212,7 +212,7 @@ struct Phase {
                  const Destination& to) const;
 };
 
-static_assert(kBlock == kBlockOutputs, "ranges of whole blocks");
+static_assert(kBlockOutputs % kBlock == 0, "ranges of whole blocks");
 
 TOLMAVEN_VARIANT_END
 

@@ -16,8 +16,9 @@ namespace core {
 constexpr std::size_t kMaxLength = std::size_t(1) << 52;
 
 // Outputs the FIR engine sums together: a caller that splits conv's work
-// into ranges of whole blocks wastes none.
-constexpr int kBlockOutputs = 32;
+// into ranges of whole blocks wastes none (a block is 32 outputs with 4
+// lanes, 64 with 8).
+constexpr int kBlockOutputs = 64;
 
 // Whether the pulse kernels accept a roll-off and a symbol period: alpha
 // not below 0 nor above 1, T not at most 0. Ordered comparisons are false

@@ -1,5 +1,8 @@
 // Fixed-width SIMD vectors through the compiler's vector extensions.
 //
+// A build sets TOLMAVEN_LANES (4 or 8 doubles) before it includes the
+// kernels; 4 unless it does.
+//
 // Lane arithmetic is the same IEEE double arithmetic as scalar code, one
 // correctly rounded operation per lane, so vectorised loops give the same
 // bits as their scalar form. Without vector registers of this width (the
@@ -15,7 +18,12 @@
 
 TOLMAVEN_VARIANT_BEGIN
 
-constexpr int kLanes = 4;
+#ifndef TOLMAVEN_LANES
+#define TOLMAVEN_LANES 4
+#endif
+static_assert(TOLMAVEN_LANES == 4 || TOLMAVEN_LANES == 8,
+              "the kernels are written for 4 or 8 lanes");
+constexpr int kLanes = TOLMAVEN_LANES;
 
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
 // All ones in a lane where a comparison holds, zero where it fails.
@@ -32,13 +40,21 @@ inline void store(std::int64_t* p, const LaneMask& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// The kLanes elements of a vector, each `a`: an initializer the compiler
+// turns into one broadcast.
+#if TOLMAVEN_LANES == 4
+#define TOLMAVEN_EVERY_LANE(a) {a, a, a, a}
+#else
+#define TOLMAVEN_EVERY_LANE(a) {a, a, a, a, a, a, a, a}
+#endif
+
 // a in every lane.
-inline void broadcast(Lanes& v, double a) { v = Lanes{a, a, a, a}; }
+inline void broadcast(Lanes& v, double a) { v = Lanes TOLMAVEN_EVERY_LANE(a); }
 
 // |v| in every lane: the sign bit cleared.
 inline void magnitude(Lanes& abs_v, const Lanes& v) {
   const std::int64_t bits = INT64_MAX;
-  const LaneMask magnitude_bits = {bits, bits, bits, bits};
+  const LaneMask magnitude_bits = TOLMAVEN_EVERY_LANE(bits);
   abs_v = (Lanes)((LaneMask)v & magnitude_bits);
 }
 
@@ -57,8 +73,9 @@ inline void replace_at_zero(const Lanes& x, double at_zero, Lanes& y) {
 
 // Whether a lane of probe is NaN.
 inline bool any_nan(const Lanes& probe) {
-  return probe[0] != probe[0] || probe[1] != probe[1] || probe[2] != probe[2] ||
-         probe[3] != probe[3];
+  bool nan = false;
+  for (int i = 0; i < kLanes; ++i) nan |= probe[i] != probe[i];
+  return nan;
 }
 
 TOLMAVEN_VARIANT_END

@@ -40,11 +40,17 @@ namespace avx2 {
 extern const Variant variant;
 }
 #endif
+#if TOLMAVEN_HAS_AVX512_VARIANT
+namespace avx512 {
+extern const Variant variant;
+}
+#endif
 
 // The builds this processor can run, the baseline first: `count` of them.
 const Variant* const* supported_variants(std::size_t& count);
 
-// The build every call of the kernels uses: the last of the supported ones.
+// The build every call of the kernels uses: the last, widest, of the
+// supported ones.
 const Variant& active_variant();
 
 }  // namespace core

@@ -82,3 +82,33 @@ test_that("a random scan agrees with high precision to 1e-12", {
                    format(alpha), sps, max(error), t[which.max(error)]))
   }
 })
+
+test_that("shape takes either name, an abbreviation or the default, and refuses others", {
+  t <- c(-8, -3, 0, 2.5, 8)
+  sqrt_pulse <- pulse(t, 0.35, 8, "sqrt")
+  normal_pulse <- pulse(t, 0.35, 8, "normal")
+  expect_false(identical(sqrt_pulse, normal_pulse))
+  expect_identical(pulse(t, 0.35, 8), sqrt_pulse)
+  for (shape in list("s", "sq", c("sqrt", "normal"), c(a = "sqrt"))) {
+    expect_identical(pulse(t, 0.35, 8, shape), sqrt_pulse)
+  }
+  for (shape in list("n", "norm", c(a = "normal"))) {
+    expect_identical(pulse(t, 0.35, 8, shape), normal_pulse)
+  }
+  must_be <- '`shape` must be one of "sqrt", "normal", not '
+  refused <- list(list("x", '"x".'), list("", '"".'), list(NA_character_, "NA."),
+                  list(c("sqrt", "sqrt"), "of length 2."),
+                  list(factor("sqrt"), 'an object of class "factor".'),
+                  list(1, "a double vector."))
+  for (case in refused) {
+    expect_error(pulse(t, 0.35, 8, case[[1]]), paste0(must_be, case[[2]]), fixed = TRUE)
+  }
+  # The shape is checked before the other arguments, and a good shape
+  # leaves their errors as they were.
+  expect_error(pulse(t, 2, 8, "x"), paste0(must_be, '"x".'), fixed = TRUE)
+  alpha_error <- "`alpha` must be a single number from 0 to 1, not 2."
+  for (shape in list("sqrt", "n")) {
+    expect_error(pulse(t, 2, 8, shape), alpha_error, fixed = TRUE)
+  }
+  expect_error(pulse(t, 0.35, shape = "normal"), "`sps` is missing.", fixed = TRUE)
+})

@@ -41,17 +41,19 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 5000, m = 97, up = 8, down = 3),
                 c(n = 60, m = 6500, up = 1, down = 3),
                 c(n = 3000, m = 7, up = 2, down = 9),
-                # The sizes follow the constants of src/signal.cpp. Filters
-                # of at most kShortTaps (16) taps from registers; longer
-                # ones by panels of up to kLanes * kSpan (1008) outputs
-                # with every tap, kGroup (2) taps per loaded row and an
-                # odd one alone, kTapPass (256) taps per pass; near the
-                # ends, panels of kLanes * kEdgeSpan (144) outputs that
-                # share at least kPanelTerms (256) terms.
+                # The sizes follow the constants of src/core/fir_*.h, for
+                # 4 lanes (and 8). Filters of at most kShortTaps (16)
+                # taps from registers; longer ones by panels of up to
+                # kLanes * kSpan (1008; 1920) outputs with every tap,
+                # kGroup (2) taps per loaded row and an odd one alone,
+                # kTapPass (256) taps per pass; near the ends, panels
+                # of kLanes * kEdgeSpan (144; 576) outputs that share at
+                # least kPanelTerms (256) terms.
                 c(n = 1100, m = 7, up = 1, down = 1),
                 c(n = 2100, m = 17, up = 1, down = 1),
                 c(n = 3000, m = 259, up = 1, down = 1),
                 c(n = 700, m = 650, up = 1, down = 1),
+                c(n = 1400, m = 1300, up = 1, down = 1),
                 c(n = 400, m = 2100, up = 3, down = 1))
   for (case in cases) {
     x <- spread_doubles(case[["n"]])
@@ -66,6 +68,28 @@ test_that("long signals cross the kernel's chunks and buffers", {
                                                 case[["down"]]))
     }
   }
+})
+
+test_that("results large enough for huge pages keep the values of small ones", {
+  # From 4 MB on, a result's pages are advised huge before the kernel
+  # writes it: the values are those of the same outputs in a small result
+  # (a prefix of the input gives a prefix of the filtered signal).
+  set.seed(23)
+  h <- rnorm(81)
+  x <- rnorm(1e5)
+  few <- 1:2000
+  y <- upfirdn(x, h, up = 8)
+  expect_gte(8 * length(y), 6 * 2^20)
+  expect_same_bits(y[seq_len(8 * length(few))], upfirdn(x[few], h, up = 8)[seq_len(8 * length(few))])
+  z <- complex(real = x, imaginary = -x)
+  yc <- upfirdn(z, h, up = 8)
+  expect_same_complex(yc[seq_len(8 * length(few))], upfirdn(z[few], h, up = 8)[seq_len(8 * length(few))])
+  t <- seq(-3e5, 3e5, by = 0.5)
+  p <- pulse(t, 0.35, 8)
+  expect_gte(8 * length(p), 4 * 2^20)
+  ends <- c(1:5000, length(t) - 4999:0)
+  expect_same_bits(p[ends], pulse(t[ends], 0.35, 8))
+  expect_same_bits(rcosine(t, 0.35, 8)[ends], rcosine(t[ends], 0.35, 8))
 })
 
 test_that("special values reach only the outputs whose terms they are", {
