@@ -57,5 +57,13 @@ SEXP demonstration_list(void) {
   return guarded([] { return ::rcpp_hello(); });
 }
 
+SEXP conv_by(SEXP x, SEXP h, int method) {
+  return guarded([&] { return native::conv_by(x, h, method); });
+}
+
+SEXP upfirdn_by(SEXP x, SEXP h, int up, int down, int method) {
+  return guarded([&] { return native::upfirdn_by(x, h, up, down, method); });
+}
+
 }  // namespace callable
 }  // namespace tolmaven

@@ -19,6 +19,11 @@ SEXP conv(SEXP x, SEXP h);
 SEXP upfirdn(SEXP x, SEXP h, int up, int down);
 SEXP demonstration_list(void);
 
+// conv and upfirdn by the method of the code `method` (0 direct, 1 FFT,
+// 2 whichever is expected to be faster).
+SEXP conv_by(SEXP x, SEXP h, int method);
+SEXP upfirdn_by(SEXP x, SEXP h, int up, int down, int method);
+
 }  // namespace callable
 }  // namespace tolmaven
 

@@ -17,6 +17,7 @@
 
 #include "call_routines.h"
 #include "callables.h"
+#include "core/fft_filter.h"
 #include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"

@@ -24,7 +24,16 @@ namespace tolmaven {
 // too long for R. Between ranges of about a millisecond of work it lets R
 // check for an interrupt. A failed allocation or an interrupt leaves as
 // Rcpp::LongjumpException, holding nothing.
-SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column);
+// How upfirdn's outputs are computed: the exact direct sums, FFTs, or
+// FFTs only where they are expected to be faster and every value is
+// finite. The codes are those of R's `method` and of the C++ API.
+enum class Method { kDirect = 0, kFft = 1, kAuto = 2 };
+
+// Whether `code` is one of Method's codes.
+inline bool is_method(int code) { return code >= 0 && code <= 2; }
+
+SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column,
+                    Method method);
 
 // Outputs first .. first + count - 1 of the same (of each column, into a
 // matrix of count rows), for a range inside the result.
@@ -36,6 +45,13 @@ namespace native {
 // Rcpp::exception for up or down below 1, no taps or a result too long.
 Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
                             int up, int down);
+
+// The same and conv, by the method of the code `method` (Method's codes),
+// which an Rcpp::exception refuses when it is none of them.
+Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                               int up, int down, int method);
+Rcpp::NumericVector conv_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                            int method);
 }  // namespace native
 
 }  // namespace tolmaven

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/fft_filter.h"
 #include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
@@ -22,6 +23,20 @@ namespace {
 // The double or complex elements of a plain vector, as doubles.
 double* doubles_of(SEXP v) {
   return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
+}
+
+// Outputs of an FFT filter per range: about a millisecond of transforms
+// (kFftWork full-rate outputs times log2 of the block length), in whole
+// rounds of one block of every branch, so that the ranges of a
+// convolution start where its blocks start and leave none part-used.
+R_xlen_t fft_range(const core::FftFilter& filter, std::size_t up,
+                   std::size_t down, bool complex) {
+  if (filter.block() == 0) return R_XLEN_T_MAX;
+  const double block = static_cast<double>(filter.block());
+  const double round = static_cast<double>(filter.block_outputs()) * up;
+  const double wanted = kFftWork / std::log2(block) / (complex ? 2 : 1);
+  const double full_rate = std::max(1.0, std::round(wanted / round)) * round;
+  return static_cast<R_xlen_t>(std::ceil(full_rate / down));
 }
 
 // The shape of upfirdn's result: len rows for each of cols columns of x,
@@ -57,12 +72,54 @@ SEXP new_result(void* data) {
   return out;
 }
 
+// Whether every value of the double or complex vector v is finite.
+bool all_finite(SEXP v) {
+  const double* d = doubles_of(v);
+  const R_xlen_t n = Rf_xlength(v) * (TYPEOF(v) == CPLXSXP ? 2 : 1);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (!std::isfinite(d[i])) return false;
+  }
+  return true;
+}
+
+// All count outputs of upfirdn (of each column of a matrix x) through
+// FFTs. Each column's filter owns its FFTW buffers and plans, which its
+// destructor frees however the loop is left, an interrupt included.
+SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
+                        bool by_column, R_xlen_t count) {
+  const bool x_complex = TYPEOF(x) == CPLXSXP;
+  const bool h_complex = TYPEOF(h) == CPLXSXP;
+  const bool matrix = by_column && Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
+  ResultShape shape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
+                    count, cols, matrix};
+  Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
+  const R_xlen_t x_doubles = x_complex ? 2 : 1;
+  const R_xlen_t y_doubles = x_complex || h_complex ? 2 : 1;
+  const std::size_t u = core::whole_factor(up), d = core::whole_factor(down);
+  for (R_xlen_t col = 0; col < cols; ++col) {
+    if (col > 0) check_interrupt();
+    core::FftFilter filter(doubles_of(x) + col * rows * x_doubles, rows,
+                           x_complex, doubles_of(h), Rf_xlength(h), h_complex,
+                           u, d);
+    if (!filter.ready()) {
+      throw Rcpp::exception("upfirdn: not enough memory for the FFT's buffers", false);
+    }
+    double* y = doubles_of(out) + col * count * y_doubles;
+    in_ranges(count, fft_range(filter, u, d, y_doubles == 2),
+              [&](R_xlen_t first, R_xlen_t size) { filter.run(first, size, y + first * y_doubles); });
+  }
+  return out;
+}
+
 }  // namespace
 
 // Every call into R here that may raise an R error runs under the unwind
 // protection, so a failed allocation or an interrupt unwinds the callers'
 // C++ frames (a native client's among them) as Rcpp::LongjumpException.
-SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
+SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column,
+                    Method method) {
   const bool matrix = by_column && Rf_isMatrix(x);
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
   const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
@@ -72,6 +129,17 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
       static_cast<double>(length) * cols > static_cast<double>(R_XLEN_T_MAX) ||
       (matrix && length > static_cast<std::size_t>(INT_MAX))) {
     return R_NilValue;
+  }
+  const bool by_fft =
+      method == Method::kFft ||
+      (method == Method::kAuto &&
+       core::fft_is_faster(rows, Rf_xlength(h), core::whole_factor(up),
+                           core::whole_factor(down), TYPEOF(x) == CPLXSXP,
+                           TYPEOF(h) == CPLXSXP) &&
+       all_finite(x) && all_finite(h));
+  if (by_fft) {
+    return upfirdn_fft_values(x, h, up, down, by_column,
+                              static_cast<R_xlen_t>(length));
   }
   return upfirdn_range_values(x, h, up, down, by_column, 0,
                               static_cast<R_xlen_t>(length));
@@ -117,17 +185,41 @@ namespace native {
 
 Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
                             int up, int down) {
+  return upfirdn_by(x, h, up, down, static_cast<int>(Method::kDirect));
+}
+
+Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                               int up, int down, int method) {
   if (up < 1 || down < 1) {
     throw Rcpp::exception("upfirdn: `up` and `down` must be at least 1", false);
   }
   if (h.size() == 0) {
     throw Rcpp::exception("upfirdn: `h` must have at least one tap", false);
   }
-  SEXP out = upfirdn_values(materialized(x), materialized(h), up, down, false);
+  if (!is_method(method)) {
+    throw Rcpp::exception("upfirdn: `method` must be direct (0), fft (1) or auto (2)", false);
+  }
+  SEXP out = upfirdn_values(materialized(x), materialized(h), up, down, false,
+                            static_cast<Method>(method));
   if (out == R_NilValue) {
     throw Rcpp::exception("upfirdn: the result would be too long for R", false);
   }
   return Rcpp::NumericVector(out);
+}
+
+// An empty x or h makes zeros (or nothing), which the direct sum gives
+// without any transform.
+Rcpp::NumericVector conv_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                            int method) {
+  if (!is_method(method)) {
+    throw Rcpp::exception("conv: `method` must be direct (0), fft (1) or auto (2)", false);
+  }
+  if (static_cast<Method>(method) == Method::kDirect || x.size() == 0 ||
+      h.size() == 0) {
+    return ::conv(x, h);
+  }
+  return Rcpp::NumericVector(upfirdn_values(materialized(x), materialized(h),
+                                            1, 1, false, static_cast<Method>(method)));
 }
 
 }  // namespace native
