@@ -56,8 +56,9 @@
 #' sum(abs(h)) * sqrt(sum(abs(x)^2)),}
 #' with \eqn{\epsilon}{eps} machine epsilon, \eqn{N}{N} the block length
 #' (at most \eqn{2^{17}}{2^17} for branches of up to \eqn{2^{16}}{2^16}
-#' taps) and the sum over the \eqn{x_i}{x[i]} of the output's block, the
-#' samples within \eqn{N}{N} of it, or all of `x`. Where the products of an
+#' taps) and the sum over the \eqn{x_i}{x[i]} of the output's block (the
+#' samples of `x` within \eqn{N}{N} of those its products take), or over
+#' all of `x`. Where the products of an
 #' output are about as large as those around it, as in the interior of a
 #' random signal, that is a small multiple of \eqn{\epsilon \log_2 N}{eps
 #' * log2(N)} times the sum of the absolute values of its products. It is
@@ -73,8 +74,9 @@
 #' complex, four times with both), with the transform work per output,
 #' `down * log2(N) * N / (N - length(h) / up + 1)` (doubled for complex
 #' values), in the ratio of their measured costs: at `up = down = 1` and
-#' a million real samples, the FFTs overtake the direct sum at about 100
-#' taps on the machine where it was measured.
+#' a million real samples the FFTs overtook the direct sum between 100 and
+#' 200 taps on the machine where it was measured (the package's
+#' benchmarks show the crossovers).
 #'
 #' @section Errors:
 #' Each bad argument stops with a message that names it and what was

@@ -43,7 +43,7 @@ std::size_t direct_sums(bool x_complex, bool h_complex) {
 // Time of transform work (N log2 N / (N - taps + 1) per output, doubled
 // for complex transforms) that equals the time of one product of direct
 // summation, from the crossovers measured at n = 1e6 (bench/README.md).
-constexpr double kTransformPerProduct = 0.16;
+constexpr double kTransformPerProduct = 10;
 
 // Below this many products direct summation wins on the planning alone.
 constexpr double kLeastFftProducts = 1 << 22;
