@@ -39,15 +39,31 @@ R_xlen_t fft_range(const core::FftFilter& filter, std::size_t up,
   return static_cast<R_xlen_t>(std::ceil(full_rate / down));
 }
 
-// The shape of upfirdn's result: len rows for each of cols columns of x,
-// a matrix with x's column names when matrix is set.
+// The operands and the shape of upfirdn's result: len rows for each of
+// cols columns of x (rows samples each), a matrix with x's column names
+// when matrix is set; complex when x or h is.
 struct ResultShape {
   SEXP x;
   SEXPTYPE type;
   R_xlen_t len;
   R_xlen_t cols;
   bool matrix;
+  bool x_complex;
+  bool h_complex;
+  R_xlen_t rows;
+  // Doubles per sample of x and per output.
+  R_xlen_t x_doubles() const { return x_complex ? 2 : 1; }
+  R_xlen_t y_doubles() const { return type == CPLXSXP ? 2 : 1; }
 };
+
+ResultShape result_shape(SEXP x, SEXP h, bool by_column, R_xlen_t count) {
+  const bool x_complex = TYPEOF(x) == CPLXSXP;
+  const bool h_complex = TYPEOF(h) == CPLXSXP;
+  const bool matrix = by_column && Rf_isMatrix(x);
+  return ResultShape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
+                     count, matrix ? Rf_ncols(x) : 1, matrix, x_complex, h_complex,
+                     matrix ? Rf_nrows(x) : Rf_xlength(x)};
+}
 
 // The result vector with its dim and dimnames, for Rcpp::unwindProtect:
 // each allocation here may raise an R error.
@@ -87,16 +103,11 @@ bool all_finite(SEXP v) {
 // destructor frees however the loop is left, an interrupt included.
 SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
                         bool by_column, R_xlen_t count) {
-  const bool x_complex = TYPEOF(x) == CPLXSXP;
-  const bool h_complex = TYPEOF(h) == CPLXSXP;
-  const bool matrix = by_column && Rf_isMatrix(x);
-  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
-  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
-  ResultShape shape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
-                    count, cols, matrix};
+  ResultShape shape = result_shape(x, h, by_column, count);
   Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
-  const R_xlen_t x_doubles = x_complex ? 2 : 1;
-  const R_xlen_t y_doubles = x_complex || h_complex ? 2 : 1;
+  const R_xlen_t rows = shape.rows, cols = shape.cols;
+  const bool x_complex = shape.x_complex, h_complex = shape.h_complex;
+  const R_xlen_t x_doubles = shape.x_doubles(), y_doubles = shape.y_doubles();
   const std::size_t u = core::whole_factor(up), d = core::whole_factor(down);
   for (R_xlen_t col = 0; col < cols; ++col) {
     if (col > 0) check_interrupt();
@@ -147,20 +158,15 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column,
 
 SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
                           bool by_column, R_xlen_t first, R_xlen_t count) {
-  const bool x_complex = TYPEOF(x) == CPLXSXP;
-  const bool h_complex = TYPEOF(h) == CPLXSXP;
-  const bool matrix = by_column && Rf_isMatrix(x);
-  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
-  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
   const R_xlen_t m = Rf_xlength(h);
-  ResultShape shape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
-                    count, cols, matrix};
+  ResultShape shape = result_shape(x, h, by_column, count);
   Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
+  const R_xlen_t rows = shape.rows, cols = shape.cols;
+  const bool x_complex = shape.x_complex, h_complex = shape.h_complex;
+  const R_xlen_t x_doubles = shape.x_doubles(), y_doubles = shape.y_doubles();
   const double* xs = doubles_of(x);
   const double* hs = doubles_of(h);
   double* y = doubles_of(out);
-  const R_xlen_t x_doubles = x_complex ? 2 : 1;
-  const R_xlen_t y_doubles = x_complex || h_complex ? 2 : 1;
   // Outputs per range: each takes about m / up products per double it
   // holds, twice that with complex taps.
   const double work = std::ceil(m / up) * y_doubles * (h_complex ? 2 : 1);
