@@ -72,11 +72,11 @@
 #' otherwise. The choice compares the products per output of the direct
 #' sum, about `length(h) / up` (twice that with one of `x` and `h`
 #' complex, four times with both), with the transform work per output,
-#' `down * log2(N) * N / (N - length(h) / up + 1)` (doubled for complex
-#' values), in the ratio of their measured costs: at `up = down = 1` and
-#' a million real samples the FFTs overtook the direct sum between 100 and
-#' 200 taps on the machine where it was measured (the package's
-#' benchmarks show the crossovers).
+#' `down * log2(N) * N / (N - length(h) / up + 1)`, real or complex alike,
+#' in the ratio of their measured costs: at `up = down = 1` and a million
+#' samples the FFTs overtook the direct sum between 100 and 200 taps for
+#' a real signal and near 50 for a complex one on the machine where it was
+#' measured (the package's benchmarks show the crossovers).
 #'
 #' @section Errors:
 #' Each bad argument stops with a message that names it and what was

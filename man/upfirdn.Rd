@@ -101,11 +101,11 @@ faster and every value of \code{x} and \code{h} is finite, and the direct sums
 otherwise. The choice compares the products per output of the direct
 sum, about \code{length(h) / up} (twice that with one of \code{x} and \code{h}
 complex, four times with both), with the transform work per output,
-\code{down * log2(N) * N / (N - length(h) / up + 1)} (doubled for complex
-values), in the ratio of their measured costs: at \code{up = down = 1} and
-a million real samples the FFTs overtook the direct sum between 100 and
-200 taps on the machine where it was measured (the package's
-benchmarks show the crossovers).
+\code{down * log2(N) * N / (N - length(h) / up + 1)}, real or complex alike,
+in the ratio of their measured costs: at \code{up = down = 1} and a million
+samples the FFTs overtook the direct sum between 100 and 200 taps for
+a real signal and near 50 for a complex one on the machine where it was
+measured (the package's benchmarks show the crossovers).
 }
 
 \section{Errors}{

@@ -40,9 +40,11 @@ std::size_t direct_sums(bool x_complex, bool h_complex) {
   return (x_complex ? 2 : 1) * (h_complex ? 2 : 1);
 }
 
-// Time of transform work (N log2 N / (N - taps + 1) per output, doubled
-// for complex transforms) that equals the time of one product of direct
-// summation, from the crossovers measured at n = 1e6 (bench/README.md).
+// Transform work (log2 N times N / (N - taps + 1) per full-rate output)
+// that takes the time of one product of direct summation, from the
+// crossovers measured at n = 1e6 (bench/README.md). A complex block costs
+// about what a real one does there (moving the samples in and out weighs
+// as much as the arithmetic), so complex values count no extra.
 constexpr double kTransformPerProduct = 10;
 
 // Below this many products direct summation wins on the planning alone.
@@ -125,8 +127,7 @@ bool fft_is_faster(std::size_t n, std::size_t m, std::size_t up,
   const double outputs = (static_cast<double>(n) * up + m) / down;
   if (products * outputs < kLeastFftProducts) return false;
   const double block = static_cast<double>(fft_block_length(taps, n + taps - 1));
-  const double transform = std::log2(block) * block / (block - taps + 1) *
-                           ((x_complex || h_complex) ? 2 : 1) * down;
+  const double transform = std::log2(block) * block / (block - taps + 1) * down;
   return transform * kTransformPerProduct < products;
 }
 
