@@ -396,6 +396,22 @@ scipy_python <- function() {
   ""
 }
 
+# Medians of seconds of each contender over rounds in which the contenders
+# take turns at going first: calls that allocate 16 MB results time
+# differently first in a round (the garbage of the round before is
+# collected then), which would otherwise fall on one of them.
+rotating_race <- function(contenders, times) {
+  k <- length(contenders)
+  for (f in contenders) f()
+  seconds_by_round <- vapply(seq_len(times), function(r) {
+    order <- (seq_len(k) + r - 2L) %% k + 1L
+    s <- numeric(k)
+    for (i in order) s[i] <- seconds(contenders[[i]], 1)
+    s
+  }, numeric(k))
+  apply(seconds_by_round, 1, median)
+}
+
 fft_rows <- function() {
   set.seed(7)
   x <- rnorm(1e6)
@@ -421,21 +437,28 @@ fft_rows <- function() {
               1 / r$ratios >= 3)
     }
   }
-  for (m in c(64, 128, 512, 4097)) {
-    h <- rnorm(m)
-    r <- race(function() upfirdn(x, h, method = "auto"),
-              list(function() upfirdn(x, h), function() upfirdn(x, h, method = "fft")),
-              times = long_rounds)
-    ratio <- r$ours / min(r$others)
-    add_row(sprintf("upfirdn(method = \"auto\"), 1e6 x %d taps", m), format_time(r$ours),
-            "the faster of direct and fft", format_time(min(r$others)),
-            sprintf("%.2fx the time", ratio), "<= 1.1x the time", ratio <= 1.1)
+  z <- complex(real = x, imaginary = rev(x))
+  shapes <- list(list("", x, c(64, 128, 512, 4097)), list(" complex", z, c(48, 96)))
+  for (shape in shapes) {
+    signal <- shape[[2]]
+    for (m in shape[[3]]) {
+      h <- rnorm(m)
+      s <- rotating_race(list(function() upfirdn(signal, h, method = "auto"),
+                              function() upfirdn(signal, h),
+                              function() upfirdn(signal, h, method = "fft")),
+                         times = rounds)
+      ratio <- s[1] / min(s[-1])
+      add_row(sprintf("upfirdn(method = \"auto\"), 1e6%s x %d taps", shape[[1]], m),
+              format_time(s[1]), "the faster of direct and fft",
+              format_time(min(s[-1])), sprintf("%.2fx the time", ratio),
+              "<= 1.1x the time", ratio <= 1.1)
+    }
   }
   # The crossover: the fewest taps of the grid from which the FFTs are
   # faster than the direct sum, for real and complex signals.
   grid <- c(16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512)
   for (complex_signal in c(FALSE, TRUE)) {
-    signal <- if (complex_signal) complex(real = x, imaginary = rev(x)) else x
+    signal <- if (complex_signal) z else x
     faster <- vapply(grid, function(m) {
       h <- rnorm(m)
       r <- race(function() upfirdn(signal, h, method = "fft"),
