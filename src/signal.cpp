@@ -20,6 +20,12 @@ static_assert(core::kMaxLength == static_cast<std::size_t>(R_XLEN_T_MAX),
 
 namespace {
 
+// Stops a native caller's call with `message` (an Rcpp::exception, which
+// the callers' frames turn into its R error or a refusal).
+[[noreturn]] void refuse(const char* message) {
+  throw Rcpp::exception(message, false);
+}
+
 // The double or complex elements of a plain vector, as doubles.
 double* doubles_of(SEXP v) {
   return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
@@ -115,7 +121,7 @@ SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
                            x_complex, doubles_of(h), Rf_xlength(h), h_complex,
                            u, d);
     if (!filter.ready()) {
-      throw Rcpp::exception("upfirdn: not enough memory for the FFT's buffers", false);
+      refuse("upfirdn: not enough memory for the FFT's buffers");
     }
     double* y = doubles_of(out) + col * count * y_doubles;
     in_ranges(count, fft_range(filter, u, d, y_doubles == 2),
@@ -197,18 +203,18 @@ Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
 Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
                                int up, int down, int method) {
   if (up < 1 || down < 1) {
-    throw Rcpp::exception("upfirdn: `up` and `down` must be at least 1", false);
+    refuse("upfirdn: `up` and `down` must be at least 1");
   }
   if (h.size() == 0) {
-    throw Rcpp::exception("upfirdn: `h` must have at least one tap", false);
+    refuse("upfirdn: `h` must have at least one tap");
   }
   if (!is_method(method)) {
-    throw Rcpp::exception("upfirdn: `method` must be direct (0), fft (1) or auto (2)", false);
+    refuse("upfirdn: `method` must be direct (0), fft (1) or auto (2)");
   }
   SEXP out = upfirdn_values(materialized(x), materialized(h), up, down, false,
                             static_cast<Method>(method));
   if (out == R_NilValue) {
-    throw Rcpp::exception("upfirdn: the result would be too long for R", false);
+    refuse("upfirdn: the result would be too long for R");
   }
   return Rcpp::NumericVector(out);
 }
@@ -218,7 +224,7 @@ Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
 Rcpp::NumericVector conv_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
                             int method) {
   if (!is_method(method)) {
-    throw Rcpp::exception("conv: `method` must be direct (0), fft (1) or auto (2)", false);
+    refuse("conv: `method` must be direct (0), fft (1) or auto (2)");
   }
   if (static_cast<Method>(method) == Method::kDirect || x.size() == 0 ||
       h.size() == 0) {
