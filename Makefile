@@ -96,7 +96,12 @@ native_tests = \
 # cannot be installed, a message says so and deps goes on.
 RUN_DEPS := Rcpp jsonlite future future.apply progressr
 
+# FFTW (and pkg-config, through which configure finds it) is a system
+# library the package cannot be built without.
+SYSTEM_DEPS := libfftw3-dev pkg-config
+
 deps:
+	$(DEPS) --deb $(SYSTEM_DEPS)
 	$(DEPS) $(RUN_DEPS) testthat knitr rmarkdown
 	$(DEPS) --optional Rmpfr bit64 future.batchtools
 	$(DEPS) --deb --optional pandoc
@@ -354,7 +359,10 @@ check-baseline: deps $(TEST_DLL)
 # The core's own tests (tests/core, no R): every build of the kernels this
 # processor runs, on the same inputs, against the scalar forms, to the bit.
 # $(call core_test,CXX,PROGRAM[,FLAGS]) builds the program with CXX.
-CORE_SOURCES  := $(wildcard src/core/*.cpp)
+# The FFT filter is left out: it is not one of the exact kernels these
+# tests hold to the bits, it needs FFTW to link, which the static aarch64
+# build has no library of, and the R suite tests it against the direct sum.
+CORE_SOURCES  := $(filter-out src/core/fft_filter.cpp,$(wildcard src/core/*.cpp))
 CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
 CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
 # $(call core_program,CXX,PROGRAM,SOURCE[,FLAGS]) builds any program on the
@@ -383,11 +391,18 @@ CLANG_VARS     := CXX = clang++ -std=gnu++17\nCXX11 = clang++\nCXX14 = clang++\n
 CROSS_CXXFLAGS := -std=gnu++17 -O2 -ffp-contract=off -Wall -pedantic -Werror
 # R's and Rcpp's headers as system headers: their own warnings (Rcpp's
 # visibility attributes under mingw) are not this package's.
+# FFTW's header is the native one, copied alone into a directory of its
+# own: Debian ships no cross build of FFTW, and fftw3.h is the same
+# portable C declarations on every platform (Debian installs one copy for
+# all its architectures), so compiling against it is sound where linking
+# against the native library would not be.
+CROSS_FFTW_DIR := $(PORTABLE_DIR)/fftw-include
 CROSS_INCLUDE   = $(patsubst -I%,-isystem %,$(shell $(R) CMD config --cppflags)) \
-	-isystem $(RCPP_INCLUDE)
+	-isystem $(RCPP_INCLUDE) -isystem $(CROSS_FFTW_DIR)
 
 # $(call cross_compile,CXX,NAME): every source of src/ compiled with CXX.
-cross_compile = mkdir -p "$(PORTABLE_DIR)/$(2)" && \
+cross_compile = mkdir -p "$(PORTABLE_DIR)/$(2)" "$(CROSS_FFTW_DIR)" && \
+	cp "$$(pkg-config --variable=includedir fftw3)/fftw3.h" "$(CROSS_FFTW_DIR)/" && \
 	for f in src/*.cpp src/core/*.cpp; do \
 	  $(1) $(CROSS_CXXFLAGS) $(CROSS_INCLUDE) -Isrc -Iinst/include \
 	    -c "$$f" -o "$(PORTABLE_DIR)/$(2)/$$(echo "$$f" | tr / _).o" || exit 1; \

@@ -40,14 +40,52 @@
 #' columns' names. Long calls check for an interrupt about every
 #' millisecond.
 #'
+#' @section Long filters through FFTs:
+#' `method = "fft"` computes the same outputs through fast Fourier
+#' transforms (FFTW, overlap-save): each of the `up` branches of the taps
+#' (`h[p]`, `h[p + up]`, ...) is convolved with `x` in blocks of a power of
+#' two samples, chosen for the least transform work per output, and with
+#' `down` above 1 every `down`-th output of the full rate is kept. Its work
+#' per output grows with the logarithm of the taps instead of with the
+#' taps, so long filters run many times faster (see the package's
+#' benchmarks), but the outputs are not the exact sums above. Their error
+#' is bounded as an FFT's is, by the norms of the signal and the taps: for
+#' every output,
+#' \deqn{|\hat y_k - y_k| \le 8 \epsilon \log_2 N \sum_j |h_j|
+#' \sqrt{\textstyle\sum_i |x_i|^2},}{|error| <= 8 * eps * log2(N) *
+#' sum(abs(h)) * sqrt(sum(abs(x)^2)),}
+#' with \eqn{\epsilon}{eps} machine epsilon, \eqn{N}{N} the block length
+#' (at most \eqn{2^{17}}{2^17} for branches of up to \eqn{2^{16}}{2^16}
+#' taps) and the sum over the \eqn{x_i}{x[i]} of the output's block (the
+#' samples of `x` within \eqn{N}{N} of those its products take), or over
+#' all of `x`. Where the products of an
+#' output are about as large as those around it, as in the interior of a
+#' random signal, that is a small multiple of \eqn{\epsilon \log_2 N}{eps
+#' * log2(N)} times the sum of the absolute values of its products. It is
+#' not relative to the output itself: an output much smaller than its
+#' block's samples and taps, an exact zero among them, comes out as a tiny
+#' number instead, and a non-finite value in `x` or `h` makes `NaN` of every
+#' output of the blocks it meets.
+#'
+#' `method = "auto"` takes the FFTs only where they are expected to be
+#' faster and every value of `x` and `h` is finite, and the direct sums
+#' otherwise. The choice compares the products per output of the direct
+#' sum, about `length(h) / up` (twice that with one of `x` and `h`
+#' complex, four times with both), with the transform work per output,
+#' `down * log2(N) * N / (N - length(h) / up + 1)`, real or complex alike,
+#' in the ratio of their measured costs: at `up = down = 1` and a million
+#' samples the FFTs overtook the direct sum between 100 and 200 taps for
+#' a real signal and near 50 for a complex one on the machine where it was
+#' measured (the package's benchmarks show the crossovers).
+#'
 #' @section Errors:
 #' Each bad argument stops with a message that names it and what was
 #' given: `x` or `h` missing or not numeric, logical or complex (factors,
 #' dates, times, time differences and `integer64` numbers are refused:
 #' their stored numbers are not their values); a matrix `h`, or an `x`
 #' of more than two dimensions; `h` with no taps; `up` or
-#' `down` not a single finite whole number of at least 1; and a result
-#' longer than R's longest vector.
+#' `down` not a single finite whole number of at least 1; `method` not
+#' one of its choices; and a result longer than R's longest vector.
 #'
 #' @param x The signal: a numeric, logical or complex vector, or a matrix
 #'   of signals in its columns. Logical and integer values are converted
@@ -56,6 +94,9 @@
 #'   least one tap.
 #' @param up The upsampling factor: a single whole number, at least 1.
 #' @param down The downsampling factor: a single whole number, at least 1.
+#' @param method `"direct"` (the default): the exact sums; `"fft"`: through
+#'   FFTs, within the error bound stated below; `"auto"`: through FFTs
+#'   only where they are expected to be faster and the values are finite.
 #' @return A double vector, or a complex one when `x` or `h` is complex,
 #'   without attributes; a matrix with one column per column of `x` (and
 #'   `x`'s column names) for a matrix `x`.
@@ -85,12 +126,22 @@
 #' #> [1] 1.0+1.0i 2.5-0.5i 1.0-0.5i
 #' upfirdn(c(1, 2), 1i)
 #' #> [1] 0+1i 0+2i
-upfirdn <- function(x, h, up = 1, down = 1) {
+#'
+#' # A long filter through FFTs, within its error bound of the exact sums:
+#' x <- sin(seq_len(1e4) / 10)
+#' h <- rep(1 / 2048, 2048)
+#' bound <- 8 * .Machine$double.eps * 17 * sum(abs(h)) * sqrt(sum(x^2))
+#' max(abs(upfirdn(x, h, method = "fft") - upfirdn(x, h))) <= bound
+#' #> [1] TRUE
+upfirdn <- function(x, h, up = 1, down = 1,
+                    method = c("direct", "fft", "auto")) {
   if (missing(x) || missing(h)) {
     stop_missing(upfirdn_arguments, environment(), sys.call())
   }
   check_upfirdn_shapes(x, h, sys.call())
-  value <- .Call(tolmaven_upfirdn_checked, x, h, up, down)
+  method <- check_choice(method, upfirdn_methods, "method", sys.call())
+  value <- .Call(tolmaven_upfirdn_checked, x, h, up, down,
+                 match(method, upfirdn_methods) - 1L)
   if (is.integer(value)) {
     if (value[[2L]] == argument_codes$problem[["too_long"]]) {
       stop_too_long(x, h, up, down, sys.call())
@@ -99,6 +150,9 @@ upfirdn <- function(x, h, up = 1, down = 1) {
   }
   value
 }
+
+# The methods, in the order of the C++ side's codes (0, 1, 2).
+upfirdn_methods <- c("direct", "fft", "auto")
 
 upfirdn_arguments <- c(
   x = "a numeric, logical or complex vector or matrix",

@@ -461,6 +461,99 @@ frequency_rows <- function() {
 }
 frequency_rows()
 
+# The FFT path at n = 1e6: against scipy's oaconvolve() (Debian's python3
+# with python3-scipy, timed inside python once a round, so the process's
+# start-up is not counted) where it is installed, else against 3x the
+# direct sum; "auto" against the better of the two methods; and the tap
+# counts where the FFTs overtake the direct sum.
+scipy_python <- function() {
+  for (python in c("/usr/bin/python3", Sys.which("python3"))) {
+    if (nzchar(python) && file.exists(python) &&
+        identical(suppressWarnings(system2(python, c("-c", shQuote("import scipy.signal")),
+                                           stdout = FALSE, stderr = FALSE)), 0L)) {
+      return(python)
+    }
+  }
+  ""
+}
+
+# Medians of seconds of each contender over rounds in which the contenders
+# take turns at going first: calls that allocate 16 MB results time
+# differently first in a round (the garbage of the round before is
+# collected then), which would otherwise fall on one of them.
+rotating_race <- function(contenders, times) {
+  k <- length(contenders)
+  for (f in contenders) f()
+  seconds_by_round <- vapply(seq_len(times), function(r) {
+    order <- (seq_len(k) + r - 2L) %% k + 1L
+    s <- numeric(k)
+    for (i in order) s[i] <- seconds(contenders[[i]], 1)
+    s
+  }, numeric(k))
+  apply(seconds_by_round, 1, median)
+}
+
+fft_rows <- function() {
+  set.seed(7)
+  x <- rnorm(1e6)
+  python <- scipy_python()
+  long_rounds <- max(5L, rounds %/% 2L)
+  for (m in c(2048, 4097, 16385)) {
+    h <- rnorm(m)
+    ours <- function() upfirdn(x, h, method = "fft")
+    case <- sprintf("upfirdn(method = \"fft\"), 1e6 x %d taps", m)
+    if (nzchar(python)) {
+      times <- vapply(seq_len(long_rounds), function(r) {
+        c(seconds(ours, 1),
+          as.numeric(system2(python, c("bench/oaconvolve.py", "1000000", m), stdout = TRUE)))
+      }, numeric(2))
+      ratio <- median(times[2, ] / times[1, ])
+      add_row(case, format_time(median(times[1, ])), "scipy oaconvolve()",
+              format_time(median(times[2, ])), sprintf("%.2fx its speed", ratio),
+              ">= 1.0x its speed", ratio >= 1)
+    } else {
+      r <- race(ours, list(function() upfirdn(x, h)), times = long_rounds)
+      add_row(case, format_time(r$ours), "the direct sum", format_time(r$others),
+              sprintf("%.2fx its speed", 1 / r$ratios), ">= 3x its speed",
+              1 / r$ratios >= 3)
+    }
+  }
+  z <- complex(real = x, imaginary = rev(x))
+  shapes <- list(list("", x, c(64, 128, 512, 4097)), list(" complex", z, c(48, 96)))
+  for (shape in shapes) {
+    signal <- shape[[2]]
+    for (m in shape[[3]]) {
+      h <- rnorm(m)
+      s <- rotating_race(list(function() upfirdn(signal, h, method = "auto"),
+                              function() upfirdn(signal, h),
+                              function() upfirdn(signal, h, method = "fft")),
+                         times = rounds)
+      ratio <- s[1] / min(s[-1])
+      add_row(sprintf("upfirdn(method = \"auto\"), 1e6%s x %d taps", shape[[1]], m),
+              format_time(s[1]), "the faster of direct and fft",
+              format_time(min(s[-1])), sprintf("%.2fx the time", ratio),
+              "<= 1.1x the time", ratio <= 1.1)
+    }
+  }
+  # The crossover: the fewest taps of the grid from which the FFTs are
+  # faster than the direct sum, for real and complex signals.
+  grid <- c(16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512)
+  for (complex_signal in c(FALSE, TRUE)) {
+    signal <- if (complex_signal) z else x
+    faster <- vapply(grid, function(m) {
+      h <- rnorm(m)
+      r <- race(function() upfirdn(signal, h, method = "fft"),
+                list(function() upfirdn(signal, h)), times = long_rounds)
+      r$ratios < 1
+    }, NA)
+    from <- grid[which(faster & rev(cumprod(rev(faster))) == 1)[1]]
+    add_row(sprintf("crossover, 1e6 %s samples: FFT faster from", if (complex_signal) "complex" else "real"),
+            sprintf("%s taps", if (is.na(from)) "> 512" else from), "taps tried",
+            paste(range(grid), collapse = " .. "), "")
+  }
+}
+fft_rows()
+
 # Every allocation of one call, as R's memory profiler sees it.
 allocs <- bench::bench_memory(rcosine(t, alpha, T))$memory[[1]]
 input_bytes <- 8 * length(t)

@@ -4,7 +4,7 @@
 \alias{upfirdn}
 \title{Upsample, filter and downsample}
 \usage{
-upfirdn(x, h, up = 1, down = 1)
+upfirdn(x, h, up = 1, down = 1, method = c("direct", "fft", "auto"))
 }
 \arguments{
 \item{x}{The signal: a numeric, logical or complex vector, or a matrix
@@ -17,6 +17,10 @@ least one tap.}
 \item{up}{The upsampling factor: a single whole number, at least 1.}
 
 \item{down}{The downsampling factor: a single whole number, at least 1.}
+
+\item{method}{\code{"direct"} (the default): the exact sums; \code{"fft"}: through
+FFTs, within the error bound stated below; \code{"auto"}: through FFTs
+only where they are expected to be faster and the values are finite.}
 }
 \value{
 A double vector, or a complex one when \code{x} or \code{h} is complex,
@@ -64,6 +68,46 @@ A matrix \code{x} is filtered column by column into a matrix with the
 columns' names. Long calls check for an interrupt about every
 millisecond.
 }
+\section{Long filters through FFTs}{
+
+\code{method = "fft"} computes the same outputs through fast Fourier
+transforms (FFTW, overlap-save): each of the \code{up} branches of the taps
+(\code{h[p]}, \code{h[p + up]}, ...) is convolved with \code{x} in blocks of a power of
+two samples, chosen for the least transform work per output, and with
+\code{down} above 1 every \code{down}-th output of the full rate is kept. Its work
+per output grows with the logarithm of the taps instead of with the
+taps, so long filters run many times faster (see the package's
+benchmarks), but the outputs are not the exact sums above. Their error
+is bounded as an FFT's is, by the norms of the signal and the taps: for
+every output,
+\deqn{|\hat y_k - y_k| \le 8 \epsilon \log_2 N \sum_j |h_j|
+\sqrt{\textstyle\sum_i |x_i|^2},}{|error| <= 8 * eps * log2(N) *
+sum(abs(h)) * sqrt(sum(abs(x)^2)),}
+with \eqn{\epsilon}{eps} machine epsilon, \eqn{N}{N} the block length
+(at most \eqn{2^{17}}{2^17} for branches of up to \eqn{2^{16}}{2^16}
+taps) and the sum over the \eqn{x_i}{x[i]} of the output's block (the
+samples of \code{x} within \eqn{N}{N} of those its products take), or over
+all of \code{x}. Where the products of an
+output are about as large as those around it, as in the interior of a
+random signal, that is a small multiple of \eqn{\epsilon \log_2 N}{eps
+* log2(N)} times the sum of the absolute values of its products. It is
+not relative to the output itself: an output much smaller than its
+block's samples and taps, an exact zero among them, comes out as a tiny
+number instead, and a non-finite value in \code{x} or \code{h} makes \code{NaN} of every
+output of the blocks it meets.
+
+\code{method = "auto"} takes the FFTs only where they are expected to be
+faster and every value of \code{x} and \code{h} is finite, and the direct sums
+otherwise. The choice compares the products per output of the direct
+sum, about \code{length(h) / up} (twice that with one of \code{x} and \code{h}
+complex, four times with both), with the transform work per output,
+\code{down * log2(N) * N / (N - length(h) / up + 1)}, real or complex alike,
+in the ratio of their measured costs: at \code{up = down = 1} and a million
+samples the FFTs overtook the direct sum between 100 and 200 taps for
+a real signal and near 50 for a complex one on the machine where it was
+measured (the package's benchmarks show the crossovers).
+}
+
 \section{Errors}{
 
 Each bad argument stops with a message that names it and what was
@@ -71,8 +115,8 @@ given: \code{x} or \code{h} missing or not numeric, logical or complex (factors,
 dates, times, time differences and \code{integer64} numbers are refused:
 their stored numbers are not their values); a matrix \code{h}, or an \code{x}
 of more than two dimensions; \code{h} with no taps; \code{up} or
-\code{down} not a single finite whole number of at least 1; and a result
-longer than R's longest vector.
+\code{down} not a single finite whole number of at least 1; \code{method} not
+one of its choices; and a result longer than R's longest vector.
 }
 
 \examples{
@@ -99,6 +143,13 @@ upfirdn(c(1+1i, 2-1i), c(1, 0.5))
 #> [1] 1.0+1.0i 2.5-0.5i 1.0-0.5i
 upfirdn(c(1, 2), 1i)
 #> [1] 0+1i 0+2i
+
+# A long filter through FFTs, within its error bound of the exact sums:
+x <- sin(seq_len(1e4) / 10)
+h <- rep(1 / 2048, 2048)
+bound <- 8 * .Machine$double.eps * 17 * sum(abs(h)) * sqrt(sum(x^2))
+max(abs(upfirdn(x, h, method = "fft") - upfirdn(x, h))) <= bound
+#> [1] TRUE
 }
 \seealso{
 \code{\link[=pulse_taps]{pulse_taps()}} for the taps of a pulse-shaping filter.

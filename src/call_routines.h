@@ -23,7 +23,7 @@
   X(tolmaven_sinc_checked, 1)          \
   X(tolmaven_pulse_checked, 4)         \
   X(tolmaven_pulse_taps, 6)            \
-  X(tolmaven_upfirdn_checked, 4)       \
+  X(tolmaven_upfirdn_checked, 5)       \
   X(tolmaven_check_argument, 2)        \
   X(tolmaven_argument_codes, 0)
 

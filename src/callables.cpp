@@ -73,6 +73,14 @@ SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
   return guarded([&] { return native::upfirdn_complex(x, h, up, down); });
 }
 
+SEXP conv_by(SEXP x, SEXP h, int method) {
+  return guarded([&] { return native::conv_by(x, h, method); });
+}
+
+SEXP upfirdn_by(SEXP x, SEXP h, int up, int down, int method) {
+  return guarded([&] { return native::upfirdn_by(x, h, up, down, method); });
+}
+
 }  // namespace callable
 }  // namespace tolmaven
 

@@ -25,6 +25,11 @@ SEXP pulse_taps(double alpha, int span, int sps, int shape, int scale,
                 double offset);
 SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down);
 
+// conv and upfirdn by the method of the code `method` (0 direct, 1 FFT,
+// 2 whichever is expected to be faster).
+SEXP conv_by(SEXP x, SEXP h, int method);
+SEXP upfirdn_by(SEXP x, SEXP h, int up, int down, int method);
+
 }  // namespace callable
 }  // namespace tolmaven
 

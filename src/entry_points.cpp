@@ -17,6 +17,7 @@
 
 #include "call_routines.h"
 #include "callables.h"
+#include "core/fft_filter.h"
 #include "core/kernels.h"
 #include "core/pulse_design.h"
 #include "core/stream_filter.h"

@@ -288,8 +288,10 @@ SEXP tolmaven_sinc_checked(SEXP x) {
 // dimnames) a range at a time, so that an interrupt stops the conversion
 // too. Only PROTECT holds the converted vectors, no C++ object: an R error
 // raised straight from an allocation here leaves nothing preserved, and R
-// drops the protection when its jump passes.
-SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down) {
+// drops the protection when its jump passes. `method` is Method's code,
+// from upfirdn()'s own check of its choice.
+SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down,
+                              SEXP method) {
   BEGIN_RCPP
   if (SEXP bad = tolmaven::first_bad({{x, tolmaven::kSignal},
                                       {h, tolmaven::kTaps},
@@ -305,8 +307,9 @@ SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down) {
   };
   SEXP signal = PROTECT(as_values(x));
   SEXP taps = PROTECT(as_values(h));
-  SEXP out = tolmaven::upfirdn_values(signal, taps, tolmaven::first_value(up),
-                                      tolmaven::first_value(down), true);
+  SEXP out = tolmaven::upfirdn_values(
+      signal, taps, tolmaven::first_value(up), tolmaven::first_value(down),
+      true, static_cast<tolmaven::Method>(Rf_asInteger(method)));
   UNPROTECT(2);
   if (out == R_NilValue) return tolmaven::bad_argument(1, tolmaven::kTooLong);
   return out;

@@ -24,7 +24,16 @@ namespace tolmaven {
 // too long for R. Between ranges of about a millisecond of work it lets R
 // check for an interrupt. A failed allocation or an interrupt leaves as
 // Rcpp::LongjumpException, holding nothing.
-SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column);
+// How upfirdn's outputs are computed: the exact direct sums, FFTs, or
+// FFTs only where they are expected to be faster and every value is
+// finite. The codes are those of R's `method` and of the C++ API.
+enum class Method { kDirect = 0, kFft = 1, kAuto = 2 };
+
+// Whether `code` is one of Method's codes.
+inline bool is_method(int code) { return code >= 0 && code <= 2; }
+
+SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column,
+                    Method method);
 
 // Outputs first .. first + count - 1 of the same (of each column, into a
 // matrix of count rows), for a range inside the result.
@@ -50,6 +59,13 @@ Rcpp::NumericVector pulse(Rcpp::NumericVector t, double alpha, double sps,
 // its taps cannot be scaled.
 Rcpp::NumericVector pulse_taps(double alpha, int span, int sps, int shape,
                                int scale, double offset);
+
+// The same and conv, by the method of the code `method` (Method's codes),
+// which an Rcpp::exception refuses when it is none of them.
+Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                               int up, int down, int method);
+Rcpp::NumericVector conv_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                            int method);
 }  // namespace native
 
 // The design's taps as a new double vector, unprotected, computed in

@@ -86,6 +86,9 @@ constexpr R_xlen_t kPulseRange = 65536;
 constexpr R_xlen_t kSincRange = 131072;
 constexpr R_xlen_t kCheckedRange = 65536;
 constexpr R_xlen_t kConvWork = R_xlen_t(1) << 24;
+// The same for upfirdn's FFT path: full-rate outputs times log2 of the
+// transforms' block length.
+constexpr double kFftWork = 1 << 20;
 
 // work(first, count) over 0 .. n - 1 in ranges of `range` items, letting R
 // check for an interrupt between ranges: so a long call stops soon after

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/fft_filter.h"
 #include "core/kernels.h"
 #include "r_functions.h"
 #include "r_safe.h"
@@ -19,20 +20,56 @@ static_assert(core::kMaxLength == static_cast<std::size_t>(R_XLEN_T_MAX),
 
 namespace {
 
+// Stops a native caller's call with `message` (an Rcpp::exception, which
+// the callers' frames turn into its R error or a refusal).
+[[noreturn]] void refuse(const char* message) {
+  throw Rcpp::exception(message, false);
+}
+
 // The double or complex elements of a plain vector, as doubles.
 double* doubles_of(SEXP v) {
   return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
 }
 
-// The shape of upfirdn's result: len rows for each of cols columns of x,
-// a matrix with x's column names when matrix is set.
+// Outputs of an FFT filter per range: about a millisecond of transforms
+// (kFftWork full-rate outputs times log2 of the block length), in whole
+// rounds of one block of every branch, so that the ranges of a
+// convolution start where its blocks start and leave none part-used.
+R_xlen_t fft_range(const core::FftFilter& filter, std::size_t up,
+                   std::size_t down, bool complex) {
+  if (filter.block() == 0) return R_XLEN_T_MAX;
+  const double block = static_cast<double>(filter.block());
+  const double round = static_cast<double>(filter.block_outputs()) * up;
+  const double wanted = kFftWork / std::log2(block) / (complex ? 2 : 1);
+  const double full_rate = std::max(1.0, std::round(wanted / round)) * round;
+  return static_cast<R_xlen_t>(std::ceil(full_rate / down));
+}
+
+// The operands and the shape of upfirdn's result: len rows for each of
+// cols columns of x (rows samples each), a matrix with x's column names
+// when matrix is set; complex when x or h is.
 struct ResultShape {
   SEXP x;
   SEXPTYPE type;
   R_xlen_t len;
   R_xlen_t cols;
   bool matrix;
+  bool x_complex;
+  bool h_complex;
+  R_xlen_t rows;
+  // Doubles per sample of x and per output.
+  R_xlen_t x_doubles() const { return x_complex ? 2 : 1; }
+  R_xlen_t y_doubles() const { return type == CPLXSXP ? 2 : 1; }
 };
+
+ResultShape result_shape(SEXP x, SEXP h, bool by_column, R_xlen_t count) {
+  const bool x_complex = TYPEOF(x) == CPLXSXP;
+  const bool h_complex = TYPEOF(h) == CPLXSXP;
+  const bool matrix = by_column && Rf_isMatrix(x);
+  return ResultShape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
+                     count, matrix ? Rf_ncols(x) : 1, matrix, x_complex, h_complex,
+                     matrix ? Rf_nrows(x) : Rf_xlength(x)};
+}
 
 // The result vector with its dim and dimnames, for Rcpp::unwindProtect:
 // each allocation here may raise an R error.
@@ -57,12 +94,49 @@ SEXP new_result(void* data) {
   return out;
 }
 
+// Whether every value of the double or complex vector v is finite.
+bool all_finite(SEXP v) {
+  const double* d = doubles_of(v);
+  const R_xlen_t n = Rf_xlength(v) * (TYPEOF(v) == CPLXSXP ? 2 : 1);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (!std::isfinite(d[i])) return false;
+  }
+  return true;
+}
+
+// All count outputs of upfirdn (of each column of a matrix x) through
+// FFTs. Each column's filter owns its FFTW buffers and plans, which its
+// destructor frees however the loop is left, an interrupt included.
+SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
+                        bool by_column, R_xlen_t count) {
+  ResultShape shape = result_shape(x, h, by_column, count);
+  Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
+  const R_xlen_t rows = shape.rows, cols = shape.cols;
+  const bool x_complex = shape.x_complex, h_complex = shape.h_complex;
+  const R_xlen_t x_doubles = shape.x_doubles(), y_doubles = shape.y_doubles();
+  const std::size_t u = core::whole_factor(up), d = core::whole_factor(down);
+  for (R_xlen_t col = 0; col < cols; ++col) {
+    if (col > 0) check_interrupt();
+    core::FftFilter filter(doubles_of(x) + col * rows * x_doubles, rows,
+                           x_complex, doubles_of(h), Rf_xlength(h), h_complex,
+                           u, d);
+    if (!filter.ready()) {
+      refuse("upfirdn: not enough memory for the FFT's buffers");
+    }
+    double* y = doubles_of(out) + col * count * y_doubles;
+    in_ranges(count, fft_range(filter, u, d, y_doubles == 2),
+              [&](R_xlen_t first, R_xlen_t size) { filter.run(first, size, y + first * y_doubles); });
+  }
+  return out;
+}
+
 }  // namespace
 
 // Every call into R here that may raise an R error runs under the unwind
 // protection, so a failed allocation or an interrupt unwinds the callers'
 // C++ frames (a native client's among them) as Rcpp::LongjumpException.
-SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
+SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column,
+                    Method method) {
   const bool matrix = by_column && Rf_isMatrix(x);
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
   const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
@@ -73,26 +147,32 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column) {
       (matrix && length > static_cast<std::size_t>(INT_MAX))) {
     return R_NilValue;
   }
+  const bool by_fft =
+      method == Method::kFft ||
+      (method == Method::kAuto &&
+       core::fft_is_faster(rows, Rf_xlength(h), core::whole_factor(up),
+                           core::whole_factor(down), TYPEOF(x) == CPLXSXP,
+                           TYPEOF(h) == CPLXSXP) &&
+       all_finite(x) && all_finite(h));
+  if (by_fft) {
+    return upfirdn_fft_values(x, h, up, down, by_column,
+                              static_cast<R_xlen_t>(length));
+  }
   return upfirdn_range_values(x, h, up, down, by_column, 0,
                               static_cast<R_xlen_t>(length));
 }
 
 SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
                           bool by_column, R_xlen_t first, R_xlen_t count) {
-  const bool x_complex = TYPEOF(x) == CPLXSXP;
-  const bool h_complex = TYPEOF(h) == CPLXSXP;
-  const bool matrix = by_column && Rf_isMatrix(x);
-  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
-  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
   const R_xlen_t m = Rf_xlength(h);
-  ResultShape shape{x, static_cast<SEXPTYPE>(x_complex || h_complex ? CPLXSXP : REALSXP),
-                    count, cols, matrix};
+  ResultShape shape = result_shape(x, h, by_column, count);
   Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
+  const R_xlen_t rows = shape.rows, cols = shape.cols;
+  const bool x_complex = shape.x_complex, h_complex = shape.h_complex;
+  const R_xlen_t x_doubles = shape.x_doubles(), y_doubles = shape.y_doubles();
   const double* xs = doubles_of(x);
   const double* hs = doubles_of(h);
   double* y = doubles_of(out);
-  const R_xlen_t x_doubles = x_complex ? 2 : 1;
-  const R_xlen_t y_doubles = x_complex || h_complex ? 2 : 1;
   // Outputs per range: each takes about m / up products per double it
   // holds, twice that with complex taps.
   const double work = std::ceil(m / up) * y_doubles * (h_complex ? 2 : 1);
@@ -117,17 +197,21 @@ namespace native {
 
 namespace {
 
-// upfirdn of double or complex vectors for native callers.
-SEXP checked_upfirdn(SEXP x, SEXP h, int up, int down) {
+// upfirdn of double or complex vectors for native callers, by the method.
+SEXP checked_upfirdn(SEXP x, SEXP h, int up, int down, int method) {
   if (up < 1 || down < 1) {
-    throw Rcpp::exception("upfirdn: `up` and `down` must be at least 1", false);
+    refuse("upfirdn: `up` and `down` must be at least 1");
   }
   if (Rf_xlength(h) == 0) {
-    throw Rcpp::exception("upfirdn: `h` must have at least one tap", false);
+    refuse("upfirdn: `h` must have at least one tap");
   }
-  SEXP out = upfirdn_values(materialized(x), materialized(h), up, down, false);
+  if (!is_method(method)) {
+    refuse("upfirdn: `method` must be direct (0), fft (1) or auto (2)");
+  }
+  SEXP out = upfirdn_values(materialized(x), materialized(h), up, down, false,
+                            static_cast<Method>(method));
   if (out == R_NilValue) {
-    throw Rcpp::exception("upfirdn: the result would be too long for R", false);
+    refuse("upfirdn: the result would be too long for R");
   }
   return out;
 }
@@ -136,14 +220,34 @@ SEXP checked_upfirdn(SEXP x, SEXP h, int up, int down) {
 
 Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
                             int up, int down) {
-  return Rcpp::NumericVector(checked_upfirdn(x, h, up, down));
+  return upfirdn_by(x, h, up, down, static_cast<int>(Method::kDirect));
+}
+
+Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                               int up, int down, int method) {
+  return Rcpp::NumericVector(checked_upfirdn(x, h, up, down, method));
 }
 
 SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
   if (TYPEOF(x) != CPLXSXP && TYPEOF(h) != CPLXSXP) {
-    throw Rcpp::exception("upfirdn: neither `x` nor `h` is complex", false);
+    refuse("upfirdn: neither `x` nor `h` is complex");
   }
-  return checked_upfirdn(x, h, up, down);
+  return checked_upfirdn(x, h, up, down, static_cast<int>(Method::kDirect));
+}
+
+// An empty x or h makes zeros (or nothing), which the direct sum gives
+// without any transform.
+Rcpp::NumericVector conv_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                            int method) {
+  if (!is_method(method)) {
+    refuse("conv: `method` must be direct (0), fft (1) or auto (2)");
+  }
+  if (static_cast<Method>(method) == Method::kDirect || x.size() == 0 ||
+      h.size() == 0) {
+    return ::conv(x, h);
+  }
+  return Rcpp::NumericVector(upfirdn_values(materialized(x), materialized(h),
+                                            1, 1, false, static_cast<Method>(method)));
 }
 
 }  // namespace native

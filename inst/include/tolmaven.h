@@ -166,6 +166,31 @@ inline Rcpp::ComplexVector upfirdn_complex(Rcpp::ComplexVector x,
                                            Rcpp::ComplexVector h, int up,
                                            int down) {
   return detail::complex_upfirdn(x, h, up, down);
+
+// ---- The FFT path of conv and upfirdn -------------------------------------
+//
+// How conv() and upfirdn() compute: the exact direct sums (as the
+// functions above); FFTs (see conv_fft() in <tolmaven/buffers.h> for their
+// accuracy); or automatic: FFTs where they are expected to be faster and
+// every value of x and h is finite, the direct sums otherwise.
+enum class Method : int { direct = 0, fft = 1, automatic = 2 };
+
+// conv() by the method given.
+inline Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h,
+                                Method method) {
+  const auto& r = detail::routines();
+  const int code = static_cast<int>(method);
+  return detail::vectors_result([&] { return r.conv_method_vectors(x, h, code); });
+}
+
+// upfirdn() by the method given.
+inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
+                                   Rcpp::NumericVector h, int up, int down,
+                                   Method method) {
+  const auto& r = detail::routines();
+  const int code = static_cast<int>(method);
+  return detail::vectors_result(
+      [&] { return r.upfirdn_method_vectors(x, h, up, down, code); });
 }
 
 }  // namespace tolmaven

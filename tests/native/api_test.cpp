@@ -126,4 +126,39 @@ TEST(BufferFunctions, GiveTheBitsOfTheRFunctionsFromEightThreadsAtOnce) {
   for (int k = 0; k < threads; ++k) EXPECT_EQ(mismatches[k], 0) << "thread " << k;
 }
 
+// FFTW's planner is not safe on two threads at once: the FFT buffer
+// functions make and free their plans under a lock. Eight threads filtering
+// at once, each of a different length (so each plans sizes of its own too),
+// must each give the bits of the same call made alone.
+TEST(BufferFunctions, FftPathFromEightThreadsAtOnceGivesTheBitsOfOneThread) {
+  tolmaven::connect();
+  std::mt19937_64 rng(13);
+  std::normal_distribution<double> normal;
+  std::vector<double> x(20000), h(3000);
+  for (double& e : x) e = normal(rng);
+  for (double& e : h) e = normal(rng);
+  const int threads = 8;
+  std::vector<std::vector<double>> alone(threads);
+  for (int k = 0; k < threads; ++k) {
+    const std::size_t taps = 200 + 350 * k;
+    alone[k].resize(x.size() + taps - 1);
+    ASSERT_TRUE(tolmaven::conv_fft(x.data(), x.size(), h.data(), taps, 0,
+                                   alone[k].size(), alone[k].data()));
+  }
+  std::vector<int> mismatches(threads, 0);
+  std::vector<std::thread> pool;
+  for (int k = 0; k < threads; ++k) {
+    pool.emplace_back([&, k] {
+      std::vector<double> out(alone[k].size());
+      for (int round = 0; round < 10; ++round) {
+        const bool done = tolmaven::conv_fft(x.data(), x.size(), h.data(),
+                                             200 + 350 * k, 0, out.size(), out.data());
+        mismatches[k] += !done || !same_bits_raw(out.data(), alone[k]);
+      }
+    });
+  }
+  for (std::thread& thread : pool) thread.join();
+  for (int k = 0; k < threads; ++k) EXPECT_EQ(mismatches[k], 0) << "thread " << k;
+}
+
 }  // namespace

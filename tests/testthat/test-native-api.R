@@ -71,6 +71,33 @@ test_that("a long convolution through the API stops at a time limit", {
   expect_identical(client$client_conv(c(1, 2, 3), c(1, 1)), c(1, 3, 5, 3))
 })
 
+test_that("a client reaches the FFT path by a method and through buffers", {
+  client <- api_client()
+  set.seed(4)
+  x <- rnorm(3000)
+  h <- rnorm(600)
+  bound <- 8 * .Machine$double.eps * 17 * sum(abs(h)) * sqrt(sum(x^2))
+  direct <- upfirdn(x, h)
+  expect_same_bits(client$client_conv_by(x, h, 0), client$client_conv(x, h))
+  expect_same_bits(client$client_conv_by(x, h, 1), upfirdn(x, h, method = "fft"))
+  expect_same_bits(client$client_conv_by(x, h, 2), upfirdn(x, h, method = "auto"))
+  expect_same_bits(client$client_conv_by(numeric(0), h, 1), client$client_conv(numeric(0), h))
+  for (rate in list(c(1, 1), c(4, 1), c(1, 3), c(3, 2))) {
+    y <- upfirdn(x, h, rate[1], rate[2], method = "fft")
+    expect_same_bits(client$client_upfirdn_by(x, h, rate[1], rate[2], 1), y)
+    expect_same_bits(client$client_upfirdn_by(x, h, rate[1], rate[2], 0),
+                     upfirdn(x, h, rate[1], rate[2]))
+    part <- client$client_fft_buffers(x, h, rate[1], rate[2], 11, 900, FALSE)
+    expect_lte(max(abs(part - y[11 + 1:900])), 2 * bound)
+  }
+  whole <- client$client_fft_buffers(x, h, 1, 1, 0, length(direct) + 5, TRUE)
+  expect_lte(max(abs(whole - c(direct, rep(0, 5)))), bound)
+  expect_identical(client$client_fft_buffers(x, h, 0, 1, 0, 3, FALSE), numeric(0))
+  expect_error(client$client_conv_by(x, h, 3), "`method` must be direct (0), fft (1) or auto (2)",
+               fixed = TRUE)
+  expect_error(client$client_upfirdn_by(x, h, 1, 1, -1), "`method` must be", fixed = TRUE)
+})
+
 test_that("a client loads tolmaven when it is not loaded, or fails with R's error", {
   skip_on_cran()
   # A child R compiles the client, unloads tolmaven, then calls a wrapper:

@@ -41,6 +41,16 @@ typedef SEXP (*ConvolutionVectors)(SEXP x, SEXP h);
 typedef SEXP (*UpfirdnVectors)(SEXP x, SEXP h, int up, int down);
 typedef SEXP (*DemonstrationList)(void);
 
+// Convolution and upfirdn through FFTs: buffer functions as
+// UpfirdnBuffers (false also when memory for the transforms ran out), and
+// functions on R vectors with a method code (0 direct, 1 FFT, 2 auto).
+typedef bool (*ConvolutionFftBuffers)(const double*, std::size_t,
+                                      const double*, std::size_t, std::size_t,
+                                      std::size_t, double*);
+typedef SEXP (*ConvolutionMethodVectors)(SEXP x, SEXP h, int method);
+typedef SEXP (*UpfirdnMethodVectors)(SEXP x, SEXP h, int up, int down,
+                                     int method);
+
 }  // namespace routine
 }  // namespace tolmaven
 
@@ -75,7 +85,8 @@ typedef SEXP (*DemonstrationList)(void);
   TOLMAVEN_BUFFER_ROUTINES(X) \
   TOLMAVEN_VECTOR_ROUTINES(X) \
   TOLMAVEN_DESIGN_ROUTINES(X) \
-  TOLMAVEN_STREAM_ROUTINES(X)
+  TOLMAVEN_STREAM_ROUTINES(X) \
+  TOLMAVEN_FFT_ROUTINES(X)
 
 // ---- Filter design and complex upfirdn -------------------------------------
 
@@ -144,5 +155,12 @@ typedef void (*StreamFilterFlush)(UpfirdnFilterState* f, double* out);
   TOLMAVEN_STREAM_ROUTINE(X, tail, StreamFilterTail)         \
   TOLMAVEN_STREAM_ROUTINE(X, block, StreamFilterBlock)       \
   TOLMAVEN_STREAM_ROUTINE(X, flush, StreamFilterFlush)
+
+// The FFT path of conv and upfirdn.
+#define TOLMAVEN_FFT_ROUTINES(X)                                                 \
+  X(conv_fft_buffers, ConvolutionFftBuffers, tolmaven::core::conv_fft)           \
+  X(upfirdn_fft_buffers, UpfirdnBuffers, tolmaven::core::upfirdn_fft)            \
+  X(conv_method_vectors, ConvolutionMethodVectors, tolmaven::callable::conv_by)  \
+  X(upfirdn_method_vectors, UpfirdnMethodVectors, tolmaven::callable::upfirdn_by)
 
 #endif

@@ -1,0 +1,284 @@
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
+
+#include "core/fft_filter.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <new>
+
+#include "core/kernels.h"
+
+namespace tolmaven {
+namespace core {
+namespace {
+
+// FFTW's planner, plan destruction and allocator keep state of their own
+// and must not run on two threads at once; only executing a plan may.
+// Buffer functions may be called from many threads, so every FFTW call but
+// execution takes this lock: a spin lock on an atomic flag, which needs no
+// thread library on any platform (planning with FFTW_ESTIMATE is short).
+std::atomic_flag planner_busy = ATOMIC_FLAG_INIT;
+
+class PlannerLock {
+ public:
+  PlannerLock() {
+    while (planner_busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~PlannerLock() { planner_busy.clear(std::memory_order_release); }
+  PlannerLock(const PlannerLock&) = delete;
+  PlannerLock& operator=(const PlannerLock&) = delete;
+};
+
+// Products per output of direct summation: one real sum for real x and h,
+// two with one of them complex, four with both.
+std::size_t direct_sums(bool x_complex, bool h_complex) {
+  return (x_complex ? 2 : 1) * (h_complex ? 2 : 1);
+}
+
+// Transform work (log2 N times N / (N - taps + 1) per full-rate output)
+// that takes the time of one product of direct summation, from the
+// crossovers measured at n = 1e6 (bench/README.md). A complex block costs
+// about what a real one does there (moving the samples in and out weighs
+// as much as the arithmetic), so complex values count no extra.
+constexpr double kTransformPerProduct = 10;
+
+// Below this many products direct summation wins on the planning alone.
+constexpr double kLeastFftProducts = 1 << 22;
+
+}  // namespace
+
+// The transform buffers and their plans: a block of N samples (N pairs
+// when complex), its spectrum, and the spectrum of the branch's taps.
+struct FftFilter::Buffers {
+  std::size_t block;
+  bool complex;
+  double* time = nullptr;
+  fftw_complex* spectrum = nullptr;
+  fftw_complex* taps = nullptr;
+  fftw_plan forward = nullptr;
+  fftw_plan inverse = nullptr;
+
+  Buffers(std::size_t n, bool is_complex) : block(n), complex(is_complex) {
+    const std::size_t bins = complex ? n : n / 2 + 1;
+    const int size = static_cast<int>(n);
+    PlannerLock lock;
+    time = fftw_alloc_real(complex ? 2 * n : n);
+    spectrum = fftw_alloc_complex(bins);
+    taps = fftw_alloc_complex(bins);
+    if (time == nullptr || spectrum == nullptr || taps == nullptr) return;
+    fftw_complex* pairs = reinterpret_cast<fftw_complex*>(time);
+    forward = complex ? fftw_plan_dft_1d(size, pairs, spectrum, FFTW_FORWARD, FFTW_ESTIMATE)
+                      : fftw_plan_dft_r2c_1d(size, time, spectrum, FFTW_ESTIMATE);
+    inverse = complex ? fftw_plan_dft_1d(size, spectrum, pairs, FFTW_BACKWARD, FFTW_ESTIMATE)
+                      : fftw_plan_dft_c2r_1d(size, spectrum, time, FFTW_ESTIMATE);
+  }
+  ~Buffers() {
+    PlannerLock lock;
+    if (forward != nullptr) fftw_destroy_plan(forward);
+    if (inverse != nullptr) fftw_destroy_plan(inverse);
+    fftw_free(time);
+    fftw_free(spectrum);
+    fftw_free(taps);
+  }
+  Buffers(const Buffers&) = delete;
+  Buffers& operator=(const Buffers&) = delete;
+
+  bool ok() const { return forward != nullptr && inverse != nullptr; }
+  std::size_t bins() const { return complex ? block : block / 2 + 1; }
+
+  // The time buffer's spectrum into `into` (the spectrum or the taps').
+  void transform(fftw_complex* into) {
+    if (complex) {
+      fftw_execute_dft(forward, reinterpret_cast<fftw_complex*>(time), into);
+    } else {
+      fftw_execute_dft_r2c(forward, time, into);
+    }
+  }
+};
+
+std::size_t fft_block_length(std::size_t taps, std::size_t outputs) noexcept {
+  std::size_t block = 16;
+  while (block < 2 * taps) block *= 2;
+  const std::size_t needed = taps + outputs - 1;
+  std::size_t best = block;
+  double best_work = HUGE_VAL;
+  for (; block <= kMaxFftBlock; block *= 2) {
+    const double work = block * std::log2(static_cast<double>(block)) /
+                        static_cast<double>(block - taps + 1);
+    if (work < best_work) {
+      best = block;
+      best_work = work;
+    }
+    if (block >= needed) break;
+  }
+  return best;
+}
+
+bool fft_is_faster(std::size_t n, std::size_t m, std::size_t up,
+                   std::size_t down, bool x_complex, bool h_complex) noexcept {
+  if (n == 0 || m == 0 || up == 0 || down == 0) return false;
+  const std::size_t taps = (m + up - 1) / up;
+  const double products = static_cast<double>(taps) * direct_sums(x_complex, h_complex);
+  const double outputs = (static_cast<double>(n) * up + m) / down;
+  if (products * outputs < kLeastFftProducts) return false;
+  const double block = static_cast<double>(fft_block_length(taps, n + taps - 1));
+  const double transform = std::log2(block) * block / (block - taps + 1) * down;
+  return transform * kTransformPerProduct < products;
+}
+
+FftFilter::FftFilter(const double* x, std::size_t n, bool x_complex,
+                     const double* h, std::size_t m, bool h_complex,
+                     std::size_t up, std::size_t down) noexcept
+    : x_(x), n_(n), x_complex_(x_complex), h_(h), m_(m),
+      h_complex_(h_complex), complex_(x_complex || h_complex), up_(up),
+      down_(down) {
+  length_ = upfirdn_length(n, m, up, down);
+  if (length_ == std::size_t(-1)) {
+    length_ = 0;
+    return;
+  }
+  // No samples or no taps: every output is a sum of no products, +0.
+  if (n == 0 || m == 0) {
+    ready_ = true;
+    return;
+  }
+  const std::size_t taps = (m + up - 1) / up;
+  block_ = fft_block_length(taps, n + taps - 1);
+  if (block_ > static_cast<std::size_t>(INT_MAX)) return;
+  Buffers* buffers = new (std::nothrow) Buffers(block_, complex_);
+  buffers_.reset(buffers);
+  ready_ = buffers != nullptr && buffers->ok();
+}
+
+FftFilter::~FftFilter() = default;
+
+// Branch `phase` of the taps, h[phase], h[phase + up], ..., as a spectrum,
+// scaled by 1 / N (a power of two: exact), which FFTW's inverse leaves out.
+void FftFilter::load_branch(std::size_t phase) noexcept {
+  Buffers& b = *buffers_;
+  const std::size_t width = complex_ ? 2 : 1;
+  std::fill(b.time, b.time + width * b.block, 0.0);
+  for (std::size_t j = phase, i = 0; j < m_; j += up_, ++i) {
+    if (h_complex_) {
+      b.time[2 * i] = h_[2 * j];
+      b.time[2 * i + 1] = h_[2 * j + 1];
+    } else {
+      b.time[width * i] = h_[j];
+    }
+  }
+  b.transform(b.taps);
+  const double scale = 1.0 / static_cast<double>(b.block);
+  for (std::size_t k = 0; k < b.bins(); ++k) {
+    b.taps[k][0] *= scale;
+    b.taps[k][1] *= scale;
+  }
+  loaded_phase_ = phase;
+}
+
+// One block of overlap-save: x[start .. start + N - 1] (zeros outside x)
+// filtered with the loaded branch of t taps; its last N - t + 1 samples
+// are the branch's outputs start + t - 1 onwards.
+void FftFilter::transform_block(std::ptrdiff_t start) noexcept {
+  Buffers& b = *buffers_;
+  const std::size_t width = complex_ ? 2 : 1;
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(n_);
+  const std::ptrdiff_t end = start + static_cast<std::ptrdiff_t>(b.block);
+  const std::ptrdiff_t from = std::max<std::ptrdiff_t>(start, 0);
+  const std::ptrdiff_t to = std::min(end, n);
+  double* t = b.time;
+  std::fill(t, t + width * b.block, 0.0);
+  for (std::ptrdiff_t i = from; i < to; ++i) {
+    if (x_complex_) {
+      t[2 * (i - start)] = x_[2 * i];
+      t[2 * (i - start) + 1] = x_[2 * i + 1];
+    } else {
+      t[width * (i - start)] = x_[i];
+    }
+  }
+  b.transform(b.spectrum);
+  for (std::size_t k = 0; k < b.bins(); ++k) {
+    const double re = b.spectrum[k][0], im = b.spectrum[k][1];
+    const double hre = b.taps[k][0], him = b.taps[k][1];
+    b.spectrum[k][0] = re * hre - im * him;
+    b.spectrum[k][1] = re * him + im * hre;
+  }
+  if (complex_) {
+    fftw_execute_dft(b.inverse, b.spectrum, reinterpret_cast<fftw_complex*>(t));
+  } else {
+    fftw_execute_dft_c2r(b.inverse, b.spectrum, t);
+  }
+}
+
+// Outputs q = first .. last of branch `phase` (full-rate output q * up +
+// phase), the kept ones (those at whole multiples of down) written to
+// out[(q * up + phase) / down - out_first].
+void FftFilter::filter_branch(std::size_t phase, std::size_t first,
+                              std::size_t last, std::size_t out_first,
+                              double* out) noexcept {
+  const std::size_t taps = (m_ - phase + up_ - 1) / up_;
+  const std::size_t valid = block_ - taps + 1;
+  const std::size_t width = complex_ ? 2 : 1;
+  const std::size_t step = up_ % down_;
+  const double* t = buffers_->time;
+  for (std::size_t q = first; q <= last; q += valid) {
+    transform_block(static_cast<std::ptrdiff_t>(q) - static_cast<std::ptrdiff_t>(taps - 1));
+    const std::size_t count = std::min(valid, last - q + 1);
+    std::size_t at = q * up_ + phase;
+    std::size_t rest = at % down_;
+    for (std::size_t i = 0; i < count; ++i, at += up_) {
+      if (rest == 0) {
+        double* y = out + width * (at / down_ - out_first);
+        const double* v = t + width * (taps - 1 + i);
+        y[0] = v[0];
+        if (complex_) y[1] = v[1];
+      }
+      rest += step;
+      if (rest >= down_) rest -= down_;
+    }
+  }
+}
+
+void FftFilter::run(std::size_t first, std::size_t count, double* out) noexcept {
+  std::fill(out, out + (complex_ ? 2 : 1) * count, 0.0);
+  if (!ready_ || first >= length_ || buffers_ == nullptr) return;
+  count = std::min(count, length_ - first);
+  const std::size_t low = first * down_;
+  const std::size_t high = (first + count - 1) * down_;
+  for (std::size_t phase = 0; phase < std::min(up_, m_) && phase <= high; ++phase) {
+    const std::size_t taps = (m_ - phase + up_ - 1) / up_;
+    const std::size_t q_first = low <= phase ? 0 : (low - phase + up_ - 1) / up_;
+    const std::size_t q_last = std::min((high - phase) / up_, n_ + taps - 2);
+    if (q_first > q_last) continue;
+    if (loaded_phase_ != phase) load_branch(phase);
+    filter_branch(phase, q_first, q_last, first, out);
+  }
+}
+
+bool upfirdn_fft(const double* x, std::size_t n, const double* h,
+                 std::size_t m, std::size_t up, std::size_t down,
+                 std::size_t first, std::size_t count, double* out) noexcept {
+  if (up == 0 || down == 0 || upfirdn_length(n, m, up, down) == std::size_t(-1)) {
+    return false;
+  }
+  FftFilter filter(x, n, false, h, m, false, up, down);
+  if (!filter.ready()) return false;
+  filter.run(first, count, out);
+  return true;
+}
+
+bool conv_fft(const double* x, std::size_t n, const double* h, std::size_t m,
+              std::size_t first, std::size_t count, double* out) noexcept {
+  if (n == 0 || m == 0) {
+    std::fill(out, out + count, 0.0);
+    return true;
+  }
+  return upfirdn_fft(x, n, h, m, 1, 1, first, count, out);
+}
+
+}  // namespace core
+}  // namespace tolmaven

@@ -1,0 +1,91 @@
+# upfirdn()'s FFT path against the exact direct sums, and the choice that
+# method = "auto" makes.
+
+# The FFT path's bound on every output's error (see ?upfirdn): 8 machine
+# epsilons times log2 of the block length (at most 2^17 here) times the
+# taps' absolute sum and the signal's norm.
+fft_error_bound <- function(x, h) {
+  8 * .Machine$double.eps * 17 * sum(Mod(h)) * sqrt(sum(Mod(x)^2))
+}
+
+random_values <- function(n, complex) {
+  v <- rnorm(n)
+  if (complex) complex(real = v, imaginary = rnorm(n)) else v
+}
+
+test_that("the FFT path is within its error bound of the direct sums", {
+  set.seed(24)
+  cases <- expand.grid(n = c(1, 2, 7, 100, 1000, 6000),
+                       m = c(1, 3, 64, 257, 2048, 5000),
+                       rate = c("1/1", "8/1", "1/5", "3/2"),
+                       x_complex = c(FALSE, TRUE), h_complex = c(FALSE, TRUE),
+                       stringsAsFactors = FALSE)
+  cases <- cases[sample(nrow(cases), 120), ]
+  for (i in seq_len(nrow(cases))) {
+    case <- cases[i, ]
+    rate <- as.numeric(strsplit(case$rate, "/")[[1]])
+    x <- random_values(case$n, case$x_complex)
+    h <- random_values(case$m, case$h_complex)
+    direct <- upfirdn(x, h, rate[1], rate[2])
+    fft <- upfirdn(x, h, rate[1], rate[2], method = "fft")
+    label <- paste(names(case), unlist(case), sep = " = ", collapse = ", ")
+    expect_identical(typeof(fft), typeof(direct), label = label)
+    expect_length(fft, length(direct))
+    expect_lte(max(Mod(fft - direct)), fft_error_bound(x, h), label = label)
+  }
+})
+
+test_that("the FFT path filters a matrix by columns, keeping its column names", {
+  set.seed(5)
+  x <- matrix(rnorm(3000), ncol = 3, dimnames = list(NULL, c("a", "b", "c")))
+  h <- rnorm(700)
+  fft <- upfirdn(x, h, up = 2, method = "fft")
+  direct <- upfirdn(x, h, up = 2)
+  expect_identical(dim(fft), dim(direct))
+  expect_identical(dimnames(fft), dimnames(direct))
+  expect_lte(max(abs(fft - direct)), fft_error_bound(x, h))
+})
+
+test_that("the FFT path gives the edge results of the direct sums", {
+  expect_identical(upfirdn(numeric(0), rnorm(5000), method = "fft"), numeric(0))
+  expect_identical(upfirdn(complex(0), 1, method = "fft"), complex(0))
+  expect_equal(upfirdn(2, c(1, 2, 3), method = "fft"), c(2, 4, 6))
+  expect_equal(upfirdn(c(1, 2, 3), 2, up = 2, method = "fft"),
+               c(2, 0, 4, 0, 6))
+  # Phases with no taps (up above the taps) are zeros.
+  expect_equal(upfirdn(c(1, 2), c(1, 1), up = 4, method = "fft"),
+               c(1, 1, 0, 0, 2, 2))
+})
+
+test_that("auto takes the FFTs for long filters and the exact sums elsewhere", {
+  set.seed(6)
+  x <- rnorm(2e4)
+  long <- rnorm(4096)
+  short <- rnorm(16)
+  expect_identical(upfirdn(x, short, method = "auto"), upfirdn(x, short))
+  expect_identical(upfirdn(x, long, 1, 64, method = "auto"), upfirdn(x, long, 1, 64))
+  auto <- upfirdn(x, long, method = "auto")
+  expect_false(identical(auto, upfirdn(x, long)))
+  expect_identical(auto, upfirdn(x, long, method = "fft"))
+  # A value that is not finite keeps the direct sums, which place it.
+  x[100] <- NA
+  expect_identical(upfirdn(x, long, method = "auto"), upfirdn(x, long))
+  expect_identical(upfirdn(x, long, method = "d"), upfirdn(x, long))
+})
+
+test_that("a bad method is refused by name", {
+  expect_error(upfirdn(1:3, 1, method = "fast"),
+               '`method` must be one of "direct", "fft", "auto", not "fast".',
+               fixed = TRUE)
+  expect_error(upfirdn(1:3, 1, method = 1),
+               '`method` must be one of "direct", "fft", "auto", not a double vector.',
+               fixed = TRUE)
+})
+
+test_that("a long FFT filter stops at a time limit", {
+  skip_on_cran()
+  x <- rnorm(2e6)
+  h <- rnorm(2^14)
+  expect_stops_at_time_limit(
+    function() upfirdn(x, h, up = 256, down = 255, method = "fft"), "upfirdn fft")
+})
