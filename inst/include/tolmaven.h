@@ -166,6 +166,7 @@ inline Rcpp::ComplexVector upfirdn_complex(Rcpp::ComplexVector x,
                                            Rcpp::ComplexVector h, int up,
                                            int down) {
   return detail::complex_upfirdn(x, h, up, down);
+}
 
 // ---- The FFT path of conv and upfirdn -------------------------------------
 //
