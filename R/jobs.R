@@ -173,25 +173,24 @@ over_ranges <- function(steps, ranges, job, job_range) {
 
 # Outputs of the file job for the rows of `steps`: each step's input
 # window read from the input, its outputs written at their offset in the
-# output's data file.
+# output's data file, all in one call that reuses its buffers.
 file_range <- function(steps, job) {
-  input <- file(job$from$data, "rb")
-  on.exit(close(input))
-  out <- file(job$file, "r+b")
-  on.exit(close(out), add = TRUE)
-  for (i in seq_len(nrow(steps))) {
-    first <- steps[i, "first"]
-    count <- steps[i, "count"]
-    w <- input_window(job$rate, first, count, job$from$samples)
-    window <- read_samples(input, job$from, w$start, w$size)
-    y <- .Call(tolmaven_upfirdn_range, window, job$rate$h, job$rate$up,
-               job$rate$down, first - w$shift, count)
-    rm(window)
-    seek(out, first * job$to$sample_bytes, rw = "write")
-    write_samples(out, job$to, y)
-    job$progress()
-  }
+  windows <- vapply(seq_len(nrow(steps)), function(i) {
+    w <- input_window(job$rate, steps[i, "first"], steps[i, "count"], job$from$samples)
+    c(w$start, w$size, steps[i, "first"] - w$shift)
+  }, numeric(3))
+  plan <- cbind(t(windows), steps[, c("first", "count"), drop = FALSE])
+  storage.mode(plan) <- "double"
+  files <- enc2native(path.expand(c(job$from$data, job$file)))
+  unfit <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
+                 job$rate$h, c(job$rate$up, job$rate$down), plan, job$progress)
+  if (!is.null(unfit)) stop_unfit(unfit, job$to, job$to$data)
   invisible()
+}
+
+# A layout's sample type as the C++ routine takes it.
+codec_of <- function(layout) {
+  as.double(c(layout$kind, layout$size, layout$big, layout$complex, layout$channels))
 }
 
 # A file of `bytes` bytes (zeros), for writers at offsets.

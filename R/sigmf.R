@@ -255,14 +255,19 @@ write_samples <- function(con, layout, x, file = layout$data) {
                  layout$big, layout$complex)
   if (is.double(bytes)) {
     value <- x[[bytes[[1]]]]
-    value <- if (is.complex(value)) c(Re(value), Im(value))[[bytes[[2]] + 1]] else value
-    bits <- 8 * layout$size
-    range <- if (layout$kind == 2) c(0, 2^bits - 1) else c(-2^(bits - 1), 2^(bits - 1) - 1)
-    stop_sigmf("A value for %s, %s, does not fit its datatype %s (whole numbers from %s to %s).",
-               file, format(value), layout$name,
-               format(range[1], scientific = FALSE), format(range[2], scientific = FALSE))
+    stop_unfit(if (is.complex(value)) c(Re(value), Im(value))[[bytes[[2]] + 1]] else value,
+               layout, file)
   }
   writeBin(bytes, con)
+}
+
+# Stops for a value that the integer datatype of layout cannot hold.
+stop_unfit <- function(value, layout, file) {
+  bits <- 8 * layout$size
+  range <- if (layout$kind == 2) c(0, 2^bits - 1) else c(-2^(bits - 1), 2^(bits - 1) - 1)
+  stop_sigmf("A value for %s, %s, does not fit its datatype %s (whole numbers from %s to %s).",
+             file, format(value), layout$name,
+             format(range[1], scientific = FALSE), format(range[2], scientific = FALSE))
 }
 
 # The metadata written for the samples x.

@@ -16,8 +16,13 @@
 namespace tolmaven {
 
 namespace detail {
-inline SEXP alloc_real(void* n) {
-  return Rf_allocVector(REALSXP, *static_cast<R_xlen_t*>(n));
+struct VectorRequest {
+  SEXPTYPE type;
+  R_xlen_t n;
+};
+inline SEXP alloc_vector(void* request) {
+  const VectorRequest& r = *static_cast<VectorRequest*>(request);
+  return Rf_allocVector(r.type, r.n);
 }
 inline SEXP coerce_real(void* x) {
   return Rf_coerceVector(static_cast<SEXP>(x), REALSXP);
@@ -30,13 +35,26 @@ inline SEXP check_interrupt(void*) {
   R_CheckUserInterrupt();
   return R_NilValue;
 }
+inline SEXP call_function(void* f) {
+  SEXP call = PROTECT(Rf_lang1(static_cast<SEXP>(f)));
+  Rf_eval(call, R_GlobalEnv);
+  UNPROTECT(1);
+  return R_NilValue;
+}
 }  // namespace detail
+
+// A new vector of the given type and n elements, unprotected, whose values
+// are left unset: the caller protects it at once and writes it in full.
+inline SEXP allocated(SEXPTYPE type, R_xlen_t n) {
+  detail::VectorRequest request{type, n};
+  return Rcpp::unwindProtect(detail::alloc_vector, &request);
+}
 
 // A new double vector of n elements whose values are left unset, for a
 // result the caller writes in full: filling it first would only cost one
 // more pass over memory.
 inline Rcpp::NumericVector unfilled(R_xlen_t n) {
-  return Rcpp::NumericVector(Rcpp::unwindProtect(detail::alloc_real, &n));
+  return Rcpp::NumericVector(allocated(REALSXP, n));
 }
 
 // A new double vector of n elements, every element +0.0.
@@ -58,6 +76,12 @@ inline SEXP materialized(SEXP x) {
 inline Rcpp::NumericVector coerced_to_real(SEXP x) {
   SEXP real = Rcpp::unwindProtect(detail::coerce_real, x);
   return Rcpp::NumericVector(materialized(real));
+}
+
+// Calls the R function f without arguments, for its effect (a progress
+// report, say).
+inline void call_function(SEXP f) {
+  Rcpp::unwindProtect(detail::call_function, f);
 }
 
 // Lets R act on a pending user interrupt or an expired time limit.

@@ -1,10 +1,13 @@
 // The .Call routines that turn a SigMF data file's raw bytes into R's
-// numbers and back, over the codec of core/sample_formats.h.
+// numbers and back, over the codec of core/sample_formats.h. Every
+// allocation runs under the unwind protection (r_safe.h), so a failed one
+// unwinds the handles held here before R sees its error.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 
 #include "core/sample_formats.h"
 #include "r_functions.h"
+#include "r_safe.h"
 
 namespace {
 
@@ -24,8 +27,9 @@ extern "C" SEXP tolmaven_decode_samples(SEXP bytes, SEXP kind, SEXP size,
   const tolmaven::samples::Format f = format_of(kind, size, big);
   const R_xlen_t parts = Rf_asLogical(complex) == TRUE ? 2 : 1;
   const R_xlen_t ch = Rf_asInteger(channels);
+  tolmaven::materialized(bytes);
   const R_xlen_t n = Rf_xlength(bytes) / (f.size * parts * ch);
-  Rcpp::Shield<SEXP> out(Rf_allocVector(parts == 2 ? CPLXSXP : REALSXP, n * ch));
+  Rcpp::Shield<SEXP> out(tolmaven::allocated(parts == 2 ? CPLXSXP : REALSXP, n * ch));
   if (!tolmaven::samples::decode(f, RAW(bytes), n, ch, parts,
                                  parts == 2 ? reinterpret_cast<double*>(COMPLEX(out))
                                             : REAL(out))) {
@@ -47,14 +51,17 @@ extern "C" SEXP tolmaven_encode_samples(SEXP x, SEXP kind, SEXP size, SEXP big,
   const bool x_complex = TYPEOF(x) == CPLXSXP;
   const R_xlen_t ch = Rf_isMatrix(x) ? Rf_ncols(x) : 1;
   const R_xlen_t n = Rf_isMatrix(x) ? Rf_nrows(x) : Rf_xlength(x);
-  const double* v = x_complex ? reinterpret_cast<const double*>(COMPLEX(x)) : REAL(x);
-  Rcpp::Shield<SEXP> out(Rf_allocVector(RAWSXP, n * ch * parts * f.size));
+  SEXP values = tolmaven::materialized(x);
+  const double* v = x_complex ? reinterpret_cast<const double*>(COMPLEX(values))
+                              : REAL(values);
+  Rcpp::Shield<SEXP> out(tolmaven::allocated(RAWSXP, n * ch * parts * f.size));
   std::size_t bad_part = 0;
   const std::size_t bad = tolmaven::samples::encode(f, v, x_complex, n, ch, parts,
                                                     RAW(out), bad_part);
   if (bad < static_cast<std::size_t>(n * ch)) {
-    Rcpp::NumericVector where = {static_cast<double>(bad + 1),
-                                 static_cast<double>(bad_part)};
+    Rcpp::NumericVector where = tolmaven::unfilled(2);
+    where[0] = static_cast<double>(bad + 1);
+    where[1] = static_cast<double>(bad_part);
     return where;
   }
   return out;

@@ -63,6 +63,28 @@ test_that("every data type is written and read back, metadata kept", {
   }
 })
 
+test_that("float samples of one channel are written as R writes their bytes", {
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  values <- c(spread_doubles(9), 1 / 3, NaN, -Inf, -0)
+  cases <- list(
+    # datatype, bytes per value, byte order
+    list("rf32_le", 4, "little"), list("rf32_be", 4, "big"),
+    list("cf32_le", 4, "little"), list("cf32_be", 4, "big"),
+    list("rf64_le", 8, "little"), list("cf64_be", 8, "big"))
+  for (case in cases) {
+    complex <- startsWith(case[[1]], "c")
+    x <- if (complex) complex(real = values, imaginary = rev(values)) else values
+    parts <- if (complex) as.vector(rbind(values, rev(values))) else values
+    path <- file.path(folder, case[[1]])
+    write_sigmf(x, path, datatype = case[[1]])
+    data <- paste0(path, ".sigmf-data")
+    expect_identical(readBin(data, "raw", file.size(data)),
+                     writeBin(parts, raw(), size = case[[2]], endian = case[[3]]),
+                     info = case[[1]])
+  }
+})
+
 test_that("a recording read and written again is the same bytes' meaning", {
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
