@@ -88,7 +88,7 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
   progress <- progressr::progressor(steps = nrow(steps))
   job <- list(from = from, to = to, file = target$temp$data, rate = rate,
               progress = progress)
-  over_ranges(steps, ranges, job, file_range)
+  over_ranges(steps, ranges, job, "file_range")
   finish_sigmf_output(target, out_meta)
   invisible(target$paths$meta)
 }
@@ -113,8 +113,7 @@ upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers(
     list(x = if (is.matrix(x)) x[rows, , drop = FALSE] else x[rows], first =
            parts[i, "first"] - w$shift, count = parts[i, "count"])
   })
-  pieces <- future.apply::future_lapply(windows, memory_range, rate = rate,
-                                        future.seed = NULL)
+  pieces <- in_workers(windows, "memory_range", rate = rate)
   if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
 }
 
@@ -157,19 +156,32 @@ memory_range <- function(piece, rate) {
         piece$first, piece$count)
 }
 
-# job_range(steps, job) for each of `ranges` runs of consecutive rows of
-# `steps` (ranges of outputs computed at once): in this process for one
-# range, else as futures.
+# The function named job_range, called as job_range(steps, job) for each
+# of `ranges` runs of consecutive rows of `steps` (ranges of outputs
+# computed at once): in this process for one range, else as futures.
 over_ranges <- function(steps, ranges, job, job_range) {
   n <- min(ranges, nrow(steps))
   run <- floor((seq_len(nrow(steps)) - 1) * n / nrow(steps))
   pieces <- lapply(split(seq_len(nrow(steps)), run), function(rows) {
     steps[rows, , drop = FALSE]
   })
-  if (length(pieces) == 1L) return(invisible(job_range(pieces[[1]], job)))
-  future.apply::future_lapply(unname(pieces), job_range, job = job, future.seed = NULL)
+  if (length(pieces) == 1L) return(invisible(match.fun(job_range)(pieces[[1]], job)))
+  in_workers(unname(pieces), job_range, job = job)
   invisible()
 }
+
+# The function of this package named `name` applied to each element of X
+# (with the further arguments ...) as futures. The futures call it
+# through the package's namespace, which a worker loads once and keeps: as
+# a function of the package, it would have the future framework attach
+# the package before each future and detach it after, a tenth of a second
+# or more per future.
+in_workers <- function(X, name, ...) {
+  future.apply::future_lapply(X, worker_call, name = name, ..., future.seed = NULL)
+}
+
+worker_call <- function(x, name, ...) getNamespace("tolmaven")[[name]](x, ...)
+environment(worker_call) <- baseenv()
 
 # Outputs of the file job for the rows of `steps`: each step's input
 # window read from the input, its outputs written at their offset in the
