@@ -128,7 +128,8 @@ filter_arguments <- c(
 
 check_filter <- function(filter, call) {
   if (!inherits(filter, "upfirdn_filter")) {
-    stop_bad_argument("filter", filter_arguments[["filter"]], filter, 1L, call)
+    stop_bad_argument("filter", filter_arguments[["filter"]], filter,
+                      argument_codes$problem[["type"]], call)
   }
 }
 

@@ -144,6 +144,27 @@ test_that("malformed recordings are refused with the file named", {
   }
 })
 
+test_that("a bad name or range is refused in words that say what was given", {
+  two <- fixture("two-channels")
+  whole <- "a single whole number, at least 0"
+  cases <- list(
+    # call, the argument, what it must be, and what was given
+    list(quote(read_sigmf(c("a", "b"))), "path", "a single file name", "of length 2"),
+    list(quote(read_sigmf(NA_character_)), "path", "a single file name", "NA"),
+    list(quote(read_sigmf(1)), "path", "a single file name", "a double vector"),
+    list(quote(read_sigmf(two, start = -1)), "start", whole, "-1"),
+    list(quote(read_sigmf(two, count = 1.5)), "count", whole, "1.5"),
+    list(quote(read_sigmf(two, start = Inf)), "start", whole, "Inf"),
+    list(quote(read_sigmf(two, start = "1")), "start", whole, "a character vector"),
+    list(quote(read_sigmf(two, count = 1:2)), "count", whole, "of length 2"),
+    list(quote(read_sigmf(two, start = NA)), "start", whole, "NA")
+  )
+  for (case in cases) {
+    expect_error(eval(case[[1]]), sprintf("`%s` must be %s, not %s.", case[[2]],
+                                          case[[3]], case[[4]]), fixed = TRUE)
+  }
+})
+
 test_that("a failed write leaves nothing behind", {
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
