@@ -39,8 +39,7 @@
 
 // The long signals' routines, called by R code that has checked their
 // arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
-// from raw bytes and to them (samples.cpp), the file job's steps
-// (file_jobs.cpp).
+// from raw bytes and to them and the file job's steps (samples.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   X(tolmaven_upfirdn_range, 6)           \
   X(tolmaven_decode_samples, 6)          \
