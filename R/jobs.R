@@ -143,13 +143,15 @@ output_ranges <- function(total, ranges) {
   cbind(first = edges[-(n + 1)], count = diff(edges))
 }
 
-# The input samples that outputs first .. first + count - 1 take, of n
-# samples, from a multiple of `align` on (see window_start()): the start,
-# the size and the number of the window's first output in the whole.
+# The input samples that outputs first .. first + count - 1 take (each of
+# vectors first and count), of n samples, from a multiple of `align` on
+# (see window_start()): the start, the size and the number of the window's
+# first output in the whole.
 input_window <- function(rate, first, count, n) {
   start <- window_start(rate, first, n)
-  last <- if (count > 0) min(n - 1, floor((first + count - 1) * rate$down / rate$up)) else start - 1
-  list(start = start, size = max(0, last - start + 1), shift = window_shift(rate, start))
+  last <- ifelse(count > 0, pmin(n - 1, floor((first + count - 1) * rate$down / rate$up)),
+                 start - 1)
+  list(start = start, size = pmax(0, last - start + 1), shift = window_shift(rate, start))
 }
 
 memory_range <- function(piece, rate) {
@@ -188,17 +190,32 @@ environment(worker_call) <- baseenv()
 # window read from the input, its outputs written at their offset in the
 # output's data file, all in one call that reuses its buffers.
 file_range <- function(steps, job) {
-  windows <- vapply(seq_len(nrow(steps)), function(i) {
-    w <- input_window(job$rate, steps[i, "first"], steps[i, "count"], job$from$samples)
-    c(w$start, w$size, steps[i, "first"] - w$shift)
-  }, numeric(3))
-  plan <- cbind(t(windows), steps[, c("first", "count"), drop = FALSE])
+  parts <- cached_parts(steps, job$rate)
+  w <- input_window(job$rate, parts[, "first"], parts[, "count"], job$from$samples)
+  plan <- cbind(w$start, w$size, parts[, "first"] - w$shift, parts[, "first"],
+                parts[, "count"], parts[, "last"])
   storage.mode(plan) <- "double"
   files <- enc2native(path.expand(c(job$from$data, job$file)))
   unfit <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
                  job$rate$h, c(job$rate$up, job$rate$down), plan, job$progress)
   if (!is.null(unfit)) stop_unfit(unfit, job$to, job$to$data)
   invisible()
+}
+
+# The steps cut into parts of at most about `cached_samples` input samples
+# and outputs, whose samples are still in the processor's cache when they
+# are filtered after decoding (a whole step of a million samples is
+# filtered about a seventh slower); `last` marks the last part of a step,
+# after which its progress is reported.
+cached_samples <- 2^16
+cached_parts <- function(steps, rate) {
+  parts <- lapply(seq_len(nrow(steps)), function(i) {
+    count <- steps[i, "count"]
+    p <- output_ranges(count, ceiling(max(count, count * rate$down / rate$up) / cached_samples))
+    p[, "first"] <- p[, "first"] + steps[i, "first"]
+    cbind(p, last = seq_len(nrow(p)) == nrow(p))
+  })
+  do.call(rbind, parts)
 }
 
 # A layout's sample type as the C++ routine takes it.

@@ -54,9 +54,9 @@ Layout layout_of(const double* d) {
 // One step, a row of the plan: outputs first .. first + count - 1 of the
 // whole, written from byte first * (output's sample bytes) on, computed as
 // outputs from `window_first` on of the window of `size` samples from input
-// sample `start`.
+// sample `start`; progress is reported after it where `report` is set.
 struct Step {
-  double start, size, window_first, first, count;
+  double start, size, window_first, first, count, report;
 };
 
 // The taps and rates, as the kernel takes them.
@@ -192,9 +192,9 @@ extern "C" SEXP tolmaven_encode_samples(SEXP x, SEXP kind, SEXP size, SEXP big,
 // Runs the steps of `plan` (a matrix of the columns of Step, a row a step)
 // from the data file files[1] (of the sample type layouts[1:5]) into the
 // existing data file files[2] (layouts[6:10]), with the taps h and the
-// rates c(up, down), calling `progress` after each step. NULL when done;
-// where the output's type cannot hold an output, that value (a double)
-// instead, and the steps stop.
+// rates c(up, down), calling `progress` after each step that says so.
+// NULL when done; where the output's type cannot hold an output, that
+// value (a double) instead, and the steps stop.
 extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
                                       SEXP rates, SEXP plan, SEXP progress) {
   BEGIN_RCPP
@@ -207,7 +207,7 @@ extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
   const double* columns = REAL(plan);
   auto step_at = [=](std::size_t i) {
     return Step{columns[i], columns[steps + i], columns[2 * steps + i],
-                columns[3 * steps + i], columns[4 * steps + i]};
+                columns[3 * steps + i], columns[4 * steps + i], columns[5 * steps + i]};
   };
   FileJob job(CHAR(STRING_ELT(files, 0)), layout_of(REAL(layouts)),
               CHAR(STRING_ELT(files, 1)), layout_of(REAL(layouts) + 5), filter);
@@ -219,13 +219,14 @@ extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
   job.reserve(most_in, most_out);
   for (std::size_t i = 0; i < steps; ++i) {
     if (i > 0) tolmaven::check_interrupt();
+    const Step step = step_at(i);
     double unfit = 0;
-    if (!job.run(step_at(i), unfit)) {
+    if (!job.run(step, unfit)) {
       Rcpp::NumericVector value = tolmaven::unfilled(1);
       value[0] = unfit;
       return value;
     }
-    if (progress != R_NilValue) tolmaven::call_function(progress);
+    if (step.report != 0 && progress != R_NilValue) tolmaven::call_function(progress);
   }
   return R_NilValue;
   END_RCPP
