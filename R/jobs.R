@@ -204,9 +204,9 @@ file_range <- function(steps, job) {
 
 # The steps cut into parts of at most about `cached_samples` input samples
 # and outputs, whose samples are still in the processor's cache when they
-# are filtered after decoding (a whole step of a million samples is
-# filtered about a seventh slower); `last` marks the last part of a step,
-# after which its progress is reported.
+# are filtered after decoding (whole steps of a million samples took
+# about a tenth longer); `last` marks the last part of a step, after which
+# its progress is reported.
 cached_samples <- 2^16
 cached_parts <- function(steps, rate) {
   parts <- lapply(seq_len(nrow(steps)), function(i) {
