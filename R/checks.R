@@ -79,7 +79,7 @@ describe_dim <- function(d) {
 # A number as it reads back: 15 significant digits when they round-trip,
 # else 17.
 describe_value <- function(x) {
-  if (is.na(x)) return(if (is.nan(x)) "NaN" else "NA")
+  if (is.na(x)) return(if (!is.character(x) && is.nan(x)) "NaN" else "NA")
   text <- format(x, digits = 15)
   if (as.numeric(text) != x) text <- format(x, digits = 17)
   text

@@ -20,12 +20,13 @@
 #'
 #' `upfirdn_sigmf()` writes its data to a temporary file in the output's
 #' folder, made at its final size before any range is computed; each range
-#' writes its own bytes, at its own offset, through a connection of its
-#' own. The ranges are disjoint and fall on whole samples, so no two
-#' writers touch the same byte, and the file is renamed to its name only
-#' once every range has returned: with workers on other machines, the
-#' folder must be one that they share. On an error or an interrupt, the
-#' temporary files are removed and no output is left behind.
+#' opens the input and that file itself and writes its own bytes, at its
+#' own offset, so no samples pass between the workers and the caller. The
+#' ranges are disjoint and fall on whole samples, so no two writers touch
+#' the same byte, and the file is renamed to its name only once every
+#' range has returned: with workers on other machines, the folder must be
+#' one that they share. On an error or an interrupt (looked for between
+#' blocks), the temporary files are removed and no output is left behind.
 #'
 #' The output's metadata is the input's: its sample rate multiplied by
 #' `up / down`, its datatype the one written, its description saying what
@@ -88,7 +89,7 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
   progress <- progressr::progressor(steps = nrow(steps))
   job <- list(from = from, to = to, file = target$temp$data, rate = rate,
               progress = progress)
-  over_ranges(steps, ranges, job, file_range)
+  over_ranges(steps, ranges, job, "file_range")
   finish_sigmf_output(target, out_meta)
   invisible(target$paths$meta)
 }
@@ -113,8 +114,7 @@ upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers(
     list(x = if (is.matrix(x)) x[rows, , drop = FALSE] else x[rows], first =
            parts[i, "first"] - w$shift, count = parts[i, "count"])
   })
-  pieces <- future.apply::future_lapply(windows, memory_range, rate = rate,
-                                        future.seed = NULL)
+  pieces <- in_workers(windows, "memory_range", rate = rate)
   if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
 }
 
@@ -143,13 +143,15 @@ output_ranges <- function(total, ranges) {
   cbind(first = edges[-(n + 1)], count = diff(edges))
 }
 
-# The input samples that outputs first .. first + count - 1 take, of n
-# samples, from a multiple of `align` on (see window_start()): the start,
-# the size and the number of the window's first output in the whole.
+# The input samples that outputs first .. first + count - 1 take (each of
+# vectors first and count), of n samples, from a multiple of `align` on
+# (see window_start()): the start, the size and the number of the window's
+# first output in the whole.
 input_window <- function(rate, first, count, n) {
   start <- window_start(rate, first, n)
-  last <- if (count > 0) min(n - 1, floor((first + count - 1) * rate$down / rate$up)) else start - 1
-  list(start = start, size = max(0, last - start + 1), shift = window_shift(rate, start))
+  last <- ifelse(count > 0, pmin(n - 1, floor((first + count - 1) * rate$down / rate$up)),
+                 start - 1)
+  list(start = start, size = pmax(0, last - start + 1), shift = window_shift(rate, start))
 }
 
 memory_range <- function(piece, rate) {
@@ -157,41 +159,68 @@ memory_range <- function(piece, rate) {
         piece$first, piece$count)
 }
 
-# job_range(steps, job) for each of `ranges` runs of consecutive rows of
-# `steps` (ranges of outputs computed at once): in this process for one
-# range, else as futures.
+# The function named job_range, called as job_range(steps, job) for each
+# of `ranges` runs of consecutive rows of `steps` (ranges of outputs
+# computed at once): in this process for one range, else as futures.
 over_ranges <- function(steps, ranges, job, job_range) {
   n <- min(ranges, nrow(steps))
   run <- floor((seq_len(nrow(steps)) - 1) * n / nrow(steps))
   pieces <- lapply(split(seq_len(nrow(steps)), run), function(rows) {
     steps[rows, , drop = FALSE]
   })
-  if (length(pieces) == 1L) return(invisible(job_range(pieces[[1]], job)))
-  future.apply::future_lapply(unname(pieces), job_range, job = job, future.seed = NULL)
+  if (length(pieces) == 1L) return(invisible(match.fun(job_range)(pieces[[1]], job)))
+  in_workers(unname(pieces), job_range, job = job)
   invisible()
 }
 
+# The function of this package named `name` applied to each element of X
+# (with the further arguments ...) as futures. The futures call it
+# through the package's namespace, which a worker loads once and keeps: as
+# a function of the package, it would have the future framework attach
+# the package before each future and detach it after, a tenth of a second
+# or more per future.
+in_workers <- function(X, name, ...) {
+  future.apply::future_lapply(X, worker_call, name = name, ..., future.seed = NULL)
+}
+
+worker_call <- function(x, name, ...) getNamespace("tolmaven")[[name]](x, ...)
+environment(worker_call) <- baseenv()
+
 # Outputs of the file job for the rows of `steps`: each step's input
 # window read from the input, its outputs written at their offset in the
-# output's data file.
+# output's data file, all in one call that reuses its buffers.
 file_range <- function(steps, job) {
-  input <- file(job$from$data, "rb")
-  on.exit(close(input))
-  out <- file(job$file, "r+b")
-  on.exit(close(out), add = TRUE)
-  for (i in seq_len(nrow(steps))) {
-    first <- steps[i, "first"]
-    count <- steps[i, "count"]
-    w <- input_window(job$rate, first, count, job$from$samples)
-    window <- read_samples(input, job$from, w$start, w$size)
-    y <- .Call(tolmaven_upfirdn_range, window, job$rate$h, job$rate$up,
-               job$rate$down, first - w$shift, count)
-    rm(window)
-    seek(out, first * job$to$sample_bytes, rw = "write")
-    write_samples(out, job$to, y)
-    job$progress()
-  }
+  parts <- cached_parts(steps, job$rate)
+  w <- input_window(job$rate, parts[, "first"], parts[, "count"], job$from$samples)
+  plan <- cbind(w$start, w$size, parts[, "first"] - w$shift, parts[, "first"],
+                parts[, "count"], parts[, "last"])
+  storage.mode(plan) <- "double"
+  files <- enc2native(path.expand(c(job$from$data, job$file)))
+  unfit <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
+                 job$rate$h, c(job$rate$up, job$rate$down), plan, job$progress)
+  if (!is.null(unfit)) stop_unfit(unfit, job$to, job$to$data)
   invisible()
+}
+
+# The steps cut into parts of at most about `cached_samples` input samples
+# and outputs, whose samples are still in the processor's cache when they
+# are filtered after decoding (whole steps of a million samples took
+# about a tenth longer); `last` marks the last part of a step, after which
+# its progress is reported.
+cached_samples <- 2^16
+cached_parts <- function(steps, rate) {
+  parts <- lapply(seq_len(nrow(steps)), function(i) {
+    count <- steps[i, "count"]
+    p <- output_ranges(count, ceiling(max(count, count * rate$down / rate$up) / cached_samples))
+    p[, "first"] <- p[, "first"] + steps[i, "first"]
+    cbind(p, last = seq_len(nrow(p)) == nrow(p))
+  })
+  do.call(rbind, parts)
+}
+
+# A layout's sample type as the C++ routine takes it.
+codec_of <- function(layout) {
+  as.double(c(layout$kind, layout$size, layout$big, layout$complex, layout$channels))
 }
 
 # A file of `bytes` bytes (zeros), for writers at offsets.

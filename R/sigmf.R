@@ -70,8 +70,7 @@
 #' #> [1] 8000
 read_sigmf <- function(path, start = 0, count = NULL) {
   layout <- sigmf_layout(read_sigmf_meta(path), sigmf_paths(path))
-  if (is.null(count)) count <- max(0, layout$samples - start)
-  check_range(layout, start, count)
+  count <- checked_range(layout, start, count)
   con <- file(layout$data, "rb")
   on.exit(close(con))
   read_samples(con, layout, start, count)
@@ -104,7 +103,8 @@ read_sigmf_meta <- function(path) {
 write_sigmf <- function(x, path, meta = NULL, datatype = NULL,
                         sample_rate = NULL, description = NULL) {
   if (!(is.numeric(x) || is.complex(x)) || is.object(x)) {
-    stop_bad_argument("x", "a numeric or complex vector or matrix", x, 1L, sys.call())
+    stop_bad_argument("x", "a numeric or complex vector or matrix", x,
+                      argument_codes$problem[["type"]], sys.call())
   }
   meta <- sigmf_meta_for(meta, datatype, x, sample_rate, description)
   output <- open_sigmf_output(path)
@@ -118,8 +118,11 @@ write_sigmf <- function(x, path, meta = NULL, datatype = NULL,
 # The meta and data files of a recording named with or without either
 # extension.
 sigmf_paths <- function(path) {
-  if (!is.character(path) || length(path) != 1L || is.na(path)) {
-    stop_bad_argument("path", "a single file name", path, 1L, sys.call(-1))
+  problem <- if (!is.character(path)) "type" else if (length(path) != 1L) "length" else
+    if (is.na(path)) "value"
+  if (!is.null(problem)) {
+    stop_bad_argument("path", "a single file name", path,
+                      argument_codes$problem[[problem]], sys.call(-1))
   }
   base <- sub("\\.sigmf-(meta|data)$", "", path)
   list(meta = paste0(base, ".sigmf-meta"), data = paste0(base, ".sigmf-data"))
@@ -206,21 +209,20 @@ check_segments <- function(meta, samples, data) {
   }
 }
 
-check_range <- function(layout, start, count) {
-  for (arg in c("start", "count")) {
-    v <- get(arg)
-    if (!is.numeric(v) || length(v) != 1L || !is.finite(v) || v < 0 || v != trunc(v)) {
-      stop_bad_argument(arg, "a single whole number, at least 0", v,
-                        if (!is.numeric(v)) 1L else if (length(v) != 1L) 2L else 3L,
-                        sys.call(-1))
-    }
-  }
+# The count of samples to read from start on (all that are left for a
+# NULL count), once both are known to be whole numbers inside the data.
+checked_range <- function(layout, start, count) {
+  must_be <- "a single whole number, at least 0"
+  check_number(start, "start", must_be, is_whole_count, sys.call(-1))
+  if (is.null(count)) count <- max(0, layout$samples - start)
+  check_number(count, "count", must_be, is_whole_count, sys.call(-1))
   if (start + count > layout$samples) {
     stop_sigmf("The SigMF data file %s holds %s samples; samples %s to %s are beyond its end.",
                layout$data, format(layout$samples, scientific = FALSE),
                format(start, scientific = FALSE),
                format(start + count - 1, scientific = FALSE))
   }
+  count
 }
 
 # Samples start .. start + count - 1 from the data connection con.
@@ -255,14 +257,19 @@ write_samples <- function(con, layout, x, file = layout$data) {
                  layout$big, layout$complex)
   if (is.double(bytes)) {
     value <- x[[bytes[[1]]]]
-    value <- if (is.complex(value)) c(Re(value), Im(value))[[bytes[[2]] + 1]] else value
-    bits <- 8 * layout$size
-    range <- if (layout$kind == 2) c(0, 2^bits - 1) else c(-2^(bits - 1), 2^(bits - 1) - 1)
-    stop_sigmf("A value for %s, %s, does not fit its datatype %s (whole numbers from %s to %s).",
-               file, format(value), layout$name,
-               format(range[1], scientific = FALSE), format(range[2], scientific = FALSE))
+    stop_unfit(if (is.complex(value)) c(Re(value), Im(value))[[bytes[[2]] + 1]] else value,
+               layout, file)
   }
   writeBin(bytes, con)
+}
+
+# Stops for a value that the integer datatype of layout cannot hold.
+stop_unfit <- function(value, layout, file) {
+  bits <- 8 * layout$size
+  range <- if (layout$kind == 2) c(0, 2^bits - 1) else c(-2^(bits - 1), 2^(bits - 1) - 1)
+  stop_sigmf("A value for %s, %s, does not fit its datatype %s (whole numbers from %s to %s).",
+             file, format(value), layout$name,
+             format(range[1], scientific = FALSE), format(range[2], scientific = FALSE))
 }
 
 # The metadata written for the samples x.

@@ -128,7 +128,8 @@ filter_arguments <- c(
 
 check_filter <- function(filter, call) {
   if (!inherits(filter, "upfirdn_filter")) {
-    stop_bad_argument("filter", filter_arguments[["filter"]], filter, 1L, call)
+    stop_bad_argument("filter", filter_arguments[["filter"]], filter,
+                      argument_codes$problem[["type"]], call)
   }
 }
 
@@ -204,7 +205,8 @@ drop_needless <- function(filter) {
   filter
 }
 
-# The first sample of a window for outputs from k on, of n samples so far
+# The first sample of a window for outputs from k on (each of a vector k),
+# of n samples so far
 # (`rate` a filter, or its taps, rates and `align`). Output k takes the
 # samples from ceiling((k * down - length(h) + 1) / up) on, and is output
 # k - s * up / down of a window from sample s, so s may be at most k *
@@ -212,9 +214,9 @@ drop_needless <- function(filter) {
 # bound is the lower). The window starts at the multiple of `align` at or
 # below the first sample output k may take, or the next sample to come.
 window_start <- function(rate, k, n) {
-  needed <- min(ceiling((k * rate$down - length(rate$h) + 1) / rate$up),
-                floor(k * rate$down / rate$up), n)
-  floor(max(0, needed) / rate$align) * rate$align
+  needed <- pmin(ceiling((k * rate$down - length(rate$h) + 1) / rate$up),
+                 floor(k * rate$down / rate$up), n)
+  floor(pmax(0, needed) / rate$align) * rate$align
 }
 
 # The number in the whole signal of the first output of a window from

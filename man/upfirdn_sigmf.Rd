@@ -69,12 +69,13 @@ doubles rounded once to single precision.
 
 \code{upfirdn_sigmf()} writes its data to a temporary file in the output's
 folder, made at its final size before any range is computed; each range
-writes its own bytes, at its own offset, through a connection of its
-own. The ranges are disjoint and fall on whole samples, so no two
-writers touch the same byte, and the file is renamed to its name only
-once every range has returned: with workers on other machines, the
-folder must be one that they share. On an error or an interrupt, the
-temporary files are removed and no output is left behind.
+opens the input and that file itself and writes its own bytes, at its
+own offset, so no samples pass between the workers and the caller. The
+ranges are disjoint and fall on whole samples, so no two writers touch
+the same byte, and the file is renamed to its name only once every
+range has returned: with workers on other machines, the folder must be
+one that they share. On an error or an interrupt (looked for between
+blocks), the temporary files are removed and no output is left behind.
 
 The output's metadata is the input's: its sample rate multiplied by
 \code{up / down}, its datatype the one written, its description saying what

@@ -42,11 +42,12 @@
 
 // The long signals' routines, called by R code that has checked their
 // arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
-// from raw bytes and to them (samples.cpp).
+// from raw bytes and to them and the file job's steps (samples.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   X(tolmaven_upfirdn_range, 6)           \
   X(tolmaven_decode_samples, 6)          \
-  X(tolmaven_encode_samples, 5)
+  X(tolmaven_encode_samples, 5)          \
+  X(tolmaven_upfirdn_file, 6)
 
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \

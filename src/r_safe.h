@@ -17,20 +17,30 @@
 
 namespace tolmaven {
 
-// A new double or complex vector of n elements for a result, its values
-// unset, with huge pages advised on a large one before anything writes it
-// (core/page_advice.h). The allocation may raise an R error: call it
+// A new vector of n elements for a result, its values unset; on a large
+// one of doubles, complex numbers or bytes, huge pages are advised before
+// anything writes it (core/page_advice.h). The allocation may raise an R error: call it
 // under the unwind protection, or where nothing alive has a destructor.
 inline SEXP new_result_vector(SEXPTYPE type, R_xlen_t n) {
   SEXP v = Rf_allocVector(type, n);
-  const std::size_t element = type == CPLXSXP ? sizeof(Rcomplex) : sizeof(double);
-  core::advise_huge_pages(DATAPTR(v), static_cast<std::size_t>(n) * element);
+  const std::size_t element = type == CPLXSXP   ? sizeof(Rcomplex)
+                              : type == REALSXP ? sizeof(double)
+                              : type == RAWSXP  ? 1
+                                                : 0;
+  if (element > 0) {
+    core::advise_huge_pages(DATAPTR(v), static_cast<std::size_t>(n) * element);
+  }
   return v;
 }
 
 namespace detail {
-inline SEXP alloc_real(void* n) {
-  return new_result_vector(REALSXP, *static_cast<R_xlen_t*>(n));
+struct VectorRequest {
+  SEXPTYPE type;
+  R_xlen_t n;
+};
+inline SEXP alloc_vector(void* request) {
+  const VectorRequest& r = *static_cast<VectorRequest*>(request);
+  return new_result_vector(r.type, r.n);
 }
 inline SEXP coerce_real(void* x) {
   return Rf_coerceVector(static_cast<SEXP>(x), REALSXP);
@@ -43,13 +53,26 @@ inline SEXP check_interrupt(void*) {
   R_CheckUserInterrupt();
   return R_NilValue;
 }
+inline SEXP call_function(void* f) {
+  SEXP call = PROTECT(Rf_lang1(static_cast<SEXP>(f)));
+  Rf_eval(call, R_GlobalEnv);
+  UNPROTECT(1);
+  return R_NilValue;
+}
 }  // namespace detail
+
+// A new vector of the given type and n elements, unprotected, whose values
+// are left unset: the caller protects it at once and writes it in full.
+inline SEXP allocated(SEXPTYPE type, R_xlen_t n) {
+  detail::VectorRequest request{type, n};
+  return Rcpp::unwindProtect(detail::alloc_vector, &request);
+}
 
 // A new double vector of n elements whose values are left unset, for a
 // result the caller writes in full: filling it first would only cost one
 // more pass over memory.
 inline Rcpp::NumericVector unfilled(R_xlen_t n) {
-  return Rcpp::NumericVector(Rcpp::unwindProtect(detail::alloc_real, &n));
+  return Rcpp::NumericVector(allocated(REALSXP, n));
 }
 
 // A new double vector of n elements, every element +0.0.
@@ -71,6 +94,12 @@ inline SEXP materialized(SEXP x) {
 inline Rcpp::NumericVector coerced_to_real(SEXP x) {
   SEXP real = Rcpp::unwindProtect(detail::coerce_real, x);
   return Rcpp::NumericVector(materialized(real));
+}
+
+// Calls the R function f without arguments, for its effect (a progress
+// report, say).
+inline void call_function(SEXP f) {
+  Rcpp::unwindProtect(detail::call_function, f);
 }
 
 // Lets R act on a pending user interrupt or an expired time limit.

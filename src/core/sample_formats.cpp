@@ -62,6 +62,30 @@ inline double stored(const unsigned char* at) {
   return static_cast<double>(t);
 }
 
+// The reverse of stored(): v converted to T (rounded once, for a float)
+// and its bytes put at `at`.
+template <typename T, bool swap>
+inline void store(double v, unsigned char* at) {
+  const T t = static_cast<T>(v);
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, &t, sizeof(T));
+  if (swap) {
+    for (std::size_t k = 0; k < sizeof(T) / 2; ++k) std::swap(bytes[k], bytes[sizeof(T) - 1 - k]);
+  }
+  std::memcpy(at, bytes, sizeof(T));
+}
+
+// Float values of one channel that lie in memory in the order they are
+// stored: the loop of plain stores that most file jobs write.
+template <typename T>
+void encode_floats(bool swap, const double* v, std::size_t values, unsigned char* b) {
+  if (swap) {
+    for (std::size_t k = 0; k < values; ++k) store<T, true>(v[k], b + k * sizeof(T));
+  } else {
+    for (std::size_t k = 0; k < values; ++k) store<T, false>(v[k], b + k * sizeof(T));
+  }
+}
+
 template <typename T, bool swap>
 void decode_as(const unsigned char* b, std::size_t n, std::size_t ch,
                std::size_t parts, double* y) {
@@ -114,6 +138,15 @@ bool decode(const Format& f, const unsigned char* b, std::size_t n,
 std::size_t encode(const Format& f, const double* v, bool v_complex,
                    std::size_t n, std::size_t ch, std::size_t parts,
                    unsigned char* b, std::size_t& bad_part) {
+  if (f.kind == 0 && (f.size == 4 || f.size == 8) && ch == 1 && v_complex == (parts == 2)) {
+    const bool swap = f.big == little_endian_host();
+    if (f.size == 4) {
+      encode_floats<float>(swap, v, n * parts, b);
+    } else {
+      encode_floats<double>(swap, v, n * parts, b);
+    }
+    return n;
+  }
   for (std::size_t c = 0; c < ch; ++c) {
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t at = c * n + i;

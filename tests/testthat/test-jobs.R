@@ -89,6 +89,22 @@ test_that("the filtered recording's metadata says what was done", {
   expect_false(any(grepl("^(real|x)", list.files(folder, all.files = TRUE))))
 })
 
+test_that("an output that the datatype cannot hold stops the job, leaving no file", {
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  # Sample 250, in the fourth block, is the one output outside ri8's range.
+  input <- file.path(folder, "in")
+  write_sigmf(c(rep(1, 250), 200, rep(1, 49)), input, datatype = "ri16_le")
+  before <- list.files(folder, all.files = TRUE, no.. = TRUE)
+  for (ranges in c(1, 2)) {
+    expect_error(upfirdn_sigmf(input, file.path(folder, "out"), 1, datatype = "ri8",
+                               block = 64, ranges = ranges),
+                 "A value for '.*out.sigmf-data', 200, does not fit its datatype ri8 \\(whole numbers from -128 to 127\\).",
+                 info = ranges)
+    expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), before)
+  }
+})
+
 test_that("a file job reports its progress a block at a time", {
   folder <- new_folder()
   old <- options(progressr.enable = TRUE)

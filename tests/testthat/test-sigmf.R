@@ -63,6 +63,28 @@ test_that("every data type is written and read back, metadata kept", {
   }
 })
 
+test_that("float samples of one channel are written as R writes their bytes", {
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  values <- c(spread_doubles(9), 1 / 3, NaN, -Inf, -0)
+  cases <- list(
+    # datatype, bytes per value, byte order
+    list("rf32_le", 4, "little"), list("rf32_be", 4, "big"),
+    list("cf32_le", 4, "little"), list("cf32_be", 4, "big"),
+    list("rf64_le", 8, "little"), list("cf64_be", 8, "big"))
+  for (case in cases) {
+    complex <- startsWith(case[[1]], "c")
+    x <- if (complex) complex(real = values, imaginary = rev(values)) else values
+    parts <- if (complex) as.vector(rbind(values, rev(values))) else values
+    path <- file.path(folder, case[[1]])
+    write_sigmf(x, path, datatype = case[[1]])
+    data <- paste0(path, ".sigmf-data")
+    expect_identical(readBin(data, "raw", file.size(data)),
+                     writeBin(parts, raw(), size = case[[2]], endian = case[[3]]),
+                     info = case[[1]])
+  }
+})
+
 test_that("a recording read and written again is the same bytes' meaning", {
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
@@ -119,6 +141,27 @@ test_that("malformed recordings are refused with the file named", {
   )
   for (case in cases) {
     expect_error(match.fun(case[[2]])(case[[1]]), case[[3]], fixed = TRUE)
+  }
+})
+
+test_that("a bad name or range is refused in words that say what was given", {
+  two <- fixture("two-channels")
+  whole <- "a single whole number, at least 0"
+  cases <- list(
+    # call, the argument, what it must be, and what was given
+    list(quote(read_sigmf(c("a", "b"))), "path", "a single file name", "of length 2"),
+    list(quote(read_sigmf(NA_character_)), "path", "a single file name", "NA"),
+    list(quote(read_sigmf(1)), "path", "a single file name", "a double vector"),
+    list(quote(read_sigmf(two, start = -1)), "start", whole, "-1"),
+    list(quote(read_sigmf(two, count = 1.5)), "count", whole, "1.5"),
+    list(quote(read_sigmf(two, start = Inf)), "start", whole, "Inf"),
+    list(quote(read_sigmf(two, start = "1")), "start", whole, "a character vector"),
+    list(quote(read_sigmf(two, count = 1:2)), "count", whole, "of length 2"),
+    list(quote(read_sigmf(two, start = NA)), "start", whole, "NA")
+  )
+  for (case in cases) {
+    expect_error(eval(case[[1]]), sprintf("`%s` must be %s, not %s.", case[[2]],
+                                          case[[3]], case[[4]]), fixed = TRUE)
   }
 })
 
