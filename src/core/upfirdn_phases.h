@@ -8,17 +8,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/fir_panels.h"
 #include "core/fir_phase.h"
 #include "core/fir_strategy.h"
 #include "core/lengths.h"
 
 TOLMAVEN_VARIANT_BEGIN
 
-
 // Outputs of each phase per window of upfirdn's outputs, and outputs per
 // stack buffer when complex parts are combined.
 constexpr std::ptrdiff_t kWindow = 1024;
 constexpr std::ptrdiff_t kPart = 2048;
+// Doubles of the stack buffer that gathers each phase's outputs side by
+// side, and the fewest outputs of each phase for which that pays.
+constexpr std::ptrdiff_t kGathered = 8192;
+constexpr std::ptrdiff_t kGatheredPerPhase = 32;
+// Doubles between the end of one phase's outputs and the next's in that
+// buffer, so that the phases read together while interleaving do not lie
+// a multiple of 4 KB apart.
+constexpr std::ptrdiff_t kGatheredPad = 8;
 
 std::ptrdiff_t gcd(std::ptrdiff_t a, std::ptrdiff_t b) {
   while (b != 0) {
@@ -31,6 +39,46 @@ std::ptrdiff_t gcd(std::ptrdiff_t a, std::ptrdiff_t b) {
 
 // The smallest s with s * d >= a, for d > 0 and any a >= -d.
 std::ptrdiff_t ceil_div(std::ptrdiff_t a, std::ptrdiff_t d) { return a <= 0 ? 0 : (a + d - 1) / d; }
+
+// The outputs j = 0 .. size - 1 of a window, each of E doubles, from the
+// buffer that holds output j at gathered + (j % U) * row + (j / U) * E,
+// into y in order.
+void interleave(const double* gathered, std::ptrdiff_t row, std::ptrdiff_t U,
+                std::ptrdiff_t size, std::ptrdiff_t E, double* y) {
+  std::ptrdiff_t j0 = 0;
+  if (E == 1 && U % kLanes == 0) {
+    // kLanes outputs of kLanes phases at a time, transposed.
+    for (; j0 + kLanes * U <= size; j0 += kLanes * U) {
+      for (std::ptrdiff_t i = 0; i < U; i += kLanes) {
+        const double* phases = gathered + i * row + j0 / U;
+        Lanes r0, r1, r2, r3, o0, o1, o2, o3;
+        load(r0, phases);
+        load(r1, phases + row);
+        load(r2, phases + 2 * row);
+        load(r3, phases + 3 * row);
+        transpose(o0, o1, o2, o3, r0, r1, r2, r3);
+        double* to = y + j0 + i;
+        store(to, o0);
+        store(to + U, o1);
+        store(to + 2 * U, o2);
+        store(to + 3 * U, o3);
+      }
+    }
+  }
+  for (; j0 < size; j0 += U) {
+    const double* from = gathered + (j0 / U) * E;
+    double* to = y + j0 * E;
+    const std::ptrdiff_t phases = std::min(U, size - j0);
+    if (E == 1) {
+      for (std::ptrdiff_t i = 0; i < phases; ++i) to[i] = from[i * row];
+    } else {
+      for (std::ptrdiff_t i = 0; i < phases; ++i) {
+        to[2 * i] = from[i * row];
+        to[2 * i + 1] = from[i * row + 1];
+      }
+    }
+  }
+}
 
 // upfirdn with real taps: coefficient j at c[j * c_step] for j < m, over a
 // signal of n samples of E doubles. Output k sums the products with the
@@ -57,30 +105,62 @@ struct PolyphaseFilter {
                  down / gcd(up, down), (k0 * down - r) / up};
   }
 
-  // Outputs first .. first + count - 1 into out[0 .. count * E - 1], a
-  // window of outputs at a time, so that each phase's writes to every
-  // U-th output find the window's lines in the cache.
+  // Outputs first .. first + count - 1 into out[0 .. count * E - 1]. With
+  // U phases, each phase's outputs of a window of U * per_phase outputs
+  // go side by side into a stack buffer, where its sums are written as
+  // whole vectors, and are then interleaved into out in order while the
+  // buffer is in the cache. With too many phases for that buffer, each
+  // phase writes to every U-th output of a window of them directly.
   void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
     const std::ptrdiff_t U = up / gcd(up, down);
     if (U == 1) {
       phase(0).outputs(first, count, Destination{out, E, E});
       return;
     }
+    const std::ptrdiff_t per_phase = (kGathered / U - kGatheredPad) / E;
+    if (per_phase >= kGatheredPerPhase) {
+      gathered_outputs(first, count, out, U, per_phase);
+      return;
+    }
     const std::ptrdiff_t window =
         std::min<std::ptrdiff_t>(U, PTRDIFF_MAX / kWindow) * kWindow;
-    const std::ptrdiff_t end = first + count;
-    for (std::ptrdiff_t k = first; k < end; k += std::min(window, end - k)) {
-      const std::ptrdiff_t k_end = std::min(end, k + window);
-      // Only the phases with outputs in the window: at most k_end - k of
-      // them, whatever U is.
-      for (std::ptrdiff_t i = 0; i < U && i < k_end - k; ++i) {
-        const std::ptrdiff_t k0 = (k + i) % U;
-        const std::ptrdiff_t s_first = ceil_div(k - k0, U);
-        const std::ptrdiff_t s_count = ceil_div(k_end - k0, U) - s_first;
-        if (s_count <= 0) continue;
-        phase(k0).outputs(s_first, s_count,
-                          Destination{out + (k0 + s_first * U - first) * E, U * E, E});
-      }
+    for (std::ptrdiff_t k = first, size; k < first + count; k += size) {
+      size = std::min(window, first + count - k);
+      each_phase(k, size, U, [&](std::ptrdiff_t k0, std::ptrdiff_t s_first) {
+        return Destination{out + (k0 + s_first * U - first) * E, U * E, E};
+      });
+    }
+  }
+
+ private:
+  // For each phase with outputs among k .. k + size - 1 (at most size of
+  // them, whatever U is), its outputs there into where(k0, s_first),
+  // phase k0 from its output s_first on.
+  template <typename Where>
+  void each_phase(std::ptrdiff_t k, std::ptrdiff_t size, std::ptrdiff_t U,
+                  Where where) const {
+    for (std::ptrdiff_t i = 0; i < U && i < size; ++i) {
+      const std::ptrdiff_t k0 = (k + i) % U;
+      const std::ptrdiff_t s_first = ceil_div(k - k0, U);
+      const std::ptrdiff_t s_count = ceil_div(k + size - k0, U) - s_first;
+      if (s_count > 0) phase(k0).outputs(s_first, s_count, where(k0, s_first));
+    }
+  }
+
+  // Output k + j of a window from k is output j / U of the window's i-th
+  // phase, i = j % U: each_phase() puts it at gathered + i * row + (j / U)
+  // * E.
+  void gathered_outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out,
+                        std::ptrdiff_t U, std::ptrdiff_t per_phase) const {
+    double gathered[kGathered];
+    const std::ptrdiff_t window = U * per_phase;
+    const std::ptrdiff_t row = per_phase * E + kGatheredPad;
+    for (std::ptrdiff_t k = first, size; k < first + count; k += size) {
+      size = std::min(window, first + count - k);
+      each_phase(k, size, U, [&](std::ptrdiff_t k0, std::ptrdiff_t) {
+        return Destination{gathered + ((k0 - k % U + U) % U) * row, E, E};
+      });
+      interleave(gathered, row, U, size, E, out + (k - first) * E);
     }
   }
 };
