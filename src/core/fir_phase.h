@@ -207,6 +207,11 @@ struct Phase {
   // is NaN.
   void panel_block(std::ptrdiff_t s, std::ptrdiff_t span, std::ptrdiff_t t_from, std::ptrdiff_t t_to,
                    std::ptrdiff_t s_first, const Destination& to, bool& nan) const;
+  // Outputs s .. s + kLanes * kWindowVectors - 1 of a real decimated
+  // phase, each with every tap, taps >= kLanes, into `to` from output
+  // s_first; nan is set when an output is NaN.
+  void window_block(std::ptrdiff_t s, std::ptrdiff_t s_first, const Destination& to,
+                    bool& nan) const;
   std::ptrdiff_t chunk_outputs() const;
   bool decimated(std::ptrdiff_t s_begin, std::ptrdiff_t s_end, std::ptrdiff_t s_first,
                  const Destination& to) const;

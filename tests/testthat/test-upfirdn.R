@@ -41,6 +41,17 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 5000, m = 97, up = 8, down = 3),
                 c(n = 60, m = 6500, up = 1, down = 3),
                 c(n = 3000, m = 7, up = 2, down = 9),
+                # Decimations too wide for a strided panel, whose windows
+                # are read straight from the signal (taps a multiple of 4
+                # and not); interpolations whose phases' outputs are
+                # gathered and interleaved (by 4 x 4 transposes when up
+                # is a multiple of 4), and one with too many phases for
+                # the buffer (more than 8192 / 40).
+                c(n = 3000, m = 81, up = 1, down = 64),
+                c(n = 2000, m = 32, up = 2, down = 97),
+                c(n = 600, m = 41, up = 12, down = 1),
+                c(n = 300, m = 50, up = 7, down = 1),
+                c(n = 200, m = 500, up = 240, down = 1),
                 # The sizes follow the constants of src/signal.cpp. Filters
                 # of at most kShortTaps (16) taps from registers; longer
                 # ones by panels of up to kLanes * kSpan (1008) outputs
