@@ -12,10 +12,8 @@
 
 TOLMAVEN_VARIANT_BEGIN
 
-// Vectors of outputs summed together, each its own chain of additions,
-// and doubles per line of the cache.
+// Vectors of outputs summed together, each its own chain of additions.
 constexpr int kWindowVectors = 4;
-constexpr std::ptrdiff_t kLineDoubles = 64 / sizeof(double);
 
 // sum = sum + c[term] * (the vector of term's samples) for term = t ..
 // taps - 1, t > taps - kLanes, from the rows of kLanes samples at row,

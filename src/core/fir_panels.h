@@ -217,6 +217,18 @@ void Phase::panel_block(std::ptrdiff_t s, std::ptrdiff_t span, std::ptrdiff_t t_
   alignas(sizeof(Lanes)) Lanes panel[kSpan + kTapPass - 1 + kLanes];
   alignas(sizeof(Lanes)) Lanes sum[kSpan];
   alignas(sizeof(Lanes)) Lanes tap[kTapPass];
+#if defined(__GNUC__)
+  {
+    // The samples of the next block like it into the cache while this one
+    // is summed, so that reading them overlaps the arithmetic.
+    const std::ptrdiff_t next = s + kLanes * span;
+    const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, at(next) - t_to);
+    const std::ptrdiff_t to_sample = std::min(n - 1, at(next + kLanes * span - 1));
+    for (std::ptrdiff_t u = from * E; u <= to_sample * E; u += kLineDoubles) {
+      __builtin_prefetch(x + u);
+    }
+  }
+#endif
   for (std::ptrdiff_t ch = 0; ch < E; ++ch) {
     // Row r of the panel of a pass over taps t0 .. t0 + pass - 1 holds, in
     // lane i, the sample that term t0 + pass - 1 of output s + i * span + v

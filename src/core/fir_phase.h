@@ -45,6 +45,10 @@ TOLMAVEN_VARIANT_BEGIN
 constexpr int kVectors = 8;
 constexpr int kBlock = kLanes * kVectors;
 
+// Doubles per line of the cache, the step of the hints that fetch input
+// ahead of its use.
+constexpr std::ptrdiff_t kLineDoubles = 64 / sizeof(double);
+
 // Doubles of the stack buffer that holds a decimated phase's input
 // deinterleaved, a chunk of outputs at a time.
 constexpr int kStreams = 6144;
