@@ -12,6 +12,7 @@
 #include "core/fir_phase.h"
 #include "core/fir_strategy.h"
 #include "core/lengths.h"
+#include "core/upfirdn_in_order.h"
 
 TOLMAVEN_VARIANT_BEGIN
 
@@ -23,6 +24,9 @@ constexpr std::ptrdiff_t kPart = 2048;
 // side, and the fewest outputs of each phase for which that pays.
 constexpr std::ptrdiff_t kGathered = 8192;
 constexpr std::ptrdiff_t kGatheredPerPhase = 32;
+// Doubles of the stack buffer of taps for interpolation in order: the
+// most taps, rounded up to a multiple of up, that it takes.
+constexpr std::ptrdiff_t kInOrderTaps = 4096;
 // Doubles between the end of one phase's outputs and the next's in that
 // buffer, so that the phases read together while interleaving do not lie
 // a multiple of 4 KB apart.
@@ -111,7 +115,40 @@ struct PolyphaseFilter {
   // whole vectors, and are then interleaved into out in order while the
   // buffer is in the cache. With too many phases for that buffer, each
   // phase writes to every U-th output of a window of them directly.
+  //
+  // Interpolations of real signals by a multiple of kLanes, with few
+  // enough taps, take their outputs with every tap in order instead.
   void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
+    const std::ptrdiff_t T = (m + up - 1) / up;  // taps of phase 0
+    if (E != 1 || down != 1 || up % kLanes != 0 || T * up > kInOrderTaps) {
+      phase_outputs(first, count, out);
+      return;
+    }
+    // Samples s_begin .. s_end - 1 have every tap, and all their outputs
+    // are among first .. first + count - 1.
+    const std::ptrdiff_t s_begin = std::max(T - 1, ceil_div(first, up));
+    const std::ptrdiff_t s_end = std::min(n, (first + count) / up);
+    if (s_begin >= s_end) {
+      phase_outputs(first, count, out);
+      return;
+    }
+    phase_outputs(first, s_begin * up - first, out);
+    double rows[kInOrderTaps];
+    for (std::ptrdiff_t j = 0; j < T * up; ++j) rows[j] = j < m ? c[j * c_step] : 0.0;
+    double* y = out + (s_begin * up - first);
+    if (in_order_outputs(TapRows{rows, T, up}, x, s_begin, s_end, y)) {
+      for (std::ptrdiff_t k = s_begin * up; k < s_end * up; ++k) {
+        double& yk = out[k - first];
+        if (yk != yk) yk = phase(k % up).exact_output(k / up, 0);
+      }
+    }
+    phase_outputs(s_end * up, first + count - s_end * up, out + (s_end * up - first));
+  }
+
+ private:
+  // The outputs phase by phase.
+  void phase_outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
+    if (count <= 0) return;
     const std::ptrdiff_t U = up / gcd(up, down);
     if (U == 1) {
       phase(0).outputs(first, count, Destination{out, E, E});
@@ -132,7 +169,6 @@ struct PolyphaseFilter {
     }
   }
 
- private:
   // For each phase with outputs among k .. k + size - 1 (at most size of
   // them, whatever U is), its outputs there into where(k0, s_first),
   // phase k0 from its output s_first on.
