@@ -22,12 +22,8 @@ constexpr int kWindowVectors = 4;
 inline void add_last_taps(Lanes& sum, const double* row, std::ptrdiff_t stride,
                           const double* c, std::ptrdiff_t c_step, std::ptrdiff_t t,
                           std::ptrdiff_t taps) {
-  Lanes r0, r1, r2, r3, o[kLanes];
-  load(r0, row);
-  load(r1, row + stride);
-  load(r2, row + 2 * stride);
-  load(r3, row + 3 * stride);
-  transpose(o[0], o[1], o[2], o[3], r0, r1, r2, r3);
+  Lanes o[kLanes];
+  load_transposed(o[0], o[1], o[2], o[3], row, stride);
 #pragma GCC unroll 4
   for (int k = kLanes - 1; k >= 0; --k) {
     const std::ptrdiff_t term = taps - 1 - k;
@@ -78,13 +74,8 @@ void Phase::window_block(std::ptrdiff_t s, std::ptrdiff_t s_first, const Destina
     for (int k = 0; k < kLanes; ++k) broadcast(tap[k], c[(t + k) * c_step]);
 #pragma GCC unroll 4
     for (int v = 0; v < kWindowVectors; ++v) {
-      const double* row = w[v] - t - (kLanes - 1);
-      Lanes r0, r1, r2, r3, o0, o1, o2, o3;
-      load(r0, row);
-      load(r1, row + D);
-      load(r2, row + 2 * D);
-      load(r3, row + 3 * D);
-      transpose(o0, o1, o2, o3, r0, r1, r2, r3);
+      Lanes o0, o1, o2, o3;
+      load_transposed(o0, o1, o2, o3, w[v] - t - (kLanes - 1), D);
       sum[v] = sum[v] + tap[0] * o3;
       sum[v] = sum[v] + tap[1] * o2;
       sum[v] = sum[v] + tap[2] * o1;

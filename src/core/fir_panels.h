@@ -33,14 +33,15 @@ constexpr int kTapPass = 256;
 constexpr std::ptrdiff_t kEdgeSpan = 3 * kRegisterVectors;
 constexpr std::ptrdiff_t kPanelTerms = 256;
 
-// sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
-// 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
-// in every lane; w[-taps + 1 .. vectors - 1] are read. With from_zero the
-// sums start from +0 instead, set here: zeros stored by the caller's
-// narrower code would make each first load here wait for two stores.
-// Returns whether any sum is NaN.
-bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
-                     int vectors, bool from_zero) {
+// For each run of kRegisterVectors accumulators from sum[v0]: into
+// registers (from +0 instead with from_zero, set here: zeros stored by the
+// caller's narrower code would make each first load here wait for two
+// stores), add_terms(a, v0) adds their terms, and back. Whether any sum is
+// NaN.
+template <typename AddTerms>
+inline __attribute__((always_inline)) bool panel_accumulators(Lanes* sum, int vectors,
+                                                              bool from_zero,
+                                                              AddTerms add_terms) {
   Lanes zero;
   broadcast(zero, 0.0);
   // A zero unless a sum is NaN (or infinite, which only asks for a
@@ -56,6 +57,24 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
         a[v] = sum[v0 + v];
       }
     }
+    add_terms(a, v0);
+#pragma GCC unroll 16
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      probe = probe + a[v] * zero;
+      sum[v0 + v] = a[v];
+    }
+  }
+  return any_nan(probe);
+}
+
+// sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
+// 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
+// in every lane; w[-taps + 1 .. vectors - 1] are read. With from_zero the
+// sums start from +0 instead. Returns whether any sum is NaN.
+bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
+                     int vectors, bool from_zero) {
+  return panel_accumulators(sum, vectors, from_zero, [=](Lanes (&a)[kRegisterVectors], int v0)
+                                                         __attribute__((always_inline)) {
     const Lanes* wv = w + v0;
     int t = 0;
     for (; t + kGroup <= taps; t += kGroup) {
@@ -83,13 +102,7 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
 #pragma GCC unroll 16
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v - t];
     }
-#pragma GCC unroll 16
-    for (int v = 0; v < kRegisterVectors; ++v) {
-      probe = probe + a[v] * zero;
-      sum[v0 + v] = a[v];
-    }
-  }
-  return any_nan(probe);
+  });
 }
 
 // The same for the panel of a decimated phase, whose accumulator v takes
@@ -98,26 +111,15 @@ bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
 // of accumulator v + 1, which that accumulator must add later than t + 1.
 bool add_strided_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c,
                              int taps, int vectors, int D, bool from_zero) {
-  Lanes zero;
-  broadcast(zero, 0.0);
-  Lanes probe = zero;
-  for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
-    Lanes a[kRegisterVectors];
-#pragma GCC unroll 16
-    for (int v = 0; v < kRegisterVectors; ++v) a[v] = from_zero ? zero : sum[v0 + v];
+  return panel_accumulators(sum, vectors, from_zero, [=](Lanes (&a)[kRegisterVectors], int v0)
+                                                         __attribute__((always_inline)) {
     const Lanes* wv = w + v0 * D;
     for (int t = 0; t < taps; ++t) {
       const Lanes tap = c[t];
 #pragma GCC unroll 16
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v * D - t];
     }
-#pragma GCC unroll 16
-    for (int v = 0; v < kRegisterVectors; ++v) {
-      probe = probe + a[v] * zero;
-      sum[v0 + v] = a[v];
-    }
-  }
-  return any_nan(probe);
+  });
 }
 
 // tap[t] = c[t * step] in every lane, t = 0 .. count - 1, with the stores
@@ -144,6 +146,18 @@ inline void transpose(Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, const Lanes& r
   o3 = TOLMAVEN_SHUFFLE(t1, t3, 2, 3, 6, 7);
 }
 
+// The transpose of the rows of kLanes doubles at row, row + stride, row +
+// 2 * stride, ...: o_k holds element k of every row.
+inline void load_transposed(Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, const double* row,
+                            std::ptrdiff_t stride) {
+  Lanes r0, r1, r2, r3;
+  load(r0, row);
+  load(r1, row + stride);
+  load(r2, row + 2 * stride);
+  load(r3, row + 3 * stride);
+  transpose(o0, o1, o2, o3, r0, r1, r2, r3);
+}
+
 // Rows 0 .. rows - 1 of a panel whose lanes are span samples apart:
 // lane i of row r is channel ch of sample first + i * span + r of x (n
 // samples of E doubles), +0 where that sample does not exist.
@@ -162,13 +176,7 @@ void fill_panel(Lanes* panel, const PanelRows& p) {
   for (std::ptrdiff_t r = 0; r < p.rows; r += kLanes) {
     const std::ptrdiff_t u = p.first + r;
     if (p.E == 1 && r + kLanes <= p.rows && u >= 0 && u + last_lane + kLanes <= p.n) {
-      const double* xr = p.x + u;
-      Lanes r0, r1, r2, r3;
-      load(r0, xr);
-      load(r1, xr + p.span);
-      load(r2, xr + 2 * p.span);
-      load(r3, xr + 3 * p.span);
-      transpose(panel[r], panel[r + 1], panel[r + 2], panel[r + 3], r0, r1, r2, r3);
+      load_transposed(panel[r], panel[r + 1], panel[r + 2], panel[r + 3], p.x + u, p.span);
       continue;
     }
     for (std::ptrdiff_t k = r; k < std::min(r + kLanes, p.rows); ++k) {

@@ -54,13 +54,8 @@ void interleave(const double* gathered, std::ptrdiff_t row, std::ptrdiff_t U,
     // kLanes outputs of kLanes phases at a time, transposed.
     for (; j0 + kLanes * U <= size; j0 += kLanes * U) {
       for (std::ptrdiff_t i = 0; i < U; i += kLanes) {
-        const double* phases = gathered + i * row + j0 / U;
-        Lanes r0, r1, r2, r3, o0, o1, o2, o3;
-        load(r0, phases);
-        load(r1, phases + row);
-        load(r2, phases + 2 * row);
-        load(r3, phases + 3 * row);
-        transpose(o0, o1, o2, o3, r0, r1, r2, r3);
+        Lanes o0, o1, o2, o3;
+        load_transposed(o0, o1, o2, o3, gathered + i * row + j0 / U, row);
         double* to = y + j0 + i;
         store(to, o0);
         store(to + U, o1);
