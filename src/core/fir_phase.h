@@ -111,13 +111,20 @@ inline bool any_nan(const double* y, std::ptrdiff_t n) {
   return nan;
 }
 
-struct Phase {
+// A signal x of n samples of E doubles and the taps c[t * c_step], t = 0
+// .. taps - 1: what a Phase sums, and what upfirdn's polyphase filter
+// splits into phases.
+struct Filtering {
   const double* x;
   std::ptrdiff_t n;
   std::ptrdiff_t E;
   const double* c;
   std::ptrdiff_t c_step;
   std::ptrdiff_t taps;
+};
+
+// The filtering decimated by D from sample q on (see above).
+struct Phase : Filtering {
   std::ptrdiff_t D;
   std::ptrdiff_t q;
 

@@ -26,7 +26,7 @@ constexpr int kInOrderSamples = 4;
 constexpr int kInOrderVectors = 2;
 
 // The taps of an interpolation by up, arranged for the outputs in order:
-// row t holds c[i + t * up] for i = 0 .. up - 1, zero past the m taps.
+// row t holds c[i + t * up] for i = 0 .. up - 1, zero past the last tap.
 struct TapRows {
   const double* rows;  // rows * up doubles
   std::ptrdiff_t count;

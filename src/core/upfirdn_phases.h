@@ -79,28 +79,22 @@ void interleave(const double* gathered, std::ptrdiff_t row, std::ptrdiff_t U,
   }
 }
 
-// upfirdn with real taps: coefficient j at c[j * c_step] for j < m, over a
-// signal of n samples of E doubles. Output k sums the products with the
+// upfirdn with real taps: coefficient j at c[j * c_step] for j < taps,
+// over a signal of n samples of E doubles. Output k sums the products with the
 // samples (k * down - j) / up that are whole and exist. With g the
 // greatest common divisor of up and down, outputs k and k + up / g share
 // the phase r = (k * down) mod up, so the outputs k0 + s * up / g of one
 // phase are a convolution of x with the taps r, r + up, ..., decimated by
 // down / g (a Phase). Sizes fit in std::ptrdiff_t: see UpfirdnRate.
-struct PolyphaseFilter {
-  const double* x;
-  std::ptrdiff_t n;
-  std::ptrdiff_t E;
-  const double* c;
-  std::ptrdiff_t c_step;
-  std::ptrdiff_t m;
+struct PolyphaseFilter : Filtering {
   std::ptrdiff_t up;
   std::ptrdiff_t down;
 
   // The outputs k0 + s * up / g, for k0 below the result's length.
   Phase phase(std::ptrdiff_t k0) const {
     const std::ptrdiff_t r = (k0 * down) % up;
-    const std::ptrdiff_t taps = r < m ? (m - 1 - r) / up + 1 : 0;
-    return Phase{x, n, E, c + r * c_step, up * c_step, taps,
+    const std::ptrdiff_t phase_taps = r < taps ? (taps - 1 - r) / up + 1 : 0;
+    return Phase{{x, n, E, c + r * c_step, up * c_step, phase_taps},
                  down / gcd(up, down), (k0 * down - r) / up};
   }
 
@@ -114,7 +108,7 @@ struct PolyphaseFilter {
   // Interpolations of real signals by a multiple of kLanes, with few
   // enough taps, take their outputs with every tap in order instead.
   void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
-    const std::ptrdiff_t T = (m + up - 1) / up;  // taps of phase 0
+    const std::ptrdiff_t T = (taps + up - 1) / up;  // taps of phase 0
     if (E != 1 || down != 1 || up % kLanes != 0 || T * up > kInOrderTaps) {
       phase_outputs(first, count, out);
       return;
@@ -129,7 +123,7 @@ struct PolyphaseFilter {
     }
     phase_outputs(first, s_begin * up - first, out);
     double rows[kInOrderTaps];
-    for (std::ptrdiff_t j = 0; j < T * up; ++j) rows[j] = j < m ? c[j * c_step] : 0.0;
+    for (std::ptrdiff_t j = 0; j < T * up; ++j) rows[j] = j < taps ? c[j * c_step] : 0.0;
     double* y = out + (s_begin * up - first);
     if (in_order_outputs(TapRows{rows, T, up}, x, s_begin, s_end, y)) {
       for (std::ptrdiff_t k = s_begin * up; k < s_end * up; ++k) {
@@ -206,12 +200,12 @@ void upfirdn_outputs(const double* x, std::ptrdiff_t n, bool x_complex, const do
                std::ptrdiff_t first, std::ptrdiff_t count, double* out) {
   const std::ptrdiff_t E = x_complex ? 2 : 1;
   const std::ptrdiff_t h_step = h_complex ? 2 : 1;
-  const PolyphaseFilter re_taps{x, n, E, h, h_step, m, rate.up, rate.down};
+  const PolyphaseFilter re_taps{{x, n, E, h, h_step, m}, rate.up, rate.down};
   if (!h_complex) {
     re_taps.outputs(first, count, out);
     return;
   }
-  const PolyphaseFilter im_taps{x, n, E, h + 1, h_step, m, rate.up, rate.down};
+  const PolyphaseFilter im_taps{{x, n, E, h + 1, h_step, m}, rate.up, rate.down};
   const std::ptrdiff_t chunk = kPart / 2;
   double part[kPart];
   for (std::ptrdiff_t k = first; k < first + count; k += chunk) {
