@@ -90,7 +90,8 @@ pulse_rows <- function(name, ours, plain, floor, floor_fresh, max_over_floor) {
 # The rate of conv's kernel (the buffer function, into a result allocated
 # once) as a fraction of the machine's peak for separate multiplies and
 # adds, timed in the same rounds: the peak loop does the same number of
-# multiply-adds. Returns the row's cells.
+# multiply-adds. Adds the row (with no target where min_fraction is NA)
+# and returns the fraction.
 peak_row <- function(native, case, macs, kernel, min_fraction) {
   iterations <- macs / 24
   r <- race(kernel, list(function() native$peak(iterations)))
@@ -99,7 +100,9 @@ peak_row <- function(native, case, macs, kernel, min_fraction) {
           "peak loop", sprintf("%s (%s)", format_time(r$others),
                                format_rate(macs, r$others)),
           sprintf("%.2f of peak", fraction),
-          sprintf(">= %.2f of peak", min_fraction), fraction >= min_fraction)
+          if (is.na(min_fraction)) "" else sprintf(">= %.2f of peak", min_fraction),
+          if (is.na(min_fraction)) NA else fraction >= min_fraction)
+  invisible(fraction)
 }
 
 # The largest prime factor of k: stats::convolve()'s FFT of length k
@@ -285,6 +288,7 @@ conv_rows(native, 4000, 4000, 0.70)
 conv_rows(native, 1e5, 1001, 0.70)
 conv_rows(native, 1e6, 8, 0.35)
 upfirdn_rows(native)
+source("bench/multirate.R")
 source("bench/long-signals.R")
 
 # Mapping and hard decisions of 1e6 symbols against plain R.
