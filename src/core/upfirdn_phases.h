@@ -98,15 +98,10 @@ struct PolyphaseFilter : Filtering {
                  down / gcd(up, down), (k0 * down - r) / up};
   }
 
-  // Outputs first .. first + count - 1 into out[0 .. count * E - 1]. With
-  // U phases, each phase's outputs of a window of U * per_phase outputs
-  // go side by side into a stack buffer, where its sums are written as
-  // whole vectors, and are then interleaved into out in order while the
-  // buffer is in the cache. With too many phases for that buffer, each
-  // phase writes to every U-th output of a window of them directly.
-  //
-  // Interpolations of real signals by a multiple of kLanes, with few
-  // enough taps, take their outputs with every tap in order instead.
+  // Outputs first .. first + count - 1 into out[0 .. count * E - 1]:
+  // interpolations of real signals by a multiple of kLanes, with few
+  // enough taps, take their outputs with every tap in order
+  // (upfirdn_in_order.h), the rest phase by phase.
   void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
     const std::ptrdiff_t T = (taps + up - 1) / up;  // taps of phase 0
     if (E != 1 || down != 1 || up % kLanes != 0 || T * up > kInOrderTaps) {
@@ -135,7 +130,12 @@ struct PolyphaseFilter : Filtering {
   }
 
  private:
-  // The outputs phase by phase.
+  // The outputs phase by phase. With U phases, each phase's outputs of a
+  // window of U * per_phase outputs go side by side into a stack buffer,
+  // where its sums are written as whole vectors, and are then interleaved
+  // into out in order while the buffer is in the cache. With too many
+  // phases for that buffer, each phase writes to every U-th output of a
+  // window of them directly.
   void phase_outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
     if (count <= 0) return;
     const std::ptrdiff_t U = up / gcd(up, down);
