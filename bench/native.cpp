@@ -32,10 +32,11 @@ void sqrtrcosine_kernel(Rcpp::NumericVector t, double alpha, double T,
 // The upfirdn kernel alone: the buffer function into a result allocated
 // once.
 // [[Rcpp::export]]
-void upfirdn_kernel(Rcpp::NumericVector x, Rcpp::NumericVector h, int up, int down,
-                    Rcpp::NumericVector out) {
-  tolmaven::upfirdn(x.begin(), x.size(), h.begin(), h.size(), up, down, 0, out.size(),
-                    out.begin());
+void upfirdn_kernel(Rcpp::NumericVector x, Rcpp::NumericVector h, double up,
+                    double down, Rcpp::NumericVector out) {
+  tolmaven::upfirdn(x.begin(), x.size(), h.begin(), h.size(),
+                    static_cast<std::size_t>(up), static_cast<std::size_t>(down), 0,
+                    out.size(), out.begin());
 }
 
 // upfirdn through the Rcpp function, as a package linking to tolmaven
@@ -153,6 +154,14 @@ Rcpp::NumericVector sin_cos_floor_fresh(R_xlen_t n, Rcpp::NumericVector sin_args
   sines_cosines(sin_args.begin(), cos_args.begin(), out.begin(),
                 cos_out.begin(), sin_args.size());
   return out;
+}
+
+// The sum of x's elements: the floor of any kernel that reads x once.
+// [[Rcpp::export]]
+double read_floor(Rcpp::NumericVector x) {
+  double sum = 0.0;
+  for (double v : x) sum += v;
+  return sum;
 }
 
 // A result of n elements allocated through R and written once: what every

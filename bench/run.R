@@ -99,20 +99,22 @@ peak_lanes <- if (has_flag("avx512f") && has_flag("avx512dq")) c(4L, 8L) else 4L
 # The rate of a kernel (the buffer function, into a result allocated once)
 # as a fraction of the machine's peak for separate multiplies and adds at
 # each vector width, timed in the same rounds: the peak loop does the same
-# number of multiply-adds. The target is on the 4-lane peak.
+# number of multiply-adds. Adds the rows (the target, unless min_fraction
+# is NA, on the 4-lane peak) and returns the 4-lane fraction.
 peak_row <- function(native, case, macs, kernel, min_fraction) {
   peaks <- lapply(peak_lanes, function(lanes) function() native$peak(macs, lanes))
   r <- race(kernel, peaks)
+  fractions <- 1 / r$ratios
   for (k in seq_along(peak_lanes)) {
-    fraction <- 1 / r$ratios[k]
-    four <- peak_lanes[k] == 4L
+    targeted <- peak_lanes[k] == 4L && !is.na(min_fraction)
     add_row(case, sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours)),
             sprintf("peak loop, %d lanes", peak_lanes[k]),
             sprintf("%s (%s)", format_time(r$others[k]), format_rate(macs, r$others[k])),
-            sprintf("%.2f of peak", fraction),
-            if (four) sprintf(">= %.2f of peak", min_fraction) else "",
-            if (four) fraction >= min_fraction else NA)
+            sprintf("%.2f of peak", fractions[k]),
+            if (targeted) sprintf(">= %.2f of peak", min_fraction) else "",
+            if (targeted) fractions[k] >= min_fraction else NA)
   }
+  invisible(fractions[peak_lanes == 4L])
 }
 
 # The largest prime factor of k: stats::convolve()'s FFT of length k
@@ -366,6 +368,7 @@ conv_rows(native, 1e5, 1001, 0.70)
 conv_rows(native, 1e6, 8, 0.35)
 variant_rows(rbind(c(1e5, 1001), c(1e6, 4097)), 1.6)
 upfirdn_rows(native)
+source("bench/multirate.R")
 source("bench/long-signals.R")
 
 # Mapping and hard decisions of 1e6 symbols against plain R.

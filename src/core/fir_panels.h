@@ -43,14 +43,15 @@ constexpr int kTapPass = 256;
 constexpr std::ptrdiff_t kEdgeSpan = 3 * kRegisterVectors;
 constexpr std::ptrdiff_t kPanelTerms = 256;
 
-// sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
-// 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
-// in every lane; w[-taps + 1 .. vectors - 1] are read. With from_zero the
-// sums start from +0 instead, set here: zeros stored by the caller's
-// narrower code would make each first load here wait for two stores.
-// Returns whether any sum is NaN.
-bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
-                     int vectors, bool from_zero) {
+// For each run of kRegisterVectors accumulators from sum[v0]: into
+// registers (from +0 instead with from_zero, set here: zeros stored by the
+// caller's narrower code would make each first load here wait for two
+// stores), add_terms(a, v0) adds their terms, and back. Whether any sum is
+// NaN.
+template <typename AddTerms>
+inline __attribute__((always_inline)) bool panel_accumulators(Lanes* sum, int vectors,
+                                                              bool from_zero,
+                                                              AddTerms add_terms) {
   Lanes zero;
   broadcast(zero, 0.0);
   // A zero unless a sum is NaN (or infinite, which only asks for a
@@ -66,6 +67,24 @@ TOLMAVEN_UNROLL_ACCUMULATORS
         a[v] = sum[v0 + v];
       }
     }
+    add_terms(a, v0);
+TOLMAVEN_UNROLL_ACCUMULATORS
+    for (int v = 0; v < kRegisterVectors; ++v) {
+      probe = probe + a[v] * zero;
+      sum[v0 + v] = a[v];
+    }
+  }
+  return any_nan(probe);
+}
+
+// sum[v] = sum[v] + c[t] * w[v - t] for t = 0 .. taps - 1 in order, v =
+// 0 .. vectors - 1 (a multiple of kRegisterVectors), with each tap c[t]
+// in every lane; w[-taps + 1 .. vectors - 1] are read. With from_zero the
+// sums start from +0 instead. Returns whether any sum is NaN.
+bool add_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c, int taps,
+                     int vectors, bool from_zero) {
+  return panel_accumulators(sum, vectors, from_zero, [=](Lanes (&a)[kRegisterVectors], int v0)
+                                                         __attribute__((always_inline)) {
     const Lanes* wv = w + v0;
     int t = 0;
     for (; t + kGroup <= taps; t += kGroup) {
@@ -93,13 +112,7 @@ TOLMAVEN_UNROLL_ACCUMULATORS
 TOLMAVEN_UNROLL_ACCUMULATORS
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v - t];
     }
-TOLMAVEN_UNROLL_ACCUMULATORS
-    for (int v = 0; v < kRegisterVectors; ++v) {
-      probe = probe + a[v] * zero;
-      sum[v0 + v] = a[v];
-    }
-  }
-  return any_nan(probe);
+  });
 }
 
 // The same for the panel of a decimated phase, whose accumulator v takes
@@ -108,26 +121,15 @@ TOLMAVEN_UNROLL_ACCUMULATORS
 // of accumulator v + 1, which that accumulator must add later than t + 1.
 bool add_strided_panel_terms(Lanes* sum, const Lanes* w, const Lanes* c,
                              int taps, int vectors, int D, bool from_zero) {
-  Lanes zero;
-  broadcast(zero, 0.0);
-  Lanes probe = zero;
-  for (int v0 = 0; v0 < vectors; v0 += kRegisterVectors) {
-    Lanes a[kRegisterVectors];
-TOLMAVEN_UNROLL_ACCUMULATORS
-    for (int v = 0; v < kRegisterVectors; ++v) a[v] = from_zero ? zero : sum[v0 + v];
+  return panel_accumulators(sum, vectors, from_zero, [=](Lanes (&a)[kRegisterVectors], int v0)
+                                                         __attribute__((always_inline)) {
     const Lanes* wv = w + v0 * D;
     for (int t = 0; t < taps; ++t) {
       const Lanes tap = c[t];
 TOLMAVEN_UNROLL_ACCUMULATORS
       for (int v = 0; v < kRegisterVectors; ++v) a[v] = a[v] + tap * wv[v * D - t];
     }
-TOLMAVEN_UNROLL_ACCUMULATORS
-    for (int v = 0; v < kRegisterVectors; ++v) {
-      probe = probe + a[v] * zero;
-      sum[v0 + v] = a[v];
-    }
-  }
-  return any_nan(probe);
+  });
 }
 
 // tap[t] = c[t * step] in every lane, t = 0 .. count - 1, with the stores
@@ -175,6 +177,14 @@ inline void transpose(Lanes* o, const Lanes* r) {
 }
 #endif
 
+// The transpose of the rows of kLanes doubles at row, row + stride, row +
+// 2 * stride, ...: o_k holds element k of every row.
+inline void load_transposed(Lanes* o, const double* row, std::ptrdiff_t stride) {
+  Lanes r[kLanes];
+  for (int i = 0; i < kLanes; ++i) load(r[i], row + i * stride);
+  transpose(o, r);
+}
+
 // Rows 0 .. rows - 1 of a panel whose lanes are span samples apart:
 // lane i of row r is channel ch of sample first + i * span + r of x (n
 // samples of E doubles), +0 where that sample does not exist.
@@ -193,10 +203,7 @@ void fill_panel(Lanes* panel, const PanelRows& p) {
   for (std::ptrdiff_t r = 0; r < p.rows; r += kLanes) {
     const std::ptrdiff_t u = p.first + r;
     if (p.E == 1 && r + kLanes <= p.rows && u >= 0 && u + last_lane + kLanes <= p.n) {
-      const double* xr = p.x + u;
-      Lanes rows[kLanes];
-      for (int i = 0; i < kLanes; ++i) load(rows[i], xr + i * p.span);
-      transpose(panel + r, rows);
+      load_transposed(panel + r, p.x + u, p.span);
       continue;
     }
     for (std::ptrdiff_t k = r; k < std::min(r + kLanes, p.rows); ++k) {
@@ -242,6 +249,18 @@ void Phase::panel_block(std::ptrdiff_t s, std::ptrdiff_t span, std::ptrdiff_t t_
   alignas(sizeof(Lanes)) Lanes panel[kSpan + kTapPass - 1 + kLanes];
   alignas(sizeof(Lanes)) Lanes sum[kSpan];
   alignas(sizeof(Lanes)) Lanes tap[kTapPass];
+#if defined(__GNUC__)
+  {
+    // The samples of the next block like it into the cache while this one
+    // is summed, so that reading them overlaps the arithmetic.
+    const std::ptrdiff_t next = s + kLanes * span;
+    const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, at(next) - t_to);
+    const std::ptrdiff_t to_sample = std::min(n - 1, at(next + kLanes * span - 1));
+    for (std::ptrdiff_t u = from * E; u <= to_sample * E; u += kLineDoubles) {
+      __builtin_prefetch(x + u);
+    }
+  }
+#endif
   for (std::ptrdiff_t ch = 0; ch < E; ++ch) {
     // Row r of the panel of a pass over taps t0 .. t0 + pass - 1 holds, in
     // lane i, the sample that term t0 + pass - 1 of output s + i * span + v

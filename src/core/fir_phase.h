@@ -45,6 +45,10 @@ TOLMAVEN_VARIANT_BEGIN
 constexpr int kVectors = 8;
 constexpr int kBlock = kLanes * kVectors;
 
+// Doubles per line of the cache, the step of the hints that fetch input
+// ahead of its use.
+constexpr std::ptrdiff_t kLineDoubles = 64 / sizeof(double);
+
 // Doubles of the stack buffer that holds a decimated phase's input
 // deinterleaved, a chunk of outputs at a time.
 constexpr int kStreams = 6144;
@@ -107,13 +111,20 @@ inline bool any_nan(const double* y, std::ptrdiff_t n) {
   return nan;
 }
 
-struct Phase {
+// A signal x of n samples of E doubles and the taps c[t * c_step], t = 0
+// .. taps - 1: what a Phase sums, and what upfirdn's polyphase filter
+// splits into phases.
+struct Filtering {
   const double* x;
   std::ptrdiff_t n;
   std::ptrdiff_t E;
   const double* c;
   std::ptrdiff_t c_step;
   std::ptrdiff_t taps;
+};
+
+// The filtering decimated by D from sample q on (see above).
+struct Phase : Filtering {
   std::ptrdiff_t D;
   std::ptrdiff_t q;
 
@@ -207,6 +218,11 @@ struct Phase {
   // is NaN.
   void panel_block(std::ptrdiff_t s, std::ptrdiff_t span, std::ptrdiff_t t_from, std::ptrdiff_t t_to,
                    std::ptrdiff_t s_first, const Destination& to, bool& nan) const;
+  // Outputs s .. s + kLanes * kWindowVectors - 1 of a real decimated
+  // phase, each with every tap, taps >= kLanes, into `to` from output
+  // s_first; nan is set when an output is NaN.
+  void window_block(std::ptrdiff_t s, std::ptrdiff_t s_first, const Destination& to,
+                    bool& nan) const;
   std::ptrdiff_t chunk_outputs() const;
   bool decimated(std::ptrdiff_t s_begin, std::ptrdiff_t s_end, std::ptrdiff_t s_first,
                  const Destination& to) const;

@@ -17,6 +17,10 @@
 //   D > 1, E = 1, outputs with every tap, a       strided panels
 //     panel of (kSpan + kTapPass - pass) / D        (fir_panels.h)
 //     rows' worth
+//   D > 1, E = 1, outputs with every tap, no      decimated windows, kLanes *
+//     such panel, taps >= kLanes                    kWindowVectors outputs at
+//                                                   a time
+//                                                   (fir_decimated_windows.h)
 //   D > 1, any other whole block                  block sums over decimated
 //                                                   streams
 //                                                   (fir_decimated_streams.h)
@@ -32,6 +36,7 @@
 
 #include "core/fir_block_sums.h"
 #include "core/fir_decimated_streams.h"
+#include "core/fir_decimated_windows.h"
 #include "core/fir_panels.h"
 #include "core/fir_phase.h"
 #include "core/fir_short_filters.h"
@@ -104,11 +109,19 @@ bool Phase::decimated_sums(std::ptrdiff_t s_first, std::ptrdiff_t count,
   const std::ptrdiff_t pass = std::min<std::ptrdiff_t>(kTapPass, taps);
   const std::ptrdiff_t span =
       (kSpan + kTapPass - pass) / D / kRegisterVectors * kRegisterVectors;
-  if (E > 1 || span == 0) return decimated(s_first, end, s_first, to);
+  // Where not one panel fits, windows read straight from x.
+  const bool windows = span == 0 && taps >= kLanes;
+  if (E > 1 || (span == 0 && !windows)) return decimated(s_first, end, s_first, to);
   bool nan = decimated(s_first, full, s_first, to);
   std::ptrdiff_t s = full;
-  for (; full_end - s >= kLanes * span; s += kLanes * span) {
-    panel_block(s, span, 0, taps - 1, s_first, to, nan);
+  if (windows) {
+    for (; full_end - s >= kLanes * kWindowVectors; s += kLanes * kWindowVectors) {
+      window_block(s, s_first, to, nan);
+    }
+  } else {
+    for (; full_end - s >= kLanes * span; s += kLanes * span) {
+      panel_block(s, span, 0, taps - 1, s_first, to, nan);
+    }
   }
   return decimated(s, end, s_first, to) || nan;
 }

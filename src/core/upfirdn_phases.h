@@ -8,17 +8,29 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/fir_panels.h"
 #include "core/fir_phase.h"
 #include "core/fir_strategy.h"
 #include "core/lengths.h"
+#include "core/upfirdn_in_order.h"
 
 TOLMAVEN_VARIANT_BEGIN
-
 
 // Outputs of each phase per window of upfirdn's outputs, and outputs per
 // stack buffer when complex parts are combined.
 constexpr std::ptrdiff_t kWindow = 1024;
 constexpr std::ptrdiff_t kPart = 2048;
+// Doubles of the stack buffer that gathers each phase's outputs side by
+// side, and the fewest outputs of each phase for which that pays.
+constexpr std::ptrdiff_t kGathered = 8192;
+constexpr std::ptrdiff_t kGatheredPerPhase = 32;
+// Doubles of the stack buffer of taps for interpolation in order: the
+// most taps, rounded up to a multiple of up, that it takes.
+constexpr std::ptrdiff_t kInOrderTaps = 4096;
+// Doubles between the end of one phase's outputs and the next's in that
+// buffer, so that the phases read together while interleaving do not lie
+// a multiple of 4 KB apart.
+constexpr std::ptrdiff_t kGatheredPad = 8;
 
 std::ptrdiff_t gcd(std::ptrdiff_t a, std::ptrdiff_t b) {
   while (b != 0) {
@@ -32,55 +44,145 @@ std::ptrdiff_t gcd(std::ptrdiff_t a, std::ptrdiff_t b) {
 // The smallest s with s * d >= a, for d > 0 and any a >= -d.
 std::ptrdiff_t ceil_div(std::ptrdiff_t a, std::ptrdiff_t d) { return a <= 0 ? 0 : (a + d - 1) / d; }
 
-// upfirdn with real taps: coefficient j at c[j * c_step] for j < m, over a
-// signal of n samples of E doubles. Output k sums the products with the
+// The outputs j = 0 .. size - 1 of a window, each of E doubles, from the
+// buffer that holds output j at gathered + (j % U) * row + (j / U) * E,
+// into y in order.
+void interleave(const double* gathered, std::ptrdiff_t row, std::ptrdiff_t U,
+                std::ptrdiff_t size, std::ptrdiff_t E, double* y) {
+  std::ptrdiff_t j0 = 0;
+  if (E == 1 && U % kLanes == 0) {
+    // kLanes outputs of kLanes phases at a time, transposed.
+    for (; j0 + kLanes * U <= size; j0 += kLanes * U) {
+      for (std::ptrdiff_t i = 0; i < U; i += kLanes) {
+        Lanes o[kLanes];
+        load_transposed(o, gathered + i * row + j0 / U, row);
+        double* to = y + j0 + i;
+        for (int k = 0; k < kLanes; ++k) store(to + k * U, o[k]);
+      }
+    }
+  }
+  for (; j0 < size; j0 += U) {
+    const double* from = gathered + (j0 / U) * E;
+    double* to = y + j0 * E;
+    const std::ptrdiff_t phases = std::min(U, size - j0);
+    if (E == 1) {
+      for (std::ptrdiff_t i = 0; i < phases; ++i) to[i] = from[i * row];
+    } else {
+      for (std::ptrdiff_t i = 0; i < phases; ++i) {
+        to[2 * i] = from[i * row];
+        to[2 * i + 1] = from[i * row + 1];
+      }
+    }
+  }
+}
+
+// upfirdn with real taps: coefficient j at c[j * c_step] for j < taps,
+// over a signal of n samples of E doubles. Output k sums the products with the
 // samples (k * down - j) / up that are whole and exist. With g the
 // greatest common divisor of up and down, outputs k and k + up / g share
 // the phase r = (k * down) mod up, so the outputs k0 + s * up / g of one
 // phase are a convolution of x with the taps r, r + up, ..., decimated by
 // down / g (a Phase). Sizes fit in std::ptrdiff_t: see UpfirdnRate.
-struct PolyphaseFilter {
-  const double* x;
-  std::ptrdiff_t n;
-  std::ptrdiff_t E;
-  const double* c;
-  std::ptrdiff_t c_step;
-  std::ptrdiff_t m;
+struct PolyphaseFilter : Filtering {
   std::ptrdiff_t up;
   std::ptrdiff_t down;
 
   // The outputs k0 + s * up / g, for k0 below the result's length.
   Phase phase(std::ptrdiff_t k0) const {
     const std::ptrdiff_t r = (k0 * down) % up;
-    const std::ptrdiff_t taps = r < m ? (m - 1 - r) / up + 1 : 0;
-    return Phase{x, n, E, c + r * c_step, up * c_step, taps,
+    const std::ptrdiff_t phase_taps = r < taps ? (taps - 1 - r) / up + 1 : 0;
+    return Phase{{x, n, E, c + r * c_step, up * c_step, phase_taps},
                  down / gcd(up, down), (k0 * down - r) / up};
   }
 
-  // Outputs first .. first + count - 1 into out[0 .. count * E - 1], a
-  // window of outputs at a time, so that each phase's writes to every
-  // U-th output find the window's lines in the cache.
+  // Outputs first .. first + count - 1 into out[0 .. count * E - 1]:
+  // interpolations of real signals by a multiple of kLanes, with few
+  // enough taps, take their outputs with every tap in order
+  // (upfirdn_in_order.h), the rest phase by phase.
   void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
+    const std::ptrdiff_t T = (taps + up - 1) / up;  // taps of phase 0
+    if (E != 1 || down != 1 || up % kLanes != 0 || T * up > kInOrderTaps) {
+      phase_outputs(first, count, out);
+      return;
+    }
+    // Samples s_begin .. s_end - 1 have every tap, and all their outputs
+    // are among first .. first + count - 1.
+    const std::ptrdiff_t s_begin = std::max(T - 1, ceil_div(first, up));
+    const std::ptrdiff_t s_end = std::min(n, (first + count) / up);
+    if (s_begin >= s_end) {
+      phase_outputs(first, count, out);
+      return;
+    }
+    phase_outputs(first, s_begin * up - first, out);
+    double rows[kInOrderTaps];
+    for (std::ptrdiff_t j = 0; j < T * up; ++j) rows[j] = j < taps ? c[j * c_step] : 0.0;
+    double* y = out + (s_begin * up - first);
+    if (in_order_outputs(TapRows{rows, T, up}, x, s_begin, s_end, y)) {
+      for (std::ptrdiff_t k = s_begin * up; k < s_end * up; ++k) {
+        double& yk = out[k - first];
+        if (yk != yk) yk = phase(k % up).exact_output(k / up, 0);
+      }
+    }
+    phase_outputs(s_end * up, first + count - s_end * up, out + (s_end * up - first));
+  }
+
+ private:
+  // The outputs phase by phase. With U phases, each phase's outputs of a
+  // window of U * per_phase outputs go side by side into a stack buffer,
+  // where its sums are written as whole vectors, and are then interleaved
+  // into out in order while the buffer is in the cache. With too many
+  // phases for that buffer, each phase writes to every U-th output of a
+  // window of them directly.
+  void phase_outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
+    if (count <= 0) return;
     const std::ptrdiff_t U = up / gcd(up, down);
     if (U == 1) {
       phase(0).outputs(first, count, Destination{out, E, E});
       return;
     }
+    const std::ptrdiff_t per_phase = (kGathered / U - kGatheredPad) / E;
+    if (per_phase >= kGatheredPerPhase) {
+      gathered_outputs(first, count, out, U, per_phase);
+      return;
+    }
     const std::ptrdiff_t window =
         std::min<std::ptrdiff_t>(U, PTRDIFF_MAX / kWindow) * kWindow;
-    const std::ptrdiff_t end = first + count;
-    for (std::ptrdiff_t k = first; k < end; k += std::min(window, end - k)) {
-      const std::ptrdiff_t k_end = std::min(end, k + window);
-      // Only the phases with outputs in the window: at most k_end - k of
-      // them, whatever U is.
-      for (std::ptrdiff_t i = 0; i < U && i < k_end - k; ++i) {
-        const std::ptrdiff_t k0 = (k + i) % U;
-        const std::ptrdiff_t s_first = ceil_div(k - k0, U);
-        const std::ptrdiff_t s_count = ceil_div(k_end - k0, U) - s_first;
-        if (s_count <= 0) continue;
-        phase(k0).outputs(s_first, s_count,
-                          Destination{out + (k0 + s_first * U - first) * E, U * E, E});
-      }
+    for (std::ptrdiff_t k = first, size; k < first + count; k += size) {
+      size = std::min(window, first + count - k);
+      each_phase(k, size, U, [&](std::ptrdiff_t k0, std::ptrdiff_t s_first) {
+        return Destination{out + (k0 + s_first * U - first) * E, U * E, E};
+      });
+    }
+  }
+
+  // For each phase with outputs among k .. k + size - 1 (at most size of
+  // them, whatever U is), its outputs there into where(k0, s_first),
+  // phase k0 from its output s_first on.
+  template <typename Where>
+  void each_phase(std::ptrdiff_t k, std::ptrdiff_t size, std::ptrdiff_t U,
+                  Where where) const {
+    for (std::ptrdiff_t i = 0; i < U && i < size; ++i) {
+      const std::ptrdiff_t k0 = (k + i) % U;
+      const std::ptrdiff_t s_first = ceil_div(k - k0, U);
+      const std::ptrdiff_t s_count = ceil_div(k + size - k0, U) - s_first;
+      if (s_count > 0) phase(k0).outputs(s_first, s_count, where(k0, s_first));
+    }
+  }
+
+  // Output k + j of a window from k is output j / U of the window's i-th
+  // phase, i = j % U: each_phase() puts it at gathered + i * row + (j / U)
+  // * E.
+  void gathered_outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out,
+                        std::ptrdiff_t U, std::ptrdiff_t per_phase) const {
+    double gathered[kGathered];
+    const std::ptrdiff_t window = U * per_phase;
+    const std::ptrdiff_t row = per_phase * E + kGatheredPad;
+    for (std::ptrdiff_t k = first, size; k < first + count; k += size) {
+      size = std::min(window, first + count - k);
+      each_phase(k, size, U, [&](std::ptrdiff_t k0, std::ptrdiff_t) {
+        return Destination{gathered + ((k0 - k % U + U) % U) * row, E, E};
+      });
+      interleave(gathered, row, U, size, E, out + (k - first) * E);
     }
   }
 };
@@ -95,12 +197,12 @@ void upfirdn_outputs(const double* x, std::ptrdiff_t n, bool x_complex, const do
                std::ptrdiff_t first, std::ptrdiff_t count, double* out) {
   const std::ptrdiff_t E = x_complex ? 2 : 1;
   const std::ptrdiff_t h_step = h_complex ? 2 : 1;
-  const PolyphaseFilter re_taps{x, n, E, h, h_step, m, rate.up, rate.down};
+  const PolyphaseFilter re_taps{{x, n, E, h, h_step, m}, rate.up, rate.down};
   if (!h_complex) {
     re_taps.outputs(first, count, out);
     return;
   }
-  const PolyphaseFilter im_taps{x, n, E, h + 1, h_step, m, rate.up, rate.down};
+  const PolyphaseFilter im_taps{{x, n, E, h + 1, h_step, m}, rate.up, rate.down};
   const std::ptrdiff_t chunk = kPart / 2;
   double part[kPart];
   for (std::ptrdiff_t k = first; k < first + count; k += chunk) {

@@ -30,8 +30,8 @@ void sinc_values(const double* x, std::size_t n, double* out) {
 
 void conv_values(const double* x, std::size_t n, const double* h, std::size_t m,
                  std::size_t first, std::size_t count, double* out) {
-  const Phase c{x, static_cast<std::ptrdiff_t>(n), 1, h, 1,
-                static_cast<std::ptrdiff_t>(m), 1, 0};
+  const Phase c{{x, static_cast<std::ptrdiff_t>(n), 1, h, 1, static_cast<std::ptrdiff_t>(m)},
+                1, 0};
   c.outputs(static_cast<std::ptrdiff_t>(first), static_cast<std::ptrdiff_t>(count),
             Destination{out, 1, 1});
 }

@@ -3,8 +3,10 @@
 # of up to 16 taps from registers, other outputs with every tap in panels
 # (lanes far apart, about a thousand outputs at a time, 144 near the ends;
 # decimated phases of real signals too), splits the work into the phases
-# of up / gcd(up, down) and, for decimation, deinterleaves the signal a
-# chunk at a time; the shapes below reach each of those edges.
+# of up / gcd(up, down) (or, interpolating a real signal by a multiple of
+# 4, sums each sample's outputs together in order) and, for decimation,
+# deinterleaves the signal a chunk at a time or reads each output's
+# window straight from it; the shapes below reach each of those edges.
 
 expect_same_complex <- function(object, expected) {
   expect_true(is.complex(object))
@@ -41,6 +43,19 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 5000, m = 97, up = 8, down = 3),
                 c(n = 60, m = 6500, up = 1, down = 3),
                 c(n = 3000, m = 7, up = 2, down = 9),
+                # Decimations too wide for a strided panel, whose windows
+                # are read straight from the signal (taps a multiple of 4
+                # and not); interpolations of real signals by multiples
+                # of 4 in order (and one with more taps than that path's
+                # 4096), the others with their phases' outputs gathered
+                # and interleaved, and one with too many phases for that
+                # buffer (more than 8192 / 40).
+                c(n = 3000, m = 81, up = 1, down = 64),
+                c(n = 2000, m = 32, up = 2, down = 97),
+                c(n = 600, m = 41, up = 12, down = 1),
+                c(n = 300, m = 4500, up = 8, down = 1),
+                c(n = 300, m = 50, up = 7, down = 1),
+                c(n = 200, m = 500, up = 240, down = 1),
                 # The sizes follow the constants of src/core/fir_*.h, for
                 # 4 lanes (and 8). Filters of at most kShortTaps (16)
                 # taps from registers; longer ones by panels of up to
@@ -96,7 +111,8 @@ test_that("special values reach only the outputs whose terms they are", {
   set.seed(23)
   tiny <- 5e-324
   specials <- c(Inf, -Inf, NaN, NA, 0, -0, tiny, -tiny, 2^-1022)
-  for (case in list(c(1, 1), c(3, 1), c(1, 3), c(4, 3), c(3, 4), c(8, 8))) {
+  for (case in list(c(1, 1), c(3, 1), c(1, 3), c(4, 3), c(3, 4), c(8, 8), c(4, 1),
+                    c(8, 1))) {
     for (n in c(3, 40, 150)) {
       x <- spread_doubles(n)
       x[sample(n, ceiling(n / 4))] <- sample(specials, ceiling(n / 4), TRUE)
