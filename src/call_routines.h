@@ -25,7 +25,8 @@
   X(tolmaven_argument_codes, 0)
 
 // The link's routines: constellations and decisions
-// (constellation_routines.cpp), noise (noise_routines.cpp).
+// (constellation_routines.cpp), noise (noise_routines.cpp), the eye
+// diagram's traces (eye_traces.cpp).
 #define TOLMAVEN_LINK_ROUTINES(X) \
   X(tolmaven_bits_to_labels, 2)   \
   X(tolmaven_labels_to_bits, 2)   \
@@ -35,7 +36,8 @@
   X(tolmaven_decide_bits, 6)      \
   X(tolmaven_bit_llrs, 5)         \
   X(tolmaven_bit_errors, 3)       \
-  X(tolmaven_add_noise, 3)
+  X(tolmaven_add_noise, 3)        \
+  X(tolmaven_eye_traces, 5)
 
 // The long signals' routines, called by R code that has checked their
 // arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
