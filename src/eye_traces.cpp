@@ -64,7 +64,7 @@ extern "C" SEXP tolmaven_eye_traces(SEXP x, SEXP first, SEXP step, SEXP count,
   BEGIN_RCPP
   const R_xlen_t start = static_cast<R_xlen_t>(Rf_asReal(first));
   const R_xlen_t stride = static_cast<R_xlen_t>(Rf_asReal(step));
-  Traces shape{TYPEOF(x), static_cast<int>(Rf_xlength(row_names)),
+  Traces shape{static_cast<SEXPTYPE>(TYPEOF(x)), static_cast<int>(Rf_xlength(row_names)),
                static_cast<int>(Rf_asReal(count)), row_names};
   const char* from = bytes_of(tolmaven::materialized(x));
   Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_traces, &shape));
