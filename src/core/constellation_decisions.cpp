@@ -33,26 +33,73 @@ inline int nearest_level(double v, int L, double half_inverse, double middle) {
   return static_cast<int>(u + 0.5);
 }
 
-}  // namespace
+// labels[i] = nearest(re, im) of sample i, or kNoLabel where either part
+// is NaN.
+template <typename Nearest>
+void decide_each(const double* x, std::size_t n, bool is_complex, int* labels,
+                 Nearest nearest) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double re = re_of(x, i, is_complex);
+    const double im = im_of(x, i, is_complex);
+    labels[i] = std::isnan(re) || std::isnan(im) ? kNoLabel : nearest(re, im);
+  }
+}
 
-std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels) {
-  // Any value but 0 and 1 (negative ones included) sets a bit above the
-  // lowest in `seen`: one test after the loop rather than one per bit.
+// A bit as the labels take it: 0 or 1, and anything else a value above 1
+// (a negative int wraps to a large unsigned one).
+inline unsigned bit_value(int b) { return static_cast<unsigned>(b); }
+inline unsigned bit_value(double b) { return b == 0.0 ? 0u : b == 1.0 ? 1u : 2u; }
+
+// Labels of k bits each; K is k where it is known when compiling (so the
+// loop over a label's bits unrolls), 0 where it is not. Every bit's value
+// goes into `seen`, returned: above 1 when some bit was neither 0 nor 1.
+template <int K, typename Bit>
+unsigned labels_of_width(const Bit* bits, std::size_t n, int k, int* labels) {
+  const int width = K > 0 ? K : k;
   unsigned seen = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const int* b = bits + i * k;
+    const Bit* b = bits + i * width;
     unsigned label = 0;
-    for (int j = 0; j < k; ++j) {
-      const unsigned bit = static_cast<unsigned>(b[j]);
+    for (int j = 0; j < width; ++j) {
+      const unsigned bit = bit_value(b[j]);
       seen |= bit;
       label = (label << 1) | bit;
     }
     labels[i] = static_cast<int>(label);
   }
-  if (seen <= 1) return n * k;
+  return seen;
+}
+
+// The widths of the constellations' labels, each with a loop of its own.
+constexpr int kWidestLabel = 10;
+
+template <typename Bit, int K = 1>
+unsigned labels_by_width(const Bit* bits, std::size_t n, int k, int* labels) {
+  if (k == K) return labels_of_width<K>(bits, n, k, labels);
+  if constexpr (K < kWidestLabel) {
+    return labels_by_width<Bit, K + 1>(bits, n, k, labels);
+  } else {
+    return labels_of_width<0>(bits, n, k, labels);
+  }
+}
+
+// n * k when every bit is 0 or 1, else the index of the first that is not.
+template <typename Bit>
+std::size_t checked_labels(const Bit* bits, std::size_t n, int k, int* labels) {
+  if (labels_by_width(bits, n, k, labels) <= 1) return n * k;
   std::size_t first_bad = 0;
-  while (bits[first_bad] == 0 || bits[first_bad] == 1) ++first_bad;
+  while (bit_value(bits[first_bad]) <= 1) ++first_bad;
   return first_bad;
+}
+
+}  // namespace
+
+std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels) {
+  return checked_labels(bits, n, k, labels);
+}
+
+std::size_t bits_to_labels(const double* bits, std::size_t n, int k, int* labels) {
+  return checked_labels(bits, n, k, labels);
 }
 
 void labels_to_bits(const int* labels, std::size_t n, int k, int no_bit,
@@ -78,35 +125,23 @@ void map_labels(const int* labels, std::size_t n, const double* points,
 void decide_psk(const double* x, std::size_t n, bool is_complex, int M,
                 double phase, const int* label_at, int* labels) {
   const double step = kTwoPi / M;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double re = re_of(x, i, is_complex);
-    const double im = im_of(x, i, is_complex);
-    if (std::isnan(re) || std::isnan(im)) {
-      labels[i] = kNoLabel;
-      continue;
-    }
+  decide_each(x, n, is_complex, labels, [=](double re, double im) {
     // The angle from the first point, in steps, to the nearest whole step.
     const double steps = (std::atan2(im, re) - phase) / step;
     long position = static_cast<long>(std::floor(steps + 0.5)) % M;
     if (position < 0) position += M;
-    labels[i] = label_at[position];
-  }
+    return label_at[position];
+  });
 }
 
 void decide_qam(const double* x, std::size_t n, bool is_complex, int L,
                 double d, const int* label_at, int* labels) {
   const double half_inverse = 0.5 / d;
   const double middle = (L - 1) * 0.5;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double re = re_of(x, i, is_complex);
-    const double im = im_of(x, i, is_complex);
-    if (std::isnan(re) || std::isnan(im)) {
-      labels[i] = kNoLabel;
-      continue;
-    }
-    labels[i] = label_at[nearest_level(re, L, half_inverse, middle) * L +
-                         nearest_level(im, L, half_inverse, middle)];
-  }
+  decide_each(x, n, is_complex, labels, [=](double re, double im) {
+    return label_at[nearest_level(re, L, half_inverse, middle) * L +
+                    nearest_level(im, L, half_inverse, middle)];
+  });
 }
 
 void bit_llrs(const double* x, std::size_t n, bool is_complex,
