@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cmath>
+#include <utility>
 
 namespace tolmaven {
 namespace constellation {
@@ -50,17 +51,26 @@ void decide_each(const double* x, std::size_t n, bool is_complex, int* labels,
 inline unsigned bit_value(int b) { return static_cast<unsigned>(b); }
 inline unsigned bit_value(double b) { return b == 0.0 ? 0u : b == 1.0 ? 1u : 2u; }
 
-// Labels of k bits each; K is k where it is known when compiling (so the
-// loop over a label's bits unrolls), 0 where it is not. Every bit's value
-// goes into `seen`, returned: above 1 when some bit was neither 0 nor 1.
-template <int K, typename Bit>
-unsigned labels_of_width(const Bit* bits, std::size_t n, int k, int* labels) {
-  const int width = K > 0 ? K : k;
+// The label of the K bits at b, spelled out bit by bit (so that the
+// compiler need not unroll a loop), with every bit's value put into seen.
+template <int K, typename Bit, std::size_t... J>
+inline unsigned label_of(const Bit* b, unsigned& seen, std::index_sequence<J...>) {
+  seen |= (bit_value(b[J]) | ...);
+  return ((bit_value(b[J]) << (K - 1 - J)) | ...);
+}
+
+// Labels of k bits each, with a loop of their own for each width up to
+// kWidestLabel. Returns every bit's value ORed together: above 1 when some
+// bit was neither 0 nor 1.
+constexpr int kWidestLabel = 10;
+
+template <typename Bit>
+unsigned labels_of_any_width(const Bit* bits, std::size_t n, int k, int* labels) {
   unsigned seen = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Bit* b = bits + i * width;
+    const Bit* b = bits + i * k;
     unsigned label = 0;
-    for (int j = 0; j < width; ++j) {
+    for (int j = 0; j < k; ++j) {
       const unsigned bit = bit_value(b[j]);
       seen |= bit;
       label = (label << 1) | bit;
@@ -70,16 +80,20 @@ unsigned labels_of_width(const Bit* bits, std::size_t n, int k, int* labels) {
   return seen;
 }
 
-// The widths of the constellations' labels, each with a loop of its own.
-constexpr int kWidestLabel = 10;
-
 template <typename Bit, int K = 1>
 unsigned labels_by_width(const Bit* bits, std::size_t n, int k, int* labels) {
-  if (k == K) return labels_of_width<K>(bits, n, k, labels);
+  if (k == K) {
+    unsigned seen = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      labels[i] = static_cast<int>(
+          label_of<K>(bits + i * K, seen, std::make_index_sequence<K>()));
+    }
+    return seen;
+  }
   if constexpr (K < kWidestLabel) {
     return labels_by_width<Bit, K + 1>(bits, n, k, labels);
   } else {
-    return labels_of_width<0>(bits, n, k, labels);
+    return labels_of_any_width(bits, n, k, labels);
   }
 }
 
