@@ -112,8 +112,8 @@ raised_cosine_shape <- function(f, alpha, sps, root) {
 #' the real parts and the odd ones as the imaginary parts, and compiled
 #' code unpacks the real sequence's transform from the result, with the
 #' twiddle factors \eqn{e^{-2 \pi i k / (2n)}}{exp(-2i pi k / (2n))} from
-#' libm's cosines and sines and the angle-sum formulas. Where that length has a prime
-#' factor above 7, where `fft()` slows down in proportion to it, the
+#' libm's cosines and sines and the angle-sum formulas. Where that length
+#' has a prime factor above 7, where `fft()` slows down in proportion to it, the
 #' transform is computed as a chirp-z transform from `fft()`s of a fast
 #' length instead. At given frequencies `f` the sum is evaluated directly,
 #' each angle reduced to a fraction of a turn first. Both agree with the

@@ -54,7 +54,8 @@ inline unsigned bit_value(double b) { return b == 0.0 ? 0u : b == 1.0 ? 1u : 2u;
 // The label of the K bits at b, spelled out bit by bit (so that the
 // compiler need not unroll a loop), with every bit's value put into seen.
 template <int K, typename Bit, std::size_t... J>
-inline unsigned label_of(const Bit* b, unsigned& seen, std::index_sequence<J...>) {
+inline unsigned label_of(const Bit* b, unsigned& seen,
+                         std::index_sequence<J...>) {
   seen |= (bit_value(b[J]) | ...);
   return ((bit_value(b[J]) << (K - 1 - J)) | ...);
 }
@@ -112,7 +113,8 @@ std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels) {
   return checked_labels(bits, n, k, labels);
 }
 
-std::size_t bits_to_labels(const double* bits, std::size_t n, int k, int* labels) {
+std::size_t bits_to_labels(const double* bits, std::size_t n, int k,
+                           int* labels) {
   return checked_labels(bits, n, k, labels);
 }
 
