@@ -50,17 +50,17 @@
 // The passes around the FFTs of welch() and freq_response()
 // (spectral_routines.cpp), called by R code that has checked their
 // arguments.
-#define TOLMAVEN_SPECTRAL_ROUTINES(X)       \
-  X(tolmaven_windowed_segments, 5)          \
-  X(tolmaven_add_squared_magnitudes, 2)     \
-  X(tolmaven_fold_in_pairs, 2)              \
+#define TOLMAVEN_SPECTRAL_ROUTINES(X)   \
+  X(tolmaven_windowed_segments, 5)      \
+  X(tolmaven_add_squared_magnitudes, 2) \
+  X(tolmaven_fold_in_pairs, 2)          \
   X(tolmaven_unpack_real_dft, 2)
 
-#define TOLMAVEN_CALL_ROUTINES(X)    \
-  TOLMAVEN_KERNEL_ROUTINES(X)        \
-  TOLMAVEN_CHECKED_ROUTINES(X)       \
-  TOLMAVEN_LINK_ROUTINES(X)          \
-  TOLMAVEN_LONG_SIGNAL_ROUTINES(X)   \
+#define TOLMAVEN_CALL_ROUTINES(X) \
+  TOLMAVEN_KERNEL_ROUTINES(X)     \
+  TOLMAVEN_CHECKED_ROUTINES(X)    \
+  TOLMAVEN_LINK_ROUTINES(X)       \
+  TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   TOLMAVEN_SPECTRAL_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
