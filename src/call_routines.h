@@ -26,7 +26,7 @@
 
 // The link's routines: constellations and decisions
 // (constellation_routines.cpp), noise (noise_routines.cpp), the eye
-// diagram's traces (eye_traces.cpp).
+// diagram's traces (analysis_routines.cpp).
 #define TOLMAVEN_LINK_ROUTINES(X) \
   X(tolmaven_bits_to_labels, 2)   \
   X(tolmaven_labels_to_bits, 2)   \
@@ -48,7 +48,7 @@
   X(tolmaven_encode_samples, 5)
 
 // The passes around the FFTs of welch() and freq_response()
-// (spectral_routines.cpp), called by R code that has checked their
+// (analysis_routines.cpp), called by R code that has checked their
 // arguments.
 #define TOLMAVEN_SPECTRAL_ROUTINES(X)   \
   X(tolmaven_windowed_segments, 5)      \

@@ -5,7 +5,6 @@
 
 #include <bitset>
 #include <cmath>
-#include <utility>
 
 namespace tolmaven {
 namespace constellation {
@@ -51,22 +50,11 @@ void decide_each(const double* x, std::size_t n, bool is_complex, int* labels,
 inline unsigned bit_value(int b) { return static_cast<unsigned>(b); }
 inline unsigned bit_value(double b) { return b == 0.0 ? 0u : b == 1.0 ? 1u : 2u; }
 
-// The label of the K bits at b, spelled out bit by bit (so that the
-// compiler need not unroll a loop), with every bit's value put into seen.
-template <int K, typename Bit, std::size_t... J>
-inline unsigned label_of(const Bit* b, unsigned& seen,
-                         std::index_sequence<J...>) {
-  seen |= (bit_value(b[J]) | ...);
-  return ((bit_value(b[J]) << (K - 1 - J)) | ...);
-}
-
-// Labels of k bits each, with a loop of their own for each width up to
-// kWidestLabel. Returns every bit's value ORed together: above 1 when some
-// bit was neither 0 nor 1.
-constexpr int kWidestLabel = 10;
-
+// Labels of k bits each. Returns every bit's value ORed together: above 1
+// when some bit was neither 0 nor 1 (one test after the loop rather than
+// one per bit).
 template <typename Bit>
-unsigned labels_of_any_width(const Bit* bits, std::size_t n, int k, int* labels) {
+unsigned labels_of(const Bit* bits, std::size_t n, int k, int* labels) {
   unsigned seen = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Bit* b = bits + i * k;
@@ -81,27 +69,10 @@ unsigned labels_of_any_width(const Bit* bits, std::size_t n, int k, int* labels)
   return seen;
 }
 
-template <typename Bit, int K = 1>
-unsigned labels_by_width(const Bit* bits, std::size_t n, int k, int* labels) {
-  if (k == K) {
-    unsigned seen = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      labels[i] = static_cast<int>(
-          label_of<K>(bits + i * K, seen, std::make_index_sequence<K>()));
-    }
-    return seen;
-  }
-  if constexpr (K < kWidestLabel) {
-    return labels_by_width<Bit, K + 1>(bits, n, k, labels);
-  } else {
-    return labels_of_any_width(bits, n, k, labels);
-  }
-}
-
 // n * k when every bit is 0 or 1, else the index of the first that is not.
 template <typename Bit>
 std::size_t checked_labels(const Bit* bits, std::size_t n, int k, int* labels) {
-  if (labels_by_width(bits, n, k, labels) <= 1) return n * k;
+  if (labels_of(bits, n, k, labels) <= 1) return n * k;
   std::size_t first_bad = 0;
   while (bit_value(bits[first_bad]) <= 1) ++first_bad;
   return first_bad;

@@ -4,7 +4,6 @@
 
 #include "core/spectral_passes.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace tolmaven {
@@ -13,32 +12,11 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// The cosine and sine of 2 pi k / size for k = 0 ... count - 1, handed to
-// turn(k, c, s): libm's for the first kFine angles and for every kFine-th,
-// the rest by the angle-sum formulas from those two, a rounding or two
-// from libm's own values at a fraction of the calls.
+// The twiddle factors come from libm's cosine and sine for the first
+// kFine angles and for every kFine-th, the rest by the angle-sum formulas
+// from those two: a rounding or two from libm's own values at a fraction
+// of the calls.
 constexpr std::size_t kFine = 64;
-
-template <typename Turn>
-void for_each_turn(std::size_t count, std::size_t size, Turn turn) {
-  const double unit = kTwoPi / static_cast<double>(size);
-  double fine_cos[kFine];
-  double fine_sin[kFine];
-  for (std::size_t b = 0; b < kFine && b < count; ++b) {
-    fine_cos[b] = std::cos(unit * static_cast<double>(b));
-    fine_sin[b] = std::sin(unit * static_cast<double>(b));
-  }
-  for (std::size_t a = 0; a < count; a += kFine) {
-    const double coarse_cos = std::cos(unit * static_cast<double>(a));
-    const double coarse_sin = std::sin(unit * static_cast<double>(a));
-    const std::size_t end = std::min(kFine, count - a);
-    for (std::size_t b = 0; b < end; ++b) {
-      const double c = coarse_cos * fine_cos[b] - coarse_sin * fine_sin[b];
-      const double s = coarse_sin * fine_cos[b] + coarse_cos * fine_sin[b];
-      turn(a + b, c, s);
-    }
-  }
-}
 
 // Bin k of unpack_real_dft(), with c and s the cosine and sine of
 // 2 pi k / size.
@@ -86,7 +64,7 @@ void gather_windowed(const double* x, bool pairs, std::size_t first,
 
 void add_squared_magnitudes(const double* power, const double* z,
                             std::size_t rows, std::size_t cols, double* out) {
-  std::copy(power, power + rows, out);
+  for (std::size_t r = 0; r < rows; ++r) out[r] = power[r];
   for (std::size_t c = 0; c < cols; ++c) {
     const double* column = z + 2 * c * rows;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -99,33 +77,46 @@ void add_squared_magnitudes(const double* power, const double* z,
 
 void fold_in_pairs(const double* h, std::size_t m, std::size_t size,
                    double* z) {
-  std::fill(z, z + size, 0.0);
+  for (std::size_t i = 0; i < size; ++i) z[i] = 0.0;
   for (std::size_t start = 0; start < m; start += size) {
-    const std::size_t count = std::min(size, m - start);
+    const std::size_t count = m - start < size ? m - start : size;
     for (std::size_t i = 0; i < count; ++i) z[i] += h[start + i];
   }
 }
 
 void unpack_real_dft(const double* Z, std::size_t size, double* X) {
   const std::size_t half = size / 2;
-  if (size % 4 != 0) {
-    for_each_turn(half, size, [=](std::size_t k, double c, double s) {
-      unpack_bin(Z, half, k, c, s, X);
-    });
-    return;
-  }
-  // One cosine and sine for every four bins: those at k, quarter - k,
-  // quarter + k and half - k turn by whole quarter turns or mirror about
-  // one, so their values are the same two numbers, swapped or negated.
-  // Where two of the four coincide, the bin is computed once.
+  // Where size is a multiple of 4, one cosine and sine serve four bins:
+  // those at k, quarter - k, quarter + k and half - k turn by whole quarter
+  // turns or mirror about one, so their values are the same two numbers,
+  // swapped or negated. Where two of the four coincide, the bin is
+  // computed once.
+  const bool by_quarters = size % 4 == 0;
   const std::size_t quarter = size / 4;
-  for_each_turn(quarter / 2 + 1, size, [=](std::size_t k, double c, double s) {
-    unpack_bin(Z, half, k, c, s, X);
-    if (quarter - k != k) unpack_bin(Z, half, quarter - k, s, c, X);
-    if (k == 0) return;
-    unpack_bin(Z, half, quarter + k, -s, c, X);
-    if (half - k != quarter + k) unpack_bin(Z, half, half - k, -c, s, X);
-  });
+  const std::size_t count = by_quarters ? quarter / 2 + 1 : half;
+  const double unit = kTwoPi / static_cast<double>(size);
+  double fine_cos[kFine];
+  double fine_sin[kFine];
+  for (std::size_t b = 0; b < kFine && b < count; ++b) {
+    fine_cos[b] = std::cos(unit * static_cast<double>(b));
+    fine_sin[b] = std::sin(unit * static_cast<double>(b));
+  }
+  for (std::size_t a = 0; a < count; a += kFine) {
+    const double coarse_cos = std::cos(unit * static_cast<double>(a));
+    const double coarse_sin = std::sin(unit * static_cast<double>(a));
+    const std::size_t end = count - a < kFine ? count - a : kFine;
+    for (std::size_t b = 0; b < end; ++b) {
+      const std::size_t k = a + b;
+      const double c = coarse_cos * fine_cos[b] - coarse_sin * fine_sin[b];
+      const double s = coarse_sin * fine_cos[b] + coarse_cos * fine_sin[b];
+      unpack_bin(Z, half, k, c, s, X);
+      if (!by_quarters) continue;
+      if (quarter - k != k) unpack_bin(Z, half, quarter - k, s, c, X);
+      if (k == 0) continue;
+      unpack_bin(Z, half, quarter + k, -s, c, X);
+      if (half - k != quarter + k) unpack_bin(Z, half, half - k, -c, s, X);
+    }
+  }
 }
 
 }  // namespace spectral
