@@ -3,7 +3,6 @@
 
 #include "core/constellation_decisions.h"
 
-#include <bitset>
 #include <cmath>
 
 namespace tolmaven {
@@ -43,6 +42,14 @@ void decide_each(const double* x, std::size_t n, bool is_complex, int* labels,
     const double im = im_of(x, i, is_complex);
     labels[i] = std::isnan(re) || std::isnan(im) ? kNoLabel : nearest(re, im);
   }
+}
+
+// The bits set in v, one step for each: decisions differ from what was
+// sent in few bits, mostly none.
+inline int ones_in(unsigned v) {
+  int count = 0;
+  for (; v != 0; v &= v - 1) ++count;
+  return count;
 }
 
 // A bit as the labels take it: 0 or 1, and anything else a value above 1
@@ -173,9 +180,7 @@ void bit_llrs(const double* x, std::size_t n, bool is_complex,
 double bit_errors(const int* sent, const int* decided, std::size_t n, int k) {
   double errors = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    errors += decided[i] < 0
-                  ? k
-                  : std::bitset<32>(static_cast<unsigned>(sent[i] ^ decided[i])).count();
+    errors += decided[i] < 0 ? k : ones_in(static_cast<unsigned>(sent[i] ^ decided[i]));
   }
   return errors;
 }
