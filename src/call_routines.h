@@ -25,8 +25,7 @@
   X(tolmaven_argument_codes, 0)
 
 // The link's routines: constellations and decisions
-// (constellation_routines.cpp), noise (noise_routines.cpp), the eye
-// diagram's traces (analysis_routines.cpp).
+// (constellation_routines.cpp), noise (noise_routines.cpp).
 #define TOLMAVEN_LINK_ROUTINES(X) \
   X(tolmaven_bits_to_labels, 2)   \
   X(tolmaven_labels_to_bits, 2)   \
@@ -36,8 +35,7 @@
   X(tolmaven_decide_bits, 6)      \
   X(tolmaven_bit_llrs, 5)         \
   X(tolmaven_bit_errors, 3)       \
-  X(tolmaven_add_noise, 3)        \
-  X(tolmaven_eye_traces, 5)
+  X(tolmaven_add_noise, 3)
 
 // The long signals' routines, called by R code that has checked their
 // arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
@@ -47,21 +45,23 @@
   X(tolmaven_decode_samples, 6)          \
   X(tolmaven_encode_samples, 5)
 
-// The passes around the FFTs of welch() and freq_response()
+// The routines of the functions that look at signals
 // (analysis_routines.cpp), called by R code that has checked their
-// arguments.
-#define TOLMAVEN_SPECTRAL_ROUTINES(X)   \
+// arguments: the passes around the FFTs of welch() and freq_response(),
+// and eye_diagram()'s traces.
+#define TOLMAVEN_ANALYSIS_ROUTINES(X)   \
   X(tolmaven_windowed_segments, 5)      \
   X(tolmaven_add_squared_magnitudes, 2) \
   X(tolmaven_fold_in_pairs, 2)          \
-  X(tolmaven_unpack_real_dft, 2)
+  X(tolmaven_unpack_real_dft, 2)        \
+  X(tolmaven_eye_traces, 5)
 
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
-  TOLMAVEN_SPECTRAL_ROUTINES(X)
+  TOLMAVEN_ANALYSIS_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP
