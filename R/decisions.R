@@ -82,11 +82,8 @@ llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
   check_constellation(constellation, call)
   x <- received_samples(x, call)
   if (missing(noise_var)) stop_missing(c(noise_var = ""), environment(), call)
-  check_arguments(c(noise_var = "number"),
-                  c(noise_var = "a single positive number"), environment(), call)
-  if (!(noise_var > 0)) {
-    stop_bad_argument("noise_var", "a single positive number", noise_var, 3L, call)
-  }
+  check_number(noise_var, "noise_var", "a single positive number", function(v) v > 0,
+               call)
   method <- check_choice(method, c("exact", "max-log"), "method", call)
   denominator <- if (is.complex(x)) noise_var else 2 * noise_var
   .Call(tolmaven_bit_llrs, x, constellation$points, constellation$bits_per_symbol,

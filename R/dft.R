@@ -38,6 +38,15 @@ fold <- function(x, n) {
 # (cycles per sample).
 dtft_circle <- function(h, size) dft(as.complex(fold(h, size)))
 
+# The same at k = 0, ..., size / 2 - 1 for real taps and an even size, from
+# a transform of half the length: the folded taps' even points as the real
+# parts and odd ones as the imaginary parts of size / 2 complex values,
+# transformed, then unpacked into the bins of the real sequence.
+dtft_half_circle <- function(h, size) {
+  pairs <- .Call(tolmaven_fold_in_pairs, h, size)
+  .Call(tolmaven_unpack_real_dft, dft(pairs), size)
+}
+
 # The DTFT of the taps h (real or complex) at the frequencies f (cycles per
 # sample), summed directly. The angle of each product is reduced to a
 # fraction of a turn before sin and cos, so long filters lose no digits to

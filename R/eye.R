@@ -77,7 +77,7 @@ eye_diagram <- function(x, sps, span = 2, offset = 0, symbols = NULL,
     stop(simpleError(paste("`x` is too short for one trace of `span` symbols",
                            "around a sampling instant."), call = call))
   }
-  traces <- eye_traces(as.vector(x), sps, window)
+  traces <- eye_traces(x, sps, window, call)
   if (plot) {
     draw_eye(traces, list(col = col, xlab = xlab, ylab = ylab, ...), main)
   }
@@ -104,10 +104,7 @@ check_eye_arguments <- function(x, offset, symbols, plot, env, call) {
   if (!is.null(symbols)) {
     check_arguments(c(symbols = "count"), eye_arguments, env, call)
   }
-  if (!isTRUE(plot) && !isFALSE(plot)) {
-    problem <- if (!is.logical(plot)) 1L else if (length(plot) != 1L) 2L else 3L
-    stop_bad_argument("plot", eye_arguments[["plot"]], plot, problem, call)
-  }
+  check_flag(plot, "plot", call)
 }
 
 # Where the traces lie in a signal of n samples, from the lengths alone
@@ -125,22 +122,20 @@ eye_window <- function(n, sps, span, offset, symbols) {
 }
 
 # The stretches of x around its sampling instants: 2 * half + 1 samples
-# each, centred on the instant, one column per instant.
-eye_traces <- function(x, sps, window) {
-  steps <- seq(-window$half, window$half)
-  instants <- window$first + sps * (seq_len(window$count) - 1)
-  traces <- vector(typeof(x), length(steps) * length(instants))
-  dim(traces) <- c(length(steps), length(instants))
-  # Gathered a few thousand traces at a time, so that a long signal's
-  # traces need no index of their own size and R can take an interrupt
-  # between the pieces.
-  per_piece <- max(1, 2^16 %/% length(steps))
-  for (first in seq(1, length(instants), by = per_piece)) {
-    cols <- seq.int(first, min(first + per_piece - 1, length(instants)))
-    traces[, cols] <- x[outer(steps, instants[cols], `+`) + 1]
+# each, centred on the instant, one column per instant. The routine copies
+# them in ranges between checks for an interrupt, into a matrix whose
+# dimensions R counts in integers.
+eye_traces <- function(x, sps, window, call) {
+  rows <- 2 * window$half + 1
+  if (window$count > .Machine$integer.max || rows > .Machine$integer.max) {
+    stop(simpleError(sprintf(paste(
+      "`x` gives traces of %s samples at %s sampling instants, more than a",
+      "matrix holds (%d rows or columns): set `symbols` or a shorter `span`."),
+      format(rows), format(window$count), .Machine$integer.max), call = call))
   }
-  rownames(traces) <- as.character(steps / sps)
-  traces
+  steps <- seq(-window$half, window$half)
+  .Call(tolmaven_eye_traces, x, window$first - window$half, sps, window$count,
+        as.character(steps / sps))
 }
 
 # One panel, or two for complex traces; `args` are matplot()'s, where the

@@ -107,8 +107,13 @@ raised_cosine_shape <- function(f, alpha, sps, root) {
 #' \eqn{-\lfloor n/2 \rfloor / n}{-floor(n / 2) / n} up to below 1/2. The
 #' grid is computed with one [fft()] of the taps folded onto the circle of
 #' `n` points (`2 * n` for the one-sided grid), which is exact for taps
-#' longer than the grid too. Where that length has a prime
-#' factor above 7, where `fft()` slows down in proportion to it, the
+#' longer than the grid too. For real taps the one-sided grid's transform
+#' has half that length, `n`: the even points of the folded taps go in as
+#' the real parts and the odd ones as the imaginary parts, and compiled
+#' code unpacks the real sequence's transform from the result, with the
+#' twiddle factors \eqn{e^{-2 \pi i k / (2n)}}{exp(-2i pi k / (2n))} from
+#' libm's cosines and sines and the angle-sum formulas. Where that length
+#' has a prime factor above 7, where `fft()` slows down in proportion to it, the
 #' transform is computed as a chirp-z transform from `fft()`s of a fast
 #' length instead. At given frequencies `f` the sum is evaluated directly,
 #' each angle reduced to a fraction of a turn first. Both agree with the
@@ -175,7 +180,10 @@ freq_response <- function(h, n = 512, f = NULL, whole = is.complex(h), fs = 1) {
   check_positive(fs, "fs", call)
   if (is.logical(h) || is.integer(h)) h <- as.double(h)
   grid <- if (is.null(f)) list(n = n, whole = whole)
-  if (is.null(f)) f <- fs * grid_frequencies(n, whole)
+  if (is.null(f)) {
+    f <- grid_frequencies(n, whole)
+    if (fs != 1) f <- fs * f
+  }
   structure(list(f = f, response = response_values(h, f / fs, grid), taps = h,
                  fs = fs, grid = grid),
             class = "tolmaven_response")
@@ -189,8 +197,10 @@ freq_response_arguments <- c(
 )
 freq_response_kinds <- c(h = "taps", n = "count")
 
+# seq.int() of whole numbers is a compact integer sequence: the division
+# is the one pass over it.
 grid_frequencies <- function(n, whole) {
-  if (whole) (seq_len(n) - 1 - n %/% 2) / n else (seq_len(n) - 1) / (2 * n)
+  if (whole) seq.int(-(n %/% 2), n - 1 - n %/% 2) / n else seq.int(0, n - 1) / (2 * n)
 }
 
 # The DTFT of h on the grid, or at the frequencies f (cycles per sample).
@@ -199,6 +209,8 @@ response_values <- function(h, f, grid) {
   n <- grid$n
   if (grid$whole) {
     dtft_circle(h, n)[(seq_len(n) - 1 - n %/% 2) %% n + 1]
+  } else if (is.double(h)) {
+    dtft_half_circle(h, 2 * n)
   } else {
     dtft_circle(h, 2 * n)[seq_len(n)]
   }

@@ -26,12 +26,17 @@
 #' With `fs = sps`, frequencies are in cycles per symbol and the density is
 #' per cycle per symbol.
 #'
-#' The segments go through one [mvfft()] as the columns of a matrix. A real
-#' signal's segments are transformed two at a time, one as the real and one
-#' as the imaginary part of a complex column: with \eqn{Z = A + iB}{Z = A +
-#' iB}, \eqn{|A_k|^2 + |B_k|^2 = (|Z_k|^2 + |Z_{-k}|^2) / 2}{|A[k]|^2 +
-#' |B[k]|^2 = (|Z[k]|^2 + |Z[-k]|^2) / 2}, exactly, so half the transforms
-#' do the work.
+#' The segments go through [mvfft()] as the columns of matrices, a block
+#' of them at a time. A real signal's segments are transformed two at a
+#' time, one as the real and one as the imaginary part of a complex column:
+#' with \eqn{Z = A + iB}{Z = A + iB}, \eqn{|A_k|^2 + |B_k|^2 = (|Z_k|^2 +
+#' |Z_{-k}|^2) / 2}{|A[k]|^2 + |B[k]|^2 = (|Z[k]|^2 + |Z[-k]|^2) / 2},
+#' exactly, so half the transforms do the work. The gathering under the
+#' window and the sums of the squared magnitudes run in compiled code: each
+#' frequency's sum adds \eqn{\mathrm{Re}^2 + \mathrm{Im}^2}{Re^2 + Im^2} of
+#' one column after another in double precision, so the result is the same
+#' on every call, whatever the blocks, and within a few units of rounding of
+#' the formula above times the number of segments.
 #'
 #' @param x The signal: a numeric, logical or complex vector of at least
 #'   `segment` samples.
@@ -96,13 +101,13 @@ welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
   x <- as.vector(x)
   if (!is.complex(x)) x <- as.double(x)
   step <- segment - overlap
-  starts <- seq(0, by = step, length.out = (length(x) - segment) %/% step + 1)
-  power <- segment_power(x, starts, w)
-  density <- power / (length(starts) * fs * sum(w * w))
+  segments <- (length(x) - segment) %/% step + 1
+  power <- segment_power(x, step, segments, w)
+  density <- power / (segments * fs * sum(w * w))
   spectrum <- arrange_sides(density, onesided)
   structure(list(f = fs * spectrum$f, psd = spectrum$psd, fs = fs,
                  segment = segment, overlap = overlap,
-                 segments = length(starts), onesided = onesided,
+                 segments = segments, onesided = onesided,
                  window = if (is.character(window)) window else "given"),
             class = "tolmaven_psd")
 }
@@ -145,24 +150,22 @@ segment_window <- function(window, n, call) {
 }
 
 # The sum over the segments of |fft(w * segment)|^2, at the frequencies
-# k / L for k = 0, ..., L - 1. The segments go through mvfft() a block of
-# columns at a time, small enough to stay in the processor's cache from
-# the gather to the sum. Those of a real signal go in pairs into complex
-# columns.
-segment_power <- function(x, starts, w) {
+# k / L for k = 0, ..., L - 1, for `segments` segments `step` apart. The
+# segments go through mvfft() a block of columns at a time, small enough to
+# stay in the processor's cache from the gather to the sum; a routine
+# gathers each block under the window (those of a real signal in pairs, as
+# complex columns) and one adds its squared magnitudes, re^2 + im^2, to the
+# running sums, segment after segment, so the sums have the same bits
+# whatever the blocks.
+segment_power <- function(x, step, segments, w) {
   n <- length(w)
-  per_block <- min(length(starts), max(2L, (welch_block %/% n) %/% 2L * 2L))
-  # The starts are evenly spaced: every block's indices are the first
-  # block's, moved by its first start.
-  first_block <- outer(seq_len(n), starts[seq_len(per_block)], `+`)
+  per_block <- min(segments, max(2L, (welch_block %/% n) %/% 2L * 2L))
   power <- numeric(n)
-  for (first in seq(1L, length(starts), by = per_block)) {
-    count <- min(per_block, length(starts) - first + 1L)
-    index <- if (count == per_block) first_block else first_block[, seq_len(count)]
-    columns <- x[index + starts[[first]]] * w
-    if (!is.complex(x)) columns <- pair_columns(columns, n)
-    dim(columns) <- c(n, length(columns) %/% n)
-    power <- power + squared_row_sums(stats::mvfft(columns))
+  for (first in seq(1L, segments, by = per_block)) {
+    count <- min(per_block, segments - first + 1L)
+    columns <- .Call(tolmaven_windowed_segments, x, (first - 1) * step, step,
+                     count, w)
+    power <- .Call(tolmaven_add_squared_magnitudes, power, stats::mvfft(columns))
   }
   if (is.complex(x)) return(power)
   (power + power[c(1L, if (n > 1) n:2)]) / 2
@@ -170,17 +173,6 @@ segment_power <- function(x, starts, w) {
 
 # Elements of a block of segments: 2^16, a megabyte of complex numbers.
 welch_block <- 65536L
-
-# Real columns of n values, two to a complex column (a zero column added
-# to an odd count).
-pair_columns <- function(columns, n) {
-  count <- length(columns) %/% n
-  if (count %% 2L == 1L) columns <- c(columns, numeric(n))
-  half <- (count + 1L) %/% 2L * n
-  complex(real = columns[seq_len(half)], imaginary = columns[half + seq_len(half)])
-}
-
-squared_row_sums <- function(z) rowSums(Re(z)^2 + Im(z)^2)
 
 # The density at k / L, k = 0, ..., L - 1, as a centred two-sided or a
 # one-sided spectrum (frequencies in cycles per sample).

@@ -389,6 +389,11 @@ link_decision_rows <- function(M) {
             "plain R (per-axis rounding)", format_time(r$others),
             sprintf("%.1fx faster", 1 / r$ratios), ">= 10x faster", 1 / r$ratios >= 10)
   }
+  # The floor of any call that returns the symbols: their new complex
+  # vector, its pages touched once.
+  r <- race(function() modulate(bits, cs), list(function() complex(1e6)))
+  add_row(sprintf("modulate(), 1e6 symbols of %d-QAM", M), format_time(r$ours),
+          "new result alone", format_time(r$others), sprintf("%.2fx floor", r$ratios))
 }
 link_decision_rows(16)
 link_decision_rows(256)

@@ -44,7 +44,12 @@ the \code{n} frequencies \eqn{k / n}, centred: from
 \eqn{-\lfloor n/2 \rfloor / n}{-floor(n / 2) / n} up to below 1/2. The
 grid is computed with one \code{\link[=fft]{fft()}} of the taps folded onto the circle of
 \code{n} points (\code{2 * n} for the one-sided grid), which is exact for taps
-longer than the grid too. Where that length has a prime
+longer than the grid too. For real taps the one-sided grid's transform
+has half that length, \code{n}: the even points of the folded taps go in as
+the real parts and the odd ones as the imaginary parts, and compiled
+code unpacks the real sequence's transform from the result, with the
+twiddle factors \eqn{e^{-2 \pi i k / (2n)}}{exp(-2i pi k / (2n))} from
+libm's cosines and sines and the angle-sum formulas. Where that length has a prime
 factor above 7, where \code{fft()} slows down in proportion to it, the
 transform is computed as a chirp-z transform from \code{fft()}s of a fast
 length instead. At given frequencies \code{f} the sum is evaluated directly,

@@ -72,12 +72,17 @@ f_s}{2 sigma^2 / fs} and it still integrates to the signal's power.
 With \code{fs = sps}, frequencies are in cycles per symbol and the density is
 per cycle per symbol.
 
-The segments go through one \code{\link[=mvfft]{mvfft()}} as the columns of a matrix. A real
-signal's segments are transformed two at a time, one as the real and one
-as the imaginary part of a complex column: with \eqn{Z = A + iB}{Z = A +
-iB}, \eqn{|A_k|^2 + |B_k|^2 = (|Z_k|^2 + |Z_{-k}|^2) / 2}{|A[k]|^2 +
-|B[k]|^2 = (|Z[k]|^2 + |Z[-k]|^2) / 2}, exactly, so half the transforms
-do the work.
+The segments go through \code{\link[=mvfft]{mvfft()}} as the columns of matrices, a block
+of them at a time. A real signal's segments are transformed two at a
+time, one as the real and one as the imaginary part of a complex column:
+with \eqn{Z = A + iB}{Z = A + iB}, \eqn{|A_k|^2 + |B_k|^2 = (|Z_k|^2 +
+|Z_{-k}|^2) / 2}{|A[k]|^2 + |B[k]|^2 = (|Z[k]|^2 + |Z[-k]|^2) / 2},
+exactly, so half the transforms do the work. The gathering under the
+window and the sums of the squared magnitudes run in compiled code: each
+frequency's sum adds \eqn{\mathrm{Re}^2 + \mathrm{Im}^2}{Re^2 + Im^2} of
+one column after another in double precision, so the result is the same
+on every call, whatever the blocks, and within a few units of rounding of
+the formula above times the number of segments.
 }
 \section{Errors}{
 

@@ -49,11 +49,23 @@
   X(tolmaven_encode_samples, 5)          \
   X(tolmaven_upfirdn_file, 6)
 
+// The routines of the functions that look at signals
+// (analysis_routines.cpp), called by R code that has checked their
+// arguments: the passes around the FFTs of welch() and freq_response(),
+// and eye_diagram()'s traces.
+#define TOLMAVEN_ANALYSIS_ROUTINES(X)   \
+  X(tolmaven_windowed_segments, 5)      \
+  X(tolmaven_add_squared_magnitudes, 2) \
+  X(tolmaven_fold_in_pairs, 2)          \
+  X(tolmaven_unpack_real_dft, 2)        \
+  X(tolmaven_eye_traces, 5)
+
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
   TOLMAVEN_LINK_ROUTINES(X)       \
-  TOLMAVEN_LONG_SIGNAL_ROUTINES(X)
+  TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
+  TOLMAVEN_ANALYSIS_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP

@@ -35,15 +35,12 @@ const double* samples_of(SEXP x) {
                               : REAL(x);
 }
 
-// Integer or logical bits as they are; double ones as integers, where each
-// is 0 or 1 (anything else becomes 2, which the labelling refuses).
-const int* integer_bits(SEXP bits) {
-  if (TYPEOF(bits) != REALSXP) return INTEGER(bits);
-  const R_xlen_t n = XLENGTH(bits);
-  const double* b = REAL(bits);
-  int* out = reinterpret_cast<int*>(R_alloc(n, sizeof(int)));
-  for (R_xlen_t i = 0; i < n; ++i) out[i] = b[i] == 0.0 ? 0 : b[i] == 1.0 ? 1 : 2;
-  return out;
+// work(b) on the bits of `bits` as they are: int for integer and logical
+// vectors, double for double ones.
+template <typename Work>
+auto with_bits(SEXP bits, Work work) {
+  return TYPEOF(bits) == REALSXP ? work(static_cast<const double*>(REAL(bits)))
+                                 : work(static_cast<const int*>(INTEGER(bits)));
 }
 
 }  // namespace
@@ -53,9 +50,10 @@ extern "C" {
 SEXP tolmaven_bits_to_labels(SEXP bits, SEXP k) {
   const int bits_per_label = Rf_asInteger(k);
   const std::size_t n = XLENGTH(bits) / bits_per_label;
-  const int* b = integer_bits(bits);
   SEXP labels = PROTECT(Rf_allocVector(INTSXP, n));
-  const std::size_t checked = cs::bits_to_labels(b, n, bits_per_label, INTEGER(labels));
+  const std::size_t checked = with_bits(bits, [&](auto b) {
+    return cs::bits_to_labels(b, n, bits_per_label, INTEGER(labels));
+  });
   UNPROTECT(1);
   if (checked != n * bits_per_label) return Rf_ScalarReal(static_cast<double>(checked) + 1.0);
   return labels;
@@ -152,15 +150,17 @@ SEXP tolmaven_decide_bits(SEXP x, SEXP family, SEXP size, SEXP parameter,
 SEXP tolmaven_map_bits(SEXP bits, SEXP k, SEXP points) {
   const int bits_per_label = Rf_asInteger(k);
   const std::size_t n = XLENGTH(bits) / bits_per_label;
-  const int* b = integer_bits(bits);
   const double* at = samples_of(points);
   SEXP symbols = PROTECT(Rf_allocVector(CPLXSXP, n));
   double* out = reinterpret_cast<double*>(COMPLEX(symbols));
   int labels[kLabelBlock];
   for (std::size_t first = 0; first < n; first += kLabelBlock) {
+    if (first > 0 && first % kRange == 0) R_CheckUserInterrupt();
     const std::size_t block = std::min(kLabelBlock, n - first);
-    const std::size_t checked = cs::bits_to_labels(b + first * bits_per_label, block,
-                                                   bits_per_label, labels);
+    const std::size_t checked = with_bits(bits, [&](auto b) {
+      return cs::bits_to_labels(b + first * bits_per_label, block, bits_per_label,
+                                labels);
+    });
     if (checked != block * bits_per_label) {
       UNPROTECT(1);
       return Rf_ScalarReal(static_cast<double>(first * bits_per_label + checked) + 1.0);

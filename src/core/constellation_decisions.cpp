@@ -3,7 +3,6 @@
 
 #include "core/constellation_decisions.h"
 
-#include <bitset>
 #include <cmath>
 
 namespace tolmaven {
@@ -33,26 +32,68 @@ inline int nearest_level(double v, int L, double half_inverse, double middle) {
   return static_cast<int>(u + 0.5);
 }
 
-}  // namespace
+// labels[i] = nearest(re, im) of sample i, or kNoLabel where either part
+// is NaN.
+template <typename Nearest>
+void decide_each(const double* x, std::size_t n, bool is_complex, int* labels,
+                 Nearest nearest) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double re = re_of(x, i, is_complex);
+    const double im = im_of(x, i, is_complex);
+    labels[i] = std::isnan(re) || std::isnan(im) ? kNoLabel : nearest(re, im);
+  }
+}
 
-std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels) {
-  // Any value but 0 and 1 (negative ones included) sets a bit above the
-  // lowest in `seen`: one test after the loop rather than one per bit.
+// The bits set in v, one step for each: decisions differ from what was
+// sent in few bits, mostly none.
+inline int ones_in(unsigned v) {
+  int count = 0;
+  for (; v != 0; v &= v - 1) ++count;
+  return count;
+}
+
+// A bit as the labels take it: 0 or 1, and anything else a value above 1
+// (a negative int wraps to a large unsigned one).
+inline unsigned bit_value(int b) { return static_cast<unsigned>(b); }
+inline unsigned bit_value(double b) { return b == 0.0 ? 0u : b == 1.0 ? 1u : 2u; }
+
+// Labels of k bits each. Returns every bit's value ORed together: above 1
+// when some bit was neither 0 nor 1 (one test after the loop rather than
+// one per bit).
+template <typename Bit>
+unsigned labels_of(const Bit* bits, std::size_t n, int k, int* labels) {
   unsigned seen = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const int* b = bits + i * k;
+    const Bit* b = bits + i * k;
     unsigned label = 0;
     for (int j = 0; j < k; ++j) {
-      const unsigned bit = static_cast<unsigned>(b[j]);
+      const unsigned bit = bit_value(b[j]);
       seen |= bit;
       label = (label << 1) | bit;
     }
     labels[i] = static_cast<int>(label);
   }
-  if (seen <= 1) return n * k;
+  return seen;
+}
+
+// n * k when every bit is 0 or 1, else the index of the first that is not.
+template <typename Bit>
+std::size_t checked_labels(const Bit* bits, std::size_t n, int k, int* labels) {
+  if (labels_of(bits, n, k, labels) <= 1) return n * k;
   std::size_t first_bad = 0;
-  while (bits[first_bad] == 0 || bits[first_bad] == 1) ++first_bad;
+  while (bit_value(bits[first_bad]) <= 1) ++first_bad;
   return first_bad;
+}
+
+}  // namespace
+
+std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels) {
+  return checked_labels(bits, n, k, labels);
+}
+
+std::size_t bits_to_labels(const double* bits, std::size_t n, int k,
+                           int* labels) {
+  return checked_labels(bits, n, k, labels);
 }
 
 void labels_to_bits(const int* labels, std::size_t n, int k, int no_bit,
@@ -78,35 +119,23 @@ void map_labels(const int* labels, std::size_t n, const double* points,
 void decide_psk(const double* x, std::size_t n, bool is_complex, int M,
                 double phase, const int* label_at, int* labels) {
   const double step = kTwoPi / M;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double re = re_of(x, i, is_complex);
-    const double im = im_of(x, i, is_complex);
-    if (std::isnan(re) || std::isnan(im)) {
-      labels[i] = kNoLabel;
-      continue;
-    }
+  decide_each(x, n, is_complex, labels, [=](double re, double im) {
     // The angle from the first point, in steps, to the nearest whole step.
     const double steps = (std::atan2(im, re) - phase) / step;
     long position = static_cast<long>(std::floor(steps + 0.5)) % M;
     if (position < 0) position += M;
-    labels[i] = label_at[position];
-  }
+    return label_at[position];
+  });
 }
 
 void decide_qam(const double* x, std::size_t n, bool is_complex, int L,
                 double d, const int* label_at, int* labels) {
   const double half_inverse = 0.5 / d;
   const double middle = (L - 1) * 0.5;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double re = re_of(x, i, is_complex);
-    const double im = im_of(x, i, is_complex);
-    if (std::isnan(re) || std::isnan(im)) {
-      labels[i] = kNoLabel;
-      continue;
-    }
-    labels[i] = label_at[nearest_level(re, L, half_inverse, middle) * L +
-                         nearest_level(im, L, half_inverse, middle)];
-  }
+  decide_each(x, n, is_complex, labels, [=](double re, double im) {
+    return label_at[nearest_level(re, L, half_inverse, middle) * L +
+                    nearest_level(im, L, half_inverse, middle)];
+  });
 }
 
 void bit_llrs(const double* x, std::size_t n, bool is_complex,
@@ -151,9 +180,7 @@ void bit_llrs(const double* x, std::size_t n, bool is_complex,
 double bit_errors(const int* sent, const int* decided, std::size_t n, int k) {
   double errors = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    errors += decided[i] < 0
-                  ? k
-                  : std::bitset<32>(static_cast<unsigned>(sent[i] ^ decided[i])).count();
+    errors += decided[i] < 0 ? k : ones_in(static_cast<unsigned>(sent[i] ^ decided[i]));
   }
   return errors;
 }

@@ -18,10 +18,11 @@ namespace constellation {
 // The label given to a sample with no decision (NaN or NA in it).
 constexpr int kNoLabel = -1;
 
-// Groups of k bits (each 0 or 1, most significant first) to n labels.
-// Returns n * k, or the index of the first bit that is neither 0 nor 1
-// (then the labels are not to be used).
+// Groups of k bits (each 0 or 1, most significant first; int or double)
+// to n labels. Returns n * k, or the index of the first bit that is
+// neither 0 nor 1 (then the labels are not to be used).
 std::size_t bits_to_labels(const int* bits, std::size_t n, int k, int* labels);
+std::size_t bits_to_labels(const double* bits, std::size_t n, int k, int* labels);
 
 // n labels to their n * k bits; a negative label (kNoLabel, or R's
 // integer NA) gives k copies of `no_bit`.

@@ -27,8 +27,8 @@ test_that("each trace is the signal around one sampling instant", {
 })
 
 test_that("a long signal's traces, gathered in pieces, are the same as gathered at once", {
-  # Pieces of 2^16 samples: 7281 traces of 9 samples each, so 3e4 traces
-  # take five pieces, the last one short.
+  # Pieces of 2^16 samples between interrupt checks: 7281 traces of 9
+  # samples each, so 3e4 traces take five pieces, the last one short.
   x <- sample.int(1000L, 6e4 * 2 + 10, TRUE)
   traces <- eye_diagram(x, sps = 4, span = 2, offset = 4, symbols = 3e4, plot = FALSE)
   instants <- 4 + 4 * (seq_len(3e4) - 1)
@@ -135,6 +135,13 @@ test_that("eye_diagram() names each bad argument and what was given", {
     list(quote(eye_diagram(1:10, 2, plot = NA)), "`plot` must be TRUE or FALSE, not NA."),
     list(quote(eye_diagram(1:10, 2, plot = "no")),
          "`plot` must be TRUE or FALSE, not a character vector."),
+    list(quote(eye_diagram(1:10, 2, plot = c(TRUE, FALSE))),
+         "`plot` must be TRUE or FALSE, not of length 2."),
+    # A compact sequence: its 2^31 + 10 samples are never made.
+    list(quote(eye_diagram(seq_len(2^31 + 10), 1, span = 1, plot = FALSE)),
+         paste("`x` gives traces of 3 samples at 2147483656 sampling instants, more",
+               "than a matrix holds (2147483647 rows or columns): set `symbols` or a",
+               "shorter `span`.")),
     list(quote(eye_diagram(1:5, 4, offset = 8)), too_short),
     # Found from the lengths, before anything is built.
     list(quote(eye_diagram(runif(100), 1, span = 1e8)), too_short),

@@ -39,6 +39,36 @@ test_that("the density is the averaged periodogram, each side arranged", {
   }
 })
 
+test_that("the squared magnitudes add up segment after segment, whatever the blocks", {
+  # 16-sample segments: 4096 to a block, so 8749 of them take three blocks,
+  # the last of an odd count. A real signal's segments go in pairs as the
+  # parts of complex columns.
+  set.seed(43)
+  w <- hann(16)
+  running_sum <- function(columns) {
+    power <- 0
+    for (z in columns) {
+      z <- fft(z)
+      power <- power + (Re(z) * Re(z) + Im(z) * Im(z))
+    }
+    power
+  }
+  segment <- function(x, j) w * x[8 * j + seq_len(16)]
+  z <- complex(real = rnorm(70000), imaginary = rnorm(70000))
+  x <- rnorm(70000)
+  K <- (70000 - 16) %/% 8 + 1
+  complex_power <- running_sum(lapply(seq_len(K) - 1, function(j) segment(z, j)))
+  pairs <- lapply(seq(0, K - 1, by = 2), function(j) {
+    complex(real = segment(x, j), imaginary = if (j + 1 < K) segment(x, j + 1) else 0)
+  })
+  real_power <- running_sum(pairs)
+  real_power <- (real_power + real_power[c(1, 16:2)]) / 2
+  k <- seq_len(16) - 1 - 8
+  expect_identical(welch(z, 16)$psd, (complex_power / (K * sum(w * w)))[k %% 16 + 1])
+  expect_identical(welch(x, 16, onesided = FALSE)$psd,
+                   (real_power / (K * sum(w * w)))[k %% 16 + 1])
+})
+
 test_that("white noise of variance s^2 comes out flat at s^2 / fs", {
   set.seed(42)
   n <- 2^18
