@@ -49,8 +49,8 @@ has half that length, \code{n}: the even points of the folded taps go in as
 the real parts and the odd ones as the imaginary parts, and compiled
 code unpacks the real sequence's transform from the result, with the
 twiddle factors \eqn{e^{-2 \pi i k / (2n)}}{exp(-2i pi k / (2n))} from
-libm's cosines and sines and the angle-sum formulas. Where that length has a prime
-factor above 7, where \code{fft()} slows down in proportion to it, the
+libm's cosines and sines and the angle-sum formulas. Where that length
+has a prime factor above 7, where \code{fft()} slows down in proportion to it, the
 transform is computed as a chirp-z transform from \code{fft()}s of a fast
 length instead. At given frequencies \code{f} the sum is evaluated directly,
 each angle reduced to a fraction of a turn first. Both agree with the

@@ -59,7 +59,8 @@ test_that("an interrupt stops upfirdn() and eye_diagram() soon, for every input 
   expect_setequal(paste(got$call, got$type),
                   c(paste("upfirdn", c("double", "integer", "logical", "complex")),
                     paste("eye_diagram", c("double", "integer"))))
-  expect_true(all(got$interrupted == 4))
+  expect_true(all(got$interrupted == 4),
+              label = paste(got$call, got$type, got$interrupted, collapse = ", "))
   expect_true(all(got$latency < 0.5), label = paste(got$latency, collapse = " "))
   expect_true(all(got$held < 5), label = paste(got$held, collapse = " "))
 })
