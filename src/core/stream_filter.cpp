@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #include "core/kernels.h"
 
@@ -30,15 +31,6 @@ namespace {
 // Samples copied into the history per step of a long block: the memory a
 // filter holds is bounded by this, whatever the caller's block sizes.
 constexpr std::size_t kStep = 8192;
-
-std::size_t gcd(std::size_t a, std::size_t b) {
-  while (b != 0) {
-    const std::size_t r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
 
 std::size_t doubles_per_sample(const UpfirdnFilterState& f) {
   return f.x_complex ? 2 : 1;
@@ -128,7 +120,7 @@ UpfirdnFilterState* stream_filter_new(const double* h, std::size_t m,
     return nullptr;
   }
   std::memcpy(f->taps, h, tap_doubles * sizeof(double));
-  const std::size_t g = gcd(up, down);
+  const std::size_t g = std::gcd(up, down);
   f->m = m;
   f->up = up;
   f->down = down;

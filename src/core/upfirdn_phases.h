@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 
 #include "core/fir_panels.h"
 #include "core/fir_phase.h"
@@ -31,15 +32,6 @@ constexpr std::ptrdiff_t kInOrderTaps = 4096;
 // buffer, so that the phases read together while interleaving do not lie
 // a multiple of 4 KB apart.
 constexpr std::ptrdiff_t kGatheredPad = 8;
-
-std::ptrdiff_t gcd(std::ptrdiff_t a, std::ptrdiff_t b) {
-  while (b != 0) {
-    const std::ptrdiff_t r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
 
 // The smallest s with s * d >= a, for d > 0 and any a >= -d.
 std::ptrdiff_t ceil_div(std::ptrdiff_t a, std::ptrdiff_t d) { return a <= 0 ? 0 : (a + d - 1) / d; }
@@ -92,7 +84,7 @@ struct PolyphaseFilter : Filtering {
     const std::ptrdiff_t r = (k0 * down) % up;
     const std::ptrdiff_t phase_taps = r < taps ? (taps - 1 - r) / up + 1 : 0;
     return Phase{{x, n, E, c + r * c_step, up * c_step, phase_taps},
-                 down / gcd(up, down), (k0 * down - r) / up};
+                 down / std::gcd(up, down), (k0 * down - r) / up};
   }
 
   // Outputs first .. first + count - 1 into out[0 .. count * E - 1]:
@@ -135,7 +127,7 @@ struct PolyphaseFilter : Filtering {
   // window of them directly.
   void phase_outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
     if (count <= 0) return;
-    const std::ptrdiff_t U = up / gcd(up, down);
+    const std::ptrdiff_t U = up / std::gcd(up, down);
     if (U == 1) {
       phase(0).outputs(first, count, Destination{out, E, E});
       return;
