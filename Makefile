@@ -192,9 +192,10 @@ $(NATIVE_TEST): $(NATIVE_OBJECTS) $(TOLMAVEN_DLL)
 # (devscripts) for configure, LaTeX for the PDF manual (set in Times:
 # Debian has Inconsolata only inside its 1.4 GB font collection) and, with
 # vignettes, pandoc and qpdf. Without a network the CRAN and clock checks
-# are off. The check's installation strips the shared object
-# (_R_SHLIB_STRIP_, as R CMD INSTALL --strip), as binary installations
-# are: R's -g debugging information is most of its size, about 4 MB,
+# are off. The check's installation strips the debugging information from
+# the shared object (_R_SHLIB_STRIP_, as R CMD INSTALL --strip, with
+# strip --strip-debug so that its symbols stay for the check of compiled
+# code): R's -g debugging information is most of its size, about 4 MB,
 # which alone would take the installed package past the check's 5 MB.
 CHECK_DIR  := $(CURDIR)/build/check
 CHECK_DEBS := devscripts texinfo texlive-latex-base texlive-latex-recommended \
@@ -206,7 +207,8 @@ check:
 	rm -rf "$(CHECK_DIR)" && mkdir -p "$(CHECK_DIR)"
 	cd "$(CHECK_DIR)" && $(R) CMD build "$(CURDIR)"
 	cd "$(CHECK_DIR)" && _R_CHECK_CRAN_INCOMING_REMOTE_=false \
-	  _R_CHECK_SYSTEM_CLOCK_=FALSE _R_SHLIB_STRIP_=true R_RD4PDF=times,hyper \
+	  _R_CHECK_SYSTEM_CLOCK_=FALSE _R_SHLIB_STRIP_=true \
+	  R_STRIP_SHARED_LIB="strip --strip-debug" R_RD4PDF=times,hyper \
 	  $(R) CMD check --as-cran tolmaven_*.tar.gz
 	@grep -qx 'Status: OK' "$(CHECK_DIR)/tolmaven.Rcheck/00check.log" || \
 	  { echo "R CMD check reported problems (see above)" >&2; exit 1; }
