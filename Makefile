@@ -227,7 +227,7 @@ check:
 # they check arithmetic written in R on top of upfirdn() and fft(), whose
 # compiled paths the other files reach, and instrumented they would take
 # longer than the rest of the suite.
-CHECKER_SKIPS ?= resample|welch|lowpass|spectrum|theory
+CHECKER_SKIPS ?= resample|lowpass|theory
 SANITIZE_DIR    := $(CURDIR)/build/sanitize
 SANITIZE_LIB    := $(SANITIZE_DIR)/lib
 SANITIZE_NATIVE := $(SANITIZE_DIR)/native
@@ -267,9 +267,10 @@ sanitize: native-deps
 # Besides the files the sanitizers leave out, the test files of
 # VALGRIND_SKIPS are left out: simulations and file jobs written in R over
 # routines whose compiled paths other files reach (the workers of the jobs
-# do not run under valgrind anyway), which there would take minutes.
+# do not run under valgrind anyway), and the fuzzing of arguments, which
+# the sanitizers' run covers; under valgrind each would take minutes.
 VALGRIND := valgrind -q --error-exitcode=1
-VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs
+VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs|fuzz
 
 valgrind: deps
 	$(DEPS) --deb valgrind
