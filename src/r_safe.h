@@ -19,8 +19,9 @@ namespace tolmaven {
 
 // A new vector of n elements for a result, its values unset; on a large
 // one of doubles, complex numbers or bytes, huge pages are advised before
-// anything writes it (core/page_advice.h). The allocation may raise an R error: call it
-// under the unwind protection, or where nothing alive has a destructor.
+// anything writes it (core/page_advice.h). The allocation may raise an R
+// error: call it under the unwind protection, or where nothing alive has
+// a destructor.
 inline SEXP new_result_vector(SEXPTYPE type, R_xlen_t n) {
   SEXP v = Rf_allocVector(type, n);
   const std::size_t element = type == CPLXSXP   ? sizeof(Rcomplex)
