@@ -24,7 +24,7 @@ inline void add_last_taps(Lanes& sum, const double* row, std::ptrdiff_t stride,
                           std::ptrdiff_t taps) {
   Lanes o[kLanes];
   load_transposed(o, row, stride);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
   for (int k = kLanes - 1; k >= 0; --k) {
     const std::ptrdiff_t term = taps - 1 - k;
     if (term < t) continue;
@@ -71,11 +71,13 @@ void Phase::window_block(std::ptrdiff_t s, std::ptrdiff_t s_first, const Destina
   std::ptrdiff_t t = 0;
   for (; t + kLanes <= taps; t += kLanes) {
     Lanes tap[kLanes];
+#pragma GCC unroll 8
     for (int k = 0; k < kLanes; ++k) broadcast(tap[k], c[(t + k) * c_step]);
 #pragma GCC unroll 4
     for (int v = 0; v < kWindowVectors; ++v) {
       Lanes o[kLanes];
       load_transposed(o, w[v] - t - (kLanes - 1), D);
+#pragma GCC unroll 8
       for (int k = 0; k < kLanes; ++k) sum[v] = sum[v] + tap[k] * o[kLanes - 1 - k];
     }
   }
