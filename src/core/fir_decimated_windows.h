@@ -53,17 +53,17 @@ void Phase::window_block(std::ptrdiff_t s, std::ptrdiff_t s_first, const Destina
   }
 #if defined(__GNUC__)
   {
-    // The next group's windows into the cache, as far as x goes: they lie
-    // D samples apart, too far for the processor to foresee. (Here rather
-    // than in a function: the compiler drops a function that does nothing
-    // but hint.)
-    const std::ptrdiff_t next = s + kLanes * kWindowVectors;
-    const std::ptrdiff_t last = std::min(n - 1, at(next + kLanes * kWindowVectors - 1));
-    for (std::ptrdiff_t k = next; k < next + kLanes * kWindowVectors; ++k) {
-      const std::ptrdiff_t to_sample = std::min(last, at(k));
-      for (std::ptrdiff_t u = std::max<std::ptrdiff_t>(0, to_sample - (taps - 1));
-           u <= to_sample; u += kLineDoubles) {
-        __builtin_prefetch(x + u);
+    // The next group's windows into the cache, each line once, as far as x
+    // goes: they lie D samples apart, too far for the processor to
+    // foresee. (Here rather than in a function: the compiler drops a
+    // function that does nothing but hint.)
+    const std::ptrdiff_t ahead = s + kLanes * kWindowVectors;
+    std::ptrdiff_t u = 0;  // the next sample to fetch, a line at a time
+    for (std::ptrdiff_t k = ahead; k < ahead + kLanes * kWindowVectors; ++k) {
+      const std::ptrdiff_t to_sample = std::min(n - 1, at(k));
+      for (u = std::max(u, to_sample - (taps - 1)); u < to_sample + kLineDoubles;
+           u += kLineDoubles) {
+        __builtin_prefetch(x + std::min(u, to_sample));
       }
     }
   }
