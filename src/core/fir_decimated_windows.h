@@ -59,14 +59,14 @@ void Phase::window_block(std::ptrdiff_t s, std::ptrdiff_t s_first, const Destina
   // it until the lines arrived.
   constexpr std::ptrdiff_t kOutputs = kLanes * kWindowVectors;
   const std::ptrdiff_t next = s + kOutputs;
-  std::ptrdiff_t k = next;  // the next window to fetch
-  std::ptrdiff_t u = 0;     // the next sample to fetch, a line at a time,
+  std::ptrdiff_t window = next;  // the next output whose window to fetch
+  std::ptrdiff_t u = 0;      // the next sample to fetch, a line at a time,
   std::ptrdiff_t last = -1;  // up to the last of its window
   auto fetch = [&](std::ptrdiff_t lines) __attribute__((always_inline)) {
     for (; lines > 0; --lines) {
       while (u > last) {
-        if (k == next + kOutputs) return;
-        last = std::min(n - 1, at(k++));
+        if (window == next + kOutputs) return;
+        last = std::min(n - 1, at(window++));
         u = std::max(u, last - (taps - 1));
       }
 #if defined(__GNUC__)
