@@ -24,7 +24,7 @@ inline void add_last_taps(Lanes& sum, const double* row, std::ptrdiff_t stride,
                           std::ptrdiff_t taps) {
   Lanes o[kLanes];
   load_transposed(o, row, stride);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
   for (int k = kLanes - 1; k >= 0; --k) {
     const std::ptrdiff_t term = taps - 1 - k;
     if (term < t) continue;
@@ -40,7 +40,8 @@ inline void add_last_taps(Lanes& sum, const double* row, std::ptrdiff_t stride,
 // vector; each lane adds them from +0 in ascending t. The last taps,
 // fewer than kLanes, come from the rows that end at the last tap's
 // sample. Needs taps >= kLanes and every tap for each output. The next
-// group's windows are fetched meanwhile.
+// group's windows are fetched meanwhile, spread over the steps of kLanes
+// taps.
 void Phase::window_block(std::ptrdiff_t s, std::ptrdiff_t s_first, const Destination& to,
                          bool& nan) const {
   Lanes zero;
@@ -51,34 +52,46 @@ void Phase::window_block(std::ptrdiff_t s, std::ptrdiff_t s_first, const Destina
     sum[v] = zero;
     w[v] = x + at(s + v * kLanes);
   }
-#if defined(__GNUC__)
-  {
-    // The next group's windows into the cache, as far as x goes: they lie
-    // D samples apart, too far for the processor to foresee. (Here rather
-    // than in a function: the compiler drops a function that does nothing
-    // but hint.)
-    const std::ptrdiff_t next = s + kLanes * kWindowVectors;
-    const std::ptrdiff_t last = std::min(n - 1, at(next + kLanes * kWindowVectors - 1));
-    for (std::ptrdiff_t k = next; k < next + kLanes * kWindowVectors; ++k) {
-      const std::ptrdiff_t to_sample = std::min(last, at(k));
-      for (std::ptrdiff_t u = std::max<std::ptrdiff_t>(0, to_sample - (taps - 1));
-           u <= to_sample; u += kLineDoubles) {
-        __builtin_prefetch(x + u);
+  // Hints that fetch the next group's windows into the cache, each line
+  // once, as far as x goes: they lie D samples apart, too far for the
+  // processor to foresee. Given a few lines at a time through the loop
+  // over taps, they overlap its arithmetic; all at once they would stall
+  // it until the lines arrived.
+  constexpr std::ptrdiff_t kOutputs = kLanes * kWindowVectors;
+  const std::ptrdiff_t next = s + kOutputs;
+  std::ptrdiff_t window = next;  // the next output whose window to fetch
+  std::ptrdiff_t u = 0;      // the next sample to fetch, a line at a time,
+  std::ptrdiff_t last = -1;  // up to the last of its window
+  auto fetch = [&](std::ptrdiff_t lines) __attribute__((always_inline)) {
+    for (; lines > 0; --lines) {
+      while (u > last) {
+        if (window == next + kOutputs) return;
+        last = std::min(n - 1, at(window++));
+        u = std::max(u, last - (taps - 1));
       }
-    }
-  }
+#if defined(__GNUC__)
+      __builtin_prefetch(x + std::min(u, last));
 #endif
+      u += kLineDoubles;
+    }
+  };
+  const std::ptrdiff_t lines = (std::min(D, taps) * kOutputs + taps) / kLineDoubles + 1;
+  const std::ptrdiff_t lines_per_step = (lines + taps / kLanes - 1) / (taps / kLanes);
   std::ptrdiff_t t = 0;
   for (; t + kLanes <= taps; t += kLanes) {
+    fetch(lines_per_step);
     Lanes tap[kLanes];
+#pragma GCC unroll 8
     for (int k = 0; k < kLanes; ++k) broadcast(tap[k], c[(t + k) * c_step]);
 #pragma GCC unroll 4
     for (int v = 0; v < kWindowVectors; ++v) {
       Lanes o[kLanes];
       load_transposed(o, w[v] - t - (kLanes - 1), D);
+#pragma GCC unroll 8
       for (int k = 0; k < kLanes; ++k) sum[v] = sum[v] + tap[k] * o[kLanes - 1 - k];
     }
   }
+  fetch(lines);
   if (t < taps) {
 #pragma GCC unroll 4
     for (int v = 0; v < kWindowVectors; ++v) {

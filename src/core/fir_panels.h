@@ -160,16 +160,19 @@ inline void transpose(Lanes* o, const Lanes* r) {
 #else
 inline void transpose(Lanes* o, const Lanes* r) {
   Lanes a[8], b[8];
+#pragma GCC unroll 4
   for (int k = 0; k < 8; k += 2) {
     a[k] = TOLMAVEN_SHUFFLE(r[k], r[k + 1], 0, 8, 2, 10, 4, 12, 6, 14);
     a[k + 1] = TOLMAVEN_SHUFFLE(r[k], r[k + 1], 1, 9, 3, 11, 5, 13, 7, 15);
   }
+#pragma GCC unroll 2
   for (int k = 0; k < 8; k += 4) {
     b[k] = TOLMAVEN_SHUFFLE(a[k], a[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
     b[k + 1] = TOLMAVEN_SHUFFLE(a[k + 1], a[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
     b[k + 2] = TOLMAVEN_SHUFFLE(a[k], a[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
     b[k + 3] = TOLMAVEN_SHUFFLE(a[k + 1], a[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
   }
+#pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
     o[k] = TOLMAVEN_SHUFFLE(b[k], b[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
     o[k + 4] = TOLMAVEN_SHUFFLE(b[k], b[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
@@ -178,9 +181,12 @@ inline void transpose(Lanes* o, const Lanes* r) {
 #endif
 
 // The transpose of the rows of kLanes doubles at row, row + stride, row +
-// 2 * stride, ...: o_k holds element k of every row.
+// 2 * stride, ...: o_k holds element k of every row. The loops over lanes
+// here and in transpose() are unrolled whole, so that the rows stay in
+// registers.
 inline void load_transposed(Lanes* o, const double* row, std::ptrdiff_t stride) {
   Lanes r[kLanes];
+#pragma GCC unroll 8
   for (int i = 0; i < kLanes; ++i) load(r[i], row + i * stride);
   transpose(o, r);
 }
