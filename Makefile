@@ -149,6 +149,7 @@ bench:
 	$(DEPS) --optional gsignal
 	$(call install_into,$(BENCH_LIB))
 	$(call core_program,$(firstword $(R_CXX)),build/bench/variants,bench/variants.cpp)
+	$(call core_program,$(firstword $(R_CXX)),build/bench/multirate-variants,bench/multirate-variants.cpp)
 	R_LIBS="$(BENCH_LIB)" $(RSCRIPT) bench/run.R
 
 # pulse_taps() over the whole grid of designs against Rmpfr (a few minutes).

@@ -1,11 +1,8 @@
 // The builds of the upfirdn kernel side by side on interpolation and
 // decimation: every build this processor runs (baseline, AVX2, AVX-512) on
-// the same real signal and taps, timed in interleaved rounds. Built on the
-// package's core sources as bench/variants.cpp is (the Makefile's
-// core_program):
+// the same real signal and taps, timed in interleaved rounds. Built from
+// the package's core sources by make bench, as bench/variants.cpp is:
 //
-//   g++ -std=c++17 -O2 -ffp-contract=off -Isrc bench/multirate-variants.cpp
-//     $(ls src/core/*.cpp | grep -v fft_filter) -o build/bench/multirate-variants
 //   build/bench/multirate-variants ROUNDS N M UP DOWN [UP DOWN ...]
 //
 // prints, for each rate, one line per build: N M UP DOWN name
