@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/kernels.h"
+#include "core/variants.h"
 
 namespace tolmaven {
 namespace core {
@@ -41,11 +42,24 @@ std::size_t direct_sums(bool x_complex, bool h_complex) {
 }
 
 // Transform work (log2 N times N / (N - taps + 1) per full-rate output)
-// that takes the time of one product of direct summation, from the
-// crossovers measured at n = 1e6 (bench/README.md). A complex block costs
-// about what a real one does there (moving the samples in and out weighs
-// as much as the arithmetic), so complex values count no extra.
-constexpr double kTransformPerProduct = 10;
+// that takes the time of one product of direct summation, where the two
+// methods take equal time at n = 1e6 (bench/README.md). The undecimated
+// sums (up = down = 1) run at the vector width: with twice the lanes their
+// products cost half as much and the FFTs pay later, 2.5 units per lane (10
+// on 4 lanes, 20 on 8). A complex block of the transforms costs about what
+// a real one does per product (moving the values in and out weighs as much
+// as the arithmetic), so complex values count no extra. The polyphase and
+// decimating sums are bound by their loads and stores more than by the
+// lanes: 10 units on either build.
+constexpr double kUndecimatedTransformPerProductLane = 2.5;
+constexpr double kMultirateTransformPerProduct = 10;
+
+// The transform units that take the time of one product of the direct sum
+// that upfirdn() runs for these factors, on the build the calls use.
+double transform_per_product(std::size_t up, std::size_t down) {
+  if (up != 1 || down != 1) return kMultirateTransformPerProduct;
+  return kUndecimatedTransformPerProductLane * active_variant().lanes;
+}
 
 // Below this many products direct summation wins on the planning alone.
 constexpr double kLeastFftProducts = 1 << 22;
@@ -128,7 +142,7 @@ bool fft_is_faster(std::size_t n, std::size_t m, std::size_t up,
   if (products * outputs < kLeastFftProducts) return false;
   const double block = static_cast<double>(fft_block_length(taps, n + taps - 1));
   const double transform = std::log2(block) * block / (block - taps + 1) * down;
-  return transform * kTransformPerProduct < products;
+  return transform * transform_per_product(up, down) < products;
 }
 
 FftFilter::FftFilter(const double* x, std::size_t n, bool x_complex,

@@ -81,7 +81,8 @@ std::size_t fft_block_length(std::size_t taps, std::size_t outputs) noexcept;
 // Whether the FFT path is expected to be faster than direct summation for
 // upfirdn() of n samples with m taps and these factors: the products per
 // output of direct summation against the transform work per output, in
-// the ratio measured where the two take equal time (bench/README.md).
+// the ratio measured where the two take equal time (bench/README.md) on
+// the build of the kernels that the calls use (its lanes).
 bool fft_is_faster(std::size_t n, std::size_t m, std::size_t up,
                    std::size_t down, bool x_complex, bool h_complex) noexcept;
 

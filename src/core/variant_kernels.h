@@ -57,6 +57,7 @@ namespace TOLMAVEN_VARIANT {
 
 const Variant variant = {  // declared extern in variants.h
     TOLMAVEN_NAME_OF(TOLMAVEN_VARIANT),
+    kLanes,
     &pulse_values<RaisedCosine, false>,
     &pulse_values<SqrtRaisedCosine, false>,
     &pulse_values<RaisedCosine, true>,

@@ -15,6 +15,8 @@ namespace core {
 // One build's kernels, on parameters already checked (see kernels.h).
 struct Variant {
   const char* name;
+  // Doubles per vector register: the long sums' speed scales with it.
+  int lanes;
   void (*rcosine)(const double* t, std::size_t n, double alpha, double T,
                   double* out);
   void (*sqrtrcosine)(const double* t, std::size_t n, double alpha, double T,

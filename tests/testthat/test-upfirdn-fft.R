@@ -57,6 +57,32 @@ test_that("the FFT path gives the edge results of the direct sums", {
                c(1, 1, 0, 0, 2, 2))
 })
 
+# Which method "auto" took: its result is the very bits of one of them.
+auto_method <- function(x, h, up, down) {
+  auto <- upfirdn(x, h, up, down, method = "auto")
+  if (identical(auto, upfirdn(x, h, up, down))) return("direct")
+  if (identical(auto, upfirdn(x, h, up, down, method = "fft"))) return("fft")
+  "neither"
+}
+
+test_that("auto's choice changes once along the taps, from the direct sums to the FFTs", {
+  skip_on_cran()
+  set.seed(25)
+  taps <- c(16, 48, 96, 160, 256, 512, 1024, 3000)
+  for (shape in list(list(FALSE, 1, 1), list(TRUE, 1, 1), list(FALSE, 4, 1),
+                     list(TRUE, 1, 3), list(FALSE, 3, 2))) {
+    x <- random_values(4e4, shape[[1]])
+    chosen <- vapply(taps, function(m) auto_method(x, rnorm(m), shape[[2]], shape[[3]]), "")
+    info <- sprintf("complex %s, up %d, down %d: %s", shape[[1]], shape[[2]], shape[[3]],
+                    paste(taps, chosen, collapse = ", "))
+    expect_false(any(chosen == "neither"), info = info)
+    expect_identical(chosen[1], "direct", info = info)
+    expect_identical(chosen[length(taps)], "fft", info = info)
+    # Once the FFTs are chosen, they stay chosen for every longer filter.
+    expect_true(all(chosen[match("fft", chosen):length(taps)] == "fft"), info = info)
+  }
+})
+
 test_that("auto takes the FFTs for long filters and the exact sums elsewhere", {
   set.seed(6)
   x <- rnorm(2e4)
