@@ -214,9 +214,13 @@ drop_needless <- function(filter) {
 # bound is the lower). The window starts at the multiple of `align` at or
 # below the first sample output k may take, or the next sample to come.
 window_start <- function(rate, k, n) {
-  needed <- pmin(ceiling((k * rate$down - length(rate$h) + 1) / rate$up),
-                 floor(k * rate$down / rate$up), n)
-  floor(pmax(0, needed) / rate$align) * rate$align
+  # min() and max() for a single k, as every block of a stream has: the
+  # checks of pmin() and pmax() cost more than the rest of the arithmetic.
+  smallest <- if (length(k) == 1L) min else pmin
+  largest <- if (length(k) == 1L) max else pmax
+  needed <- smallest(ceiling((k * rate$down - length(rate$h) + 1) / rate$up),
+                     floor(k * rate$down / rate$up), n)
+  floor(largest(0, needed) / rate$align) * rate$align
 }
 
 # The number in the whole signal of the first output of a window from
