@@ -59,14 +59,17 @@ inline unsigned bit_value(double b) { return b == 0.0 ? 0u : b == 1.0 ? 1u : 2u;
 
 // Labels of k bits each. Returns every bit's value ORed together: above 1
 // when some bit was neither 0 nor 1 (one test after the loop rather than
-// one per bit).
-template <typename Bit>
-unsigned labels_of(const Bit* bits, std::size_t n, int k, int* labels) {
+// one per bit). K is k when known at compile time, so that the compiler
+// unrolls the bits of a label and vectorises over labels; 0 otherwise.
+template <int K, typename Bit>
+unsigned labels_of_width(const Bit* bits, std::size_t n, int k, int* labels) {
+  const int width = K > 0 ? K : k;
   unsigned seen = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Bit* b = bits + i * k;
+    const Bit* b = bits + i * width;
     unsigned label = 0;
-    for (int j = 0; j < k; ++j) {
+#pragma GCC unroll 10
+    for (int j = 0; j < width; ++j) {
       const unsigned bit = bit_value(b[j]);
       seen |= bit;
       label = (label << 1) | bit;
@@ -74,6 +77,25 @@ unsigned labels_of(const Bit* bits, std::size_t n, int k, int* labels) {
     labels[i] = static_cast<int>(label);
   }
   return seen;
+}
+
+// labels_of_width() at the widths of the package's constellations (1 to 10 bits
+// per symbol) with k fixed at compile time, the generic loop for others.
+template <typename Bit>
+unsigned labels_of(const Bit* bits, std::size_t n, int k, int* labels) {
+  switch (k) {
+    case 1: return labels_of_width<1>(bits, n, k, labels);
+    case 2: return labels_of_width<2>(bits, n, k, labels);
+    case 3: return labels_of_width<3>(bits, n, k, labels);
+    case 4: return labels_of_width<4>(bits, n, k, labels);
+    case 5: return labels_of_width<5>(bits, n, k, labels);
+    case 6: return labels_of_width<6>(bits, n, k, labels);
+    case 7: return labels_of_width<7>(bits, n, k, labels);
+    case 8: return labels_of_width<8>(bits, n, k, labels);
+    case 9: return labels_of_width<9>(bits, n, k, labels);
+    case 10: return labels_of_width<10>(bits, n, k, labels);
+    default: return labels_of_width<0>(bits, n, k, labels);
+  }
 }
 
 // n * k when every bit is 0 or 1, else the index of the first that is not.
