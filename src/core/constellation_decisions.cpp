@@ -61,8 +61,8 @@ inline unsigned bit_value(double b) { return b == 0.0 ? 0u : b == 1.0 ? 1u : 2u;
 
 // Labels of k bits each. Returns every bit's value ORed together: above 1
 // when some bit was neither 0 nor 1 (one test after the loop rather than
-// one per bit). K is k when known at compile time, so that the compiler
-// unrolls the bits of a label and vectorises over labels; 0 otherwise.
+// one per bit). K is k when known at compile time, so that the bits of a
+// label are unrolled; 0 otherwise.
 template <int K, typename Bit>
 unsigned labels_of_width(const Bit* bits, std::size_t n, int k, int* labels) {
   const int width = K > 0 ? K : k;
@@ -81,9 +81,10 @@ unsigned labels_of_width(const Bit* bits, std::size_t n, int k, int* labels) {
   return seen;
 }
 
-// Four int32 lanes: the width of SSE2 and NEON, so that every build has
-// them in registers.
-typedef std::int32_t Quad __attribute__((vector_size(4 * sizeof(std::int32_t))));
+// Four 32-bit lanes: the width of SSE2 and NEON, so that every build has
+// them in registers. Unsigned, so that negating R's NA (the most negative
+// int) wraps as a bit pattern.
+typedef std::uint32_t Quad __attribute__((vector_size(4 * sizeof(std::uint32_t))));
 
 #if defined(__clang__)
 #define TOLMAVEN_QUAD_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
@@ -119,7 +120,7 @@ unsigned labels_in_quads(const int* bits, std::size_t n, int* labels) {
   for (; i + 4 <= n; i += 4) {
     const int* b = bits + i * K;
     Quad out;
-    if (K == 2) {
+    if constexpr (K == 2) {
       const Quad v0 = load_quad(b), v1 = load_quad(b + 4);
       const Quad place = {2, 1, 2, 1};
       seen |= v0 | v1;
@@ -131,7 +132,7 @@ unsigned labels_in_quads(const int* bits, std::size_t n, int* labels) {
         Quad row = {0, 0, 0, 0};
         for (int q = 0; q < K / 4; ++q) {
           const int top = K - 1 - 4 * q;  // the place of the quad's first bit
-          const Quad place = {1 << top, 1 << (top - 1), 1 << (top - 2), 1 << (top - 3)};
+          const Quad place = {1u << top, 1u << (top - 1), 1u << (top - 2), 1u << (top - 3)};
           const Quad v = load_quad(b + r * K + 4 * q);
           seen |= v;
           row |= -v & place;
@@ -142,7 +143,7 @@ unsigned labels_in_quads(const int* bits, std::size_t n, int* labels) {
     }
     std::memcpy(labels + i, &out, sizeof out);
   }
-  const unsigned seen_lanes = static_cast<unsigned>(seen[0] | seen[1] | seen[2] | seen[3]);
+  const unsigned seen_lanes = seen[0] | seen[1] | seen[2] | seen[3];
   return seen_lanes | labels_of_width<K>(bits + i * K, n - i, K, labels + i);
 }
 
@@ -152,8 +153,9 @@ unsigned labels_in_quads(const double* bits, std::size_t n, int* labels) {
   return labels_of_width<K>(bits, n, K, labels);
 }
 
-// labels_of_width() at the widths of the package's constellations (1 to 10 bits
-// per symbol) with k fixed at compile time, the generic loop for others.
+// labels_of_width() at the widths of the package's constellations (1 to
+// 10 bits per symbol) with k fixed at compile time, the generic loop for
+// others.
 template <typename Bit>
 unsigned labels_of(const Bit* bits, std::size_t n, int k, int* labels) {
   switch (k) {
