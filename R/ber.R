@@ -99,11 +99,8 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
       lapply(seq_len(round[[i]]), function(b) c(i, points[[i]]$computed + b))
     }), recursive = FALSE)
     seeds <- lapply(tasks, function(task) batch_stream(streams[[task[[1]]]], task[[2]]))
-    counts <- future.apply::future_lapply(tasks, function(task) {
-      counted <- ber_batch(link, ebn0_db[[task[[1]]]])
-      progress(sprintf("Eb/N0 %g dB", ebn0_db[[task[[1]]]]))
-      counted
-    }, future.seed = seeds, future.packages = "tolmaven")
+    counts <- in_workers(tasks, "ber_task", link = link, ebn0_db = ebn0_db,
+                         progress = progress, seeds = seeds)
     points <- take_counts(points, tasks, counts, min_errors, max_batches)
     for (i in which(vapply(points, `[[`, NA, "done") & round > 0)) {
       progress(amount = max_batches - points[[i]]$computed)
@@ -223,6 +220,14 @@ take_counts <- function(points, tasks, counts, min_errors, max_batches) {
     points[[i]] <- p
   }
   points
+}
+
+# Batch task[[2]] of point task[[1]], in a worker, from the stream the
+# future was given.
+ber_task <- function(task, link, ebn0_db, progress) {
+  counted <- ber_batch(link, ebn0_db[[task[[1]]]])
+  progress(sprintf("Eb/N0 %g dB", ebn0_db[[task[[1]]]]))
+  counted
 }
 
 # The bit and symbol errors of one batch of the link, drawn from the

@@ -174,13 +174,14 @@ over_ranges <- function(steps, ranges, job, job_range) {
 }
 
 # The function of this package named `name` applied to each element of X
-# (with the further arguments ...) as futures. The futures call it
-# through the package's namespace, which a worker loads once and keeps: as
-# a function of the package, it would have the future framework attach
-# the package before each future and detach it after, a tenth of a second
-# or more per future.
-in_workers <- function(X, name, ...) {
-  future.apply::future_lapply(X, worker_call, name = name, ..., future.seed = NULL)
+# (with the further arguments ...) as futures; `seeds`, a random-number
+# stream for each element, as future_lapply()'s future.seed. The futures
+# call it through the package's namespace, which a worker loads once and
+# keeps: as a function of the package, it would have the future framework
+# attach the package before each future and detach it after, a tenth of a
+# second or more per future.
+in_workers <- function(X, name, ..., seeds = NULL) {
+  future.apply::future_lapply(X, worker_call, name = name, ..., future.seed = seeds)
 }
 
 worker_call <- function(x, name, ...) getNamespace("tolmaven")[[name]](x, ...)

@@ -414,19 +414,30 @@ ber_rows <- function() {
     simulate_ber(psk(4, pi / 4), c(2, 4, 6, 8), taps, sps = 8, min_errors = 1e9,
                  max_bits = 8e6, batch_symbols = 1e5, seed = 1)
   }
-  old <- future::plan(future::sequential)
-  sequential <- seconds(run, 1)
-  future::plan(future::multisession, workers = 4)
+  # Rounds of one run on each plan, the workers started and warmed (one
+  # short run) before their timed run, since a new plan starts new ones.
+  warm <- function() {
+    simulate_ber(psk(4, pi / 4), c(2, 4, 6, 8), taps, sps = 8, max_bits = 1e6,
+                 batch_symbols = 1e4, seed = 2)
+  }
+  old <- future::plan()
+  times <- vapply(seq_len(3), function(r) {
+    future::plan(future::sequential)
+    sequential <- seconds(run, 1)
+    future::plan(future::multisession, workers = 4)
+    warm()
+    c(sequential = sequential, multisession = seconds(run, 1))
+  }, numeric(2))
   parallel_result <- run()
-  multisession <- seconds(run, 1)
-  future::plan(old)
   future::plan(future::sequential)
   stopifnot(identical(parallel_result, run()))
+  future::plan(old)
+  ratio <- median(times["sequential", ] / times["multisession", ])
   add_row(sprintf("simulate_ber(), 160 batches of 1e5 QPSK symbols, multisession, 4 workers (%d cores)",
                   parallel::detectCores()),
-          format_time(multisession), "plan(sequential)", format_time(sequential),
-          sprintf("%.2fx the throughput", sequential / multisession), ">= 3x the throughput",
-          sequential / multisession >= 3)
+          format_time(median(times["multisession", ])), "plan(sequential)",
+          format_time(median(times["sequential", ])),
+          sprintf("%.2fx the throughput", ratio), ">= 3x the throughput", ratio >= 3)
 }
 ber_rows()
 

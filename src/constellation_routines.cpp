@@ -4,6 +4,8 @@
 // from R_alloc, which R reclaims either way.
 #include "strict_fp.h"  // first: the floating-point rules for all that follows
 
+#include "r_safe.h"  // Rcpp's headers before R's own
+
 #include "constellation_routines.h"
 
 #include <algorithm>
@@ -151,7 +153,9 @@ SEXP tolmaven_map_bits(SEXP bits, SEXP k, SEXP points) {
   const int bits_per_label = Rf_asInteger(k);
   const std::size_t n = XLENGTH(bits) / bits_per_label;
   const double* at = samples_of(points);
-  SEXP symbols = PROTECT(Rf_allocVector(CPLXSXP, n));
+  // Huge pages: the page faults of a fresh result of many megabytes
+  // otherwise cost about as much as mapping the bits.
+  SEXP symbols = PROTECT(tolmaven::new_result_vector(CPLXSXP, n));
   double* out = reinterpret_cast<double*>(COMPLEX(symbols));
   int labels[kLabelBlock];
   for (std::size_t first = 0; first < n; first += kLabelBlock) {

@@ -42,6 +42,28 @@ test_that("bits survive modulation and decision for every constellation", {
   }
 })
 
+test_that("each group of bits gets the point its label spells, for any number of symbols", {
+  # Counts of symbols around the groups of four that integer bits are read
+  # in, and a bad bit in the groups and in the symbols after them.
+  set.seed(4)
+  for (name in names(all_constellations())) {
+    cs <- all_constellations()[[name]]
+    k <- cs$bits_per_symbol
+    for (n in c(0:9, 1001)) {
+      bits <- rbinom(n * k, 1, 0.5)
+      labels <- as.vector(crossprod(matrix(bits, nrow = k), 2^((k - 1):0)))
+      expected <- cs$points[labels + 1]
+      info <- paste(name, n, "symbols")
+      expect_identical(modulate(bits, cs), expected, info = info)
+      expect_identical(modulate(as.double(bits), cs), expected, info = info)
+      for (at in unique(c(1, ceiling(n * k / 2), n * k)[n > 0])) {
+        expect_error(modulate(replace(bits, at, 2L), cs),
+                     sprintf("not 2 (element %d).", at), fixed = TRUE, info = info)
+      }
+    }
+  }
+})
+
 test_that("hard decisions are the nearest point's bits, samples far outside included", {
   set.seed(2)
   for (name in names(all_constellations())) {
