@@ -267,10 +267,11 @@ sanitize: native-deps
 # Besides the files the sanitizers leave out, the test files of
 # VALGRIND_SKIPS are left out: simulations and file jobs written in R over
 # routines whose compiled paths other files reach (the workers of the jobs
-# do not run under valgrind anyway), and the fuzzing of arguments, which
-# the sanitizers' run covers; under valgrind each would take minutes.
+# do not run under valgrind anyway), and the fuzzing of arguments and the
+# long signals' bit-for-bit cases (their references are sums in plain R),
+# which the sanitizers' run covers; under valgrind each would take minutes.
 VALGRIND := valgrind -q --error-exitcode=1
-VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs|fuzz
+VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs|fuzz|long-signals
 
 valgrind: deps
 	$(DEPS) --deb valgrind
