@@ -54,9 +54,10 @@ PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
                  inst/include/*.h inst/include/tolmaven/*.h)
 
 # $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
-# library LIB, with further R CMD INSTALL options.
+# library LIB, with further R CMD INSTALL options, compiled BUILD_JOBS
+# sources at a time.
 install_into = rm -rf "$(1)" && mkdir -p "$(1)" && \
-	$(R) CMD INSTALL --preclean $(2) -l "$(1)" .
+	MAKEFLAGS=-j$(BUILD_JOBS) $(R) CMD INSTALL --preclean $(2) -l "$(1)" .
 
 # The benchmarks (bench/README.md) run against a library of their own.
 BENCH_LIB := $(CURDIR)/build/bench-lib
@@ -66,7 +67,7 @@ BENCH_LIB := $(CURDIR)/build/bench-lib
 # unset, as CRAN does.
 SUITE_ENV := NOT_CRAN=true
 
-# Parallel jobs for the builds that the flag checks and the native tests make.
+# Parallel jobs for the package's builds and the native tests'.
 BUILD_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Succeeds when the C++ compiler finds GoogleTest, header and library.
@@ -115,7 +116,7 @@ document:
 
 install: deps
 	mkdir -p "$(USER_LIB)"
-	$(R) CMD INSTALL --preclean -l "$(USER_LIB)" .
+	MAKEFLAGS=-j$(BUILD_JOBS) $(R) CMD INSTALL --preclean -l "$(USER_LIB)" .
 
 demo: install
 	R_LIBS_USER="$(USER_LIB)" $(RSCRIPT) demo/pulses.R "$(DEMO_DIR)"
@@ -198,6 +199,8 @@ $(NATIVE_TEST): $(NATIVE_OBJECTS) $(TOLMAVEN_DLL)
 # strip --strip-debug so that its symbols stay for the check of compiled
 # code): R's -g debugging information is most of its size, about 4 MB,
 # which alone would take the installed package past the check's 5 MB.
+# The build and the check's installation compile BUILD_JOBS sources at a
+# time.
 CHECK_DIR  := $(CURDIR)/build/check
 CHECK_DEBS := devscripts texinfo texlive-latex-base texlive-latex-recommended \
 	texlive-fonts-recommended $(if $(wildcard vignettes),pandoc qpdf)
@@ -206,8 +209,8 @@ check:
 	$(DEPS) $$($(RSCRIPT) tools/description-deps.R)
 	$(DEPS) --deb $(CHECK_DEBS)
 	rm -rf "$(CHECK_DIR)" && mkdir -p "$(CHECK_DIR)"
-	cd "$(CHECK_DIR)" && $(R) CMD build "$(CURDIR)"
-	cd "$(CHECK_DIR)" && _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+	cd "$(CHECK_DIR)" && MAKEFLAGS=-j$(BUILD_JOBS) $(R) CMD build "$(CURDIR)"
+	cd "$(CHECK_DIR)" && MAKEFLAGS=-j$(BUILD_JOBS) _R_CHECK_CRAN_INCOMING_REMOTE_=false \
 	  _R_CHECK_SYSTEM_CLOCK_=FALSE _R_SHLIB_STRIP_=true \
 	  R_STRIP_SHARED_LIB="strip --strip-debug" R_RD4PDF=times,hyper \
 	  $(R) CMD check --as-cran tolmaven_*.tar.gz
@@ -263,19 +266,21 @@ sanitize: native-deps
 	  [ -z "$$reports" ] || cat $$reports >&2; \
 	  [ -z "$$reports" ] && [ "$${status:-0}" = 0 ]
 
-# The R test suite with R under valgrind's memcheck: any invalid read or
-# write, or use of an uninitialised value, fails the target.
+# The R test suite with R under valgrind's memcheck, against the test
+# library (built afresh only when older than the sources, as make test
+# leaves it): any invalid read or write, or use of an uninitialised value,
+# fails the target.
 # Besides the files the sanitizers leave out, the test files of
 # VALGRIND_SKIPS are left out: simulations and file jobs written in R over
 # routines whose compiled paths other files reach (the workers of the jobs
-# do not run under valgrind anyway), and the fuzzing of arguments, which
-# the sanitizers' run covers; under valgrind each would take minutes.
+# do not run under valgrind anyway), and the fuzzing of arguments and the
+# long signals' bit-for-bit cases (their references are sums in plain R),
+# which the sanitizers' run covers; under valgrind each would take minutes.
 VALGRIND := valgrind -q --error-exitcode=1
-VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs|fuzz
+VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs|fuzz|long-signals
 
-valgrind: deps
+valgrind: deps $(TEST_DLL)
 	$(DEPS) --deb valgrind
-	$(call install_into,$(TEST_LIB))
 	$(SUITE_ENV) R_LIBS="$(TEST_LIB)" $(R) -d "$(VALGRIND)" --vanilla \
 	  -f tools/run-tests.R --args '$(VALGRIND_SKIPS)' --except
 
@@ -296,7 +301,7 @@ valgrind: deps
 #                        kernels (nm must find none), so only the baseline
 #                        build is linked in, on an AVX2 machine too.
 FLAGS_DIR     := $(CURDIR)/build/flags
-FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|upfirdn|constellation
+FLAGS_TESTS   ?= rcosine|sqrtrcosine|sinc|lengths|pulse-parameters|taps|upfirdn|long-signals|constellation
 CONTRACT_VARS := CXXFLAGS = -O2 -march=native -ffp-contract=fast
 BASELINE_VARS := CPPFLAGS += -DTOLMAVEN_BASELINE_ONLY
 REFUSED_FLAGS := -ffast-math -ffinite-math-only -funsafe-math-optimizations \
@@ -309,22 +314,23 @@ TEST_DLL      := $(TEST_LIB)/tolmaven/libs/tolmaven.so
 # Makevars line MAKEVARS into $(FLAGS_DIR)/NAME/lib.
 flags_install = mkdir -p "$(FLAGS_DIR)/$(1)" && \
 	printf '%b\n' "$(2)" > "$(FLAGS_DIR)/$(1)/Makevars" && \
-	export R_MAKEVARS_USER="$(FLAGS_DIR)/$(1)/Makevars" MAKEFLAGS=-j$(BUILD_JOBS) && \
+	export R_MAKEVARS_USER="$(FLAGS_DIR)/$(1)/Makevars" && \
 	$(call install_into,$(FLAGS_DIR)/$(1)/lib)
 
 # $(call kernel_values,LIB,FILE): the kernels' values from the tolmaven in
 # LIB, written to FILE.
 kernel_values = R_LIBS="$(1)" $(RSCRIPT) tools/kernel-values.R "$(2)"
 
-# $(call check_build,NAME,MAKEVARS): the checks above for one build.
+# $(call check_build,NAME,MAKEVARS[,TESTS]): the checks above for one
+# build, running the test files TESTS matches (FLAGS_TESTS by default).
 define check_build
 	$(call flags_install,$(1),$(2))
-	$(SUITE_ENV) R_LIBS="$(FLAGS_DIR)/$(1)/lib" $(RSCRIPT) tools/run-tests.R '$(FLAGS_TESTS)'
+	$(SUITE_ENV) R_LIBS="$(FLAGS_DIR)/$(1)/lib" $(RSCRIPT) tools/run-tests.R '$(or $(3),$(FLAGS_TESTS))'
 	@$(call native_tests,$(FLAGS_DIR)/$(1)/lib,$(FLAGS_DIR)/$(1)/native)
 	$(call kernel_values,$(TEST_LIB),$(FLAGS_DIR)/test-lib.values)
 	$(call kernel_values,$(FLAGS_DIR)/$(1)/lib,$(FLAGS_DIR)/$(1).values)
 	cmp "$(FLAGS_DIR)/test-lib.values" "$(FLAGS_DIR)/$(1).values"
-	@echo "the kernels' values with $(2): the test library's, to the bit"
+	@echo "the kernels' values of the $(1) build: the test library's, to the bit"
 endef
 
 # $(call expect_refused,FLAG,MAKEVARS,HOW): a build with the user Makevars
@@ -372,10 +378,17 @@ check-baseline: deps $(TEST_DLL)
 CORE_SOURCES  := $(filter-out src/core/fft_filter.cpp,$(wildcard src/core/*.cpp))
 CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
 CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
+# $(call compile_each,SOURCES,DIR,COMMAND): COMMAND run on each of SOURCES,
+# BUILD_JOBS at a time, with "$$1" the source and "$$o" its object file in
+# DIR (made afresh); fails if any compilation fails.
+compile_each = rm -rf "$(2)" && mkdir -p "$(2)" && \
+	printf '%s\n' $(1) | xargs -n 1 -P $(BUILD_JOBS) sh -c \
+	  'o="$(2)/$$(echo "$$1" | tr / _).o" && $(3)' sh
 # $(call core_program,CXX,PROGRAM,SOURCE[,FLAGS]) builds any program on the
 # core alone, as the benchmark of its builds (bench/variants.cpp).
-core_program = mkdir -p "$(dir $(2))" && \
-	$(1) $(CORE_CXXFLAGS) $(4) -Isrc $(3) $(CORE_SOURCES) -o "$(2)"
+core_program = $(call compile_each,$(3) $(CORE_SOURCES),$(2).objects,\
+	  $(1) $(CORE_CXXFLAGS) $(4) -Isrc -c "$$1" -o "$$o") && \
+	$(1) $(CORE_CXXFLAGS) $(4) "$(2).objects"/*.o -o "$(2)"
 core_test = $(call core_program,$(1),$(2),tests/core/core_test.cpp,$(3))
 
 core-test:
@@ -384,8 +397,10 @@ core-test:
 
 # Builds on the compilers and platforms CRAN uses besides this one:
 #   clang    the package installed with Debian's clang (through a private
-#            user Makevars), the test suite and the native program against
-#            it, and the core's tests built with clang;
+#            user Makevars), the tests of PORTABLE_TESTS and the native
+#            program against it, the kernels' values byte for byte those
+#            of the test library's build (as for the flag checks), and
+#            the core's tests built with clang;
 #   aarch64  every source of src/ compiled with g++-aarch64-linux-gnu
 #            against R's and Rcpp's headers, and the core's tests built
 #            static and run under qemu-aarch64-static, so the vector passes
@@ -394,6 +409,11 @@ core-test:
 # The cross compiles are compile-only, with warnings as errors.
 PORTABLE_DIR   := $(CURDIR)/build/portable
 PORTABLE_DEBS  := clang g++-aarch64-linux-gnu g++-mingw-w64-x86-64 qemu-user-static
+# The R tests run with clang's build: the kernels' tables against plain R
+# (FLAGS_TESTS), and the entry frame's conversions, errors and unwinding
+# and the interrupts, which rest on the compiler's C++ runtime; the rest
+# of the suite tests R code over the same routines.
+PORTABLE_TESTS ?= $(FLAGS_TESTS)|entry-frame|interrupts
 CLANG_VARS     := CXX = clang++ -std=gnu++17\nCXX11 = clang++\nCXX14 = clang++\nCXX17 = clang++
 CROSS_CXXFLAGS := -std=gnu++17 -O2 -ffp-contract=off -Wall -pedantic -Werror
 # R's and Rcpp's headers as system headers: their own warnings (Rcpp's
@@ -408,19 +428,16 @@ CROSS_INCLUDE   = $(patsubst -I%,-isystem %,$(shell $(R) CMD config --cppflags))
 	-isystem $(RCPP_INCLUDE) -isystem $(CROSS_FFTW_DIR)
 
 # $(call cross_compile,CXX,NAME): every source of src/ compiled with CXX.
-cross_compile = mkdir -p "$(PORTABLE_DIR)/$(2)" "$(CROSS_FFTW_DIR)" && \
+cross_compile = mkdir -p "$(CROSS_FFTW_DIR)" && \
 	cp "$$(pkg-config --variable=includedir fftw3)/fftw3.h" "$(CROSS_FFTW_DIR)/" && \
-	for f in src/*.cpp src/core/*.cpp; do \
-	  $(1) $(CROSS_CXXFLAGS) $(CROSS_INCLUDE) -Isrc -Iinst/include \
-	    -c "$$f" -o "$(PORTABLE_DIR)/$(2)/$$(echo "$$f" | tr / _).o" || exit 1; \
-	done && echo "every source of src/ compiles with $(1)"
+	$(call compile_each,$(wildcard src/*.cpp src/core/*.cpp),$(PORTABLE_DIR)/$(2),\
+	  $(1) $(CROSS_CXXFLAGS) $(CROSS_INCLUDE) -Isrc -Iinst/include -c "$$1" -o "$$o") && \
+	echo "every source of src/ compiles with $(1)"
 
-check-portable: deps native-deps
+check-portable: deps native-deps $(TEST_DLL)
 	$(DEPS) --deb $(PORTABLE_DEBS)
-	rm -rf "$(PORTABLE_DIR)" && mkdir -p "$(PORTABLE_DIR)"
-	$(call flags_install,clang,$(CLANG_VARS))
-	$(SUITE_ENV) R_LIBS="$(FLAGS_DIR)/clang/lib" $(RSCRIPT) tools/run-tests.R
-	@$(call native_tests,$(FLAGS_DIR)/clang/lib,$(FLAGS_DIR)/clang/native)
+	rm -rf "$(PORTABLE_DIR)" "$(FLAGS_DIR)/clang" && mkdir -p "$(PORTABLE_DIR)"
+	$(call check_build,clang,$(CLANG_VARS),$(PORTABLE_TESTS))
 	$(call core_test,clang++,$(PORTABLE_DIR)/core-test-clang)
 	"$(PORTABLE_DIR)/core-test-clang"
 	$(call cross_compile,aarch64-linux-gnu-g++,aarch64)

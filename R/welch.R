@@ -49,7 +49,10 @@
 #'   averaging over overlapping segments wants: for Hann, \eqn{0.5 - 0.5
 #'   \cos(2 \pi n / L)}{0.5 - 0.5 cos(2 pi n / L)}); or the window itself,
 #'   a numeric vector of `segment` values, not all zero, such as
-#'   `kaiser_window(segment, 8)`.
+#'   `kaiser_window(segment, 8)`. A segment of one sample takes the
+#'   window 1 whatever the choice (the periodic Hann formula would give 0
+#'   there, and a window's scale cancels out of the density), so
+#'   `welch(x, 1)` is the mean power of `x` over `fs`.
 #' @param fs The sampling rate: a single positive finite number, 1 by
 #'   default (frequencies in cycles per sample).
 #' @param onesided `TRUE` for the one-sided density of a real signal;
@@ -130,6 +133,8 @@ check_signal_length <- function(x, segment, call) {
 }
 
 # The window of length n: a named choice, in its periodic form, or given.
+# One sample's named window is 1: periodic Hann's 0 there would leave the
+# density 0 / 0.
 segment_window <- function(window, n, call) {
   if (is.numeric(window) && !is.object(window)) {
     if (length(window) != n || !all(is.finite(window)) || all(window == 0)) {
@@ -141,6 +146,7 @@ segment_window <- function(window, n, call) {
     return(as.double(window))
   }
   name <- check_choice(window, window_choices, "window", call)
+  if (n == 1) return(1)
   angle <- 2 * pi * (seq_len(n) - 1) / n
   switch(name,
          hann = 0.5 - 0.5 * cos(angle),

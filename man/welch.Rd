@@ -28,7 +28,10 @@ whole number from 0 to \code{segment - 1}; half a segment by default.}
 averaging over overlapping segments wants: for Hann, \eqn{0.5 - 0.5
   \cos(2 \pi n / L)}{0.5 - 0.5 cos(2 pi n / L)}); or the window itself,
 a numeric vector of \code{segment} values, not all zero, such as
-\code{kaiser_window(segment, 8)}.}
+\code{kaiser_window(segment, 8)}. A segment of one sample takes the
+window 1 whatever the choice (the periodic Hann formula would give 0
+there, and a window's scale cancels out of the density), so
+\code{welch(x, 1)} is the mean power of \code{x} over \code{fs}.}
 
 \item{fs}{The sampling rate: a single positive finite number, 1 by
 default (frequencies in cycles per sample).}

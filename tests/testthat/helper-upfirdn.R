@@ -32,3 +32,10 @@ upfirdn_plain_complex <- function(x, h, up = 1, down = 1) {
 # Doubles of both signs over twelve orders of magnitude, so that a sum in
 # any other order rounds differently.
 spread_doubles <- function(n) rnorm(n) * 2^sample(-20:20, n, TRUE)
+
+# A complex result with the real and imaginary bits of the expected one.
+expect_same_complex <- function(object, expected) {
+  expect_true(is.complex(object))
+  expect_same_bits(Re(object), Re(expected))
+  expect_same_bits(Im(object), Im(expected))
+}

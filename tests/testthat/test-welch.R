@@ -105,6 +105,33 @@ test_that("a sinusoid's power is the integral of its peak", {
   }
 })
 
+test_that("segments of one to three samples give the periodogram with every window", {
+  # One sample's window is 1 whatever its name (periodic Hann's formula
+  # gives 0 there), so the density is the mean power over fs; from two
+  # samples on, each window is its periodic formula.
+  set.seed(44)
+  x <- rnorm(50)
+  z <- complex(real = x, imaginary = rev(x))
+  angle <- function(n) 2 * pi * (seq_len(n) - 1) / n
+  windows <- list(hann = hann,
+                  hamming = function(n) 0.54 - 0.46 * cos(angle(n)),
+                  blackman = function(n) 0.42 - 0.5 * cos(angle(n)) + 0.08 * cos(2 * angle(n)),
+                  rectangular = function(n) rep(1, n))
+  for (name in names(windows)) {
+    for (segment in 1:3) {
+      w <- if (segment == 1) 1 else windows[[name]](segment)
+      for (signal in list(x, z)) {
+        p <- welch(signal, segment, 0, name, fs = 2, onesided = FALSE)
+        k <- seq_len(segment) - 1 - segment %/% 2
+        expect_equal(p$psd, welch_plain(signal, segment, 0, w, fs = 2)[k %% segment + 1],
+                     tolerance = 1e-12, info = paste(name, segment))
+      }
+    }
+    expect_equal(welch(x, 1, window = name, fs = 2)$psd, mean(x^2) / 2, info = name)
+    expect_equal(welch(z, 1, window = name)$psd, mean(Mod(z)^2), info = name)
+  }
+})
+
 test_that("a window may be given, and complex signals are two-sided", {
   set.seed(43)
   x <- rnorm(4000)
