@@ -22,13 +22,18 @@ under_time_limit <- function(call, limit) {
 # touched only as far as the kernel got.
 # Under valgrind (whose libraries it preloads) everything runs twenty to
 # thirty times slower, the uninterrupted calls as much as the stop, so the
-# second becomes thirty.
+# second becomes thirty; under the address sanitizer (also preloaded),
+# which maps and poisons the result's memory, a loaded machine once took
+# 1.6 s, so the second becomes five.
 expect_stops_at_time_limit <- function(call, name) {
   before <- used_mb()
   stopped <- under_time_limit(call, limit = 0.05)
   expect_s3_class(stopped$error, "error")
   expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
-  slowdown <- if (grepl("vgpreload", Sys.getenv("LD_PRELOAD"), fixed = TRUE)) 30 else 1
+  preloaded <- Sys.getenv("LD_PRELOAD")
+  slowdown <- if (grepl("vgpreload", preloaded, fixed = TRUE)) 30
+              else if (grepl("libasan", preloaded, fixed = TRUE)) 5
+              else 1
   expect_lt(stopped$seconds, slowdown, label = paste(name, "stopped after"))
   expect_lt(used_mb() - before, 5)
 }
