@@ -19,7 +19,7 @@ TOLMAVEN_VARIANT_BEGIN
 // the paths on either side cost about the same per tap, so that the time
 // per tap has no step.
 constexpr int kShortTaps = 16;
-constexpr std::ptrdiff_t kRegisterTaps = 256;
+constexpr std::ptrdiff_t kRegisterTaps = 128;
 // Three eighths of the vector registers: 6 of the 16 of 4 lanes, 12 of
 // the 32 of 8 lanes.
 constexpr int kLongVectors = 6 * kLanes / 4;

@@ -6,7 +6,7 @@
 //
 //   shape                                         path (file)
 //   no taps                                       zeros
-//   D = 1, outputs with every tap, taps <= 256    register filters, a pair of
+//   D = 1, outputs with every tap, taps <= 128    register filters, a pair of
 //     (kRegisterTaps), at least one group of        vectors at a time up to
 //     register_vectors(taps) vectors                kShortTaps (16) taps,
 //                                                   kLongVectors above

@@ -1,6 +1,6 @@
 # upfirdn() against its definition written plainly in R (helper-upfirdn.R),
 # bit for bit. The kernel sums blocks of 32 doubles in SIMD lanes, phases
-# of up to 256 taps from registers, other outputs with every tap in panels
+# of up to 128 taps from registers, other outputs with every tap in panels
 # (lanes far apart, about a thousand outputs at a time, 144 near the ends;
 # decimated phases of real signals too), splits the work into the phases
 # of up / gcd(up, down) (or, interpolating a real signal by a multiple of
@@ -17,9 +17,9 @@ expect_same_complex <- function(object, expected) {
 test_that("every rate, tap count and length gives the definition's bits", {
   set.seed(21)
   # Lengths and tap counts around the blocks (32 outputs), the register
-  # filters (16 and 256 taps a phase) and signals shorter than the filter.
+  # filters (16 and 128 taps a phase) and signals shorter than the filter.
   lengths <- c(1, 2, 5, 31, 32, 33, 64, 65, 100, 257)
-  taps <- c(1, 2, 3, 8, 15, 16, 17, 31, 32, 33, 64, 90, 256, 257)
+  taps <- c(1, 2, 3, 8, 15, 16, 17, 31, 32, 33, 64, 90, 128, 129)
   for (up in 1:9) {
     for (down in 1:9) {
       for (i in 1:4) {
@@ -59,9 +59,9 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 # The sizes follow the constants of src/core/fir_*.h, for
                 # 4 lanes (and 8). Filters of at most kShortTaps (16)
                 # taps from registers two vectors of outputs at a time,
-                # up to kRegisterTaps (256) kLongVectors (6; 12) at a time
+                # up to kRegisterTaps (128) kLongVectors (6; 12) at a time
                 # in steps of kTapChunk (4; 2) taps and the rest one by
-                # one (phases of 256 taps into every other output too);
+                # one (phases of 128 taps into every other output too);
                 # longer ones by panels of up to
                 # kLanes * kSpan (1008; 1920) outputs with every tap,
                 # kGroup (2) taps per loaded row and an odd one alone,
@@ -70,10 +70,10 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 # least kPanelTerms (256) terms.
                 c(n = 1100, m = 7, up = 1, down = 1),
                 c(n = 2100, m = 17, up = 1, down = 1),
-                c(n = 2100, m = 255, up = 1, down = 1),
-                c(n = 2100, m = 256, up = 1, down = 1),
-                c(n = 2100, m = 257, up = 1, down = 1),
-                c(n = 900, m = 512, up = 2, down = 1),
+                c(n = 2100, m = 127, up = 1, down = 1),
+                c(n = 2100, m = 128, up = 1, down = 1),
+                c(n = 2100, m = 129, up = 1, down = 1),
+                c(n = 900, m = 256, up = 2, down = 1),
                 c(n = 3000, m = 259, up = 1, down = 1),
                 c(n = 700, m = 650, up = 1, down = 1),
                 c(n = 1400, m = 1300, up = 1, down = 1),
