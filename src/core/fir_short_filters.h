@@ -4,13 +4,16 @@
 #ifndef TOLMAVEN_CORE_FIR_SHORT_FILTERS_H
 #define TOLMAVEN_CORE_FIR_SHORT_FILTERS_H
 
+#include <utility>
+
 #include "core/fir_phase.h"
 
 TOLMAVEN_VARIANT_BEGIN
 
-// Filters of at most kShortTaps taps keep all of them in registers (as
-// many as fit; the rest are read from the stack with each product), a
-// pair of vectors of outputs at a time. Longer ones, up to kRegisterTaps,
+// Filters of at most kShortTaps taps (16 with 4 lanes, 24 with the 32
+// registers of 8) keep all of them in registers (as many as fit; the rest
+// are read from the stack with each product), a pair of vectors of
+// outputs at a time. Longer ones, up to kRegisterTaps,
 // read each tap from a broadcast copy on the stack, kLongVectors vectors
 // of outputs at a time: one load of a tap serves them all, and that many
 // chains of additions in flight hide their latency. Both read their
@@ -18,7 +21,7 @@ TOLMAVEN_VARIANT_BEGIN
 // more than it saves below kRegisterTaps taps. The hand-overs are where
 // the paths on either side cost about the same per tap, so that the time
 // per tap has no step.
-constexpr int kShortTaps = 16;
+constexpr int kShortTaps = kLanes == 8 ? 24 : 16;
 constexpr std::ptrdiff_t kRegisterTaps = 128;
 // Three eighths of the vector registers: 6 of the 16 of 4 lanes, 12 of
 // the 32 of 8 lanes.
@@ -53,7 +56,7 @@ inline __attribute__((always_inline)) void short_sums(const Lanes* tap,
                                                       Lanes& sum0, Lanes& sum1) {
   broadcast(sum0, 0.0);
   broadcast(sum1, 0.0);
-#pragma GCC unroll 16
+#pragma GCC unroll 32
   for (int t = 0; t < M; ++t) {
     Lanes x0, x1;
     load(x0, w - t * E);
@@ -93,19 +96,18 @@ inline __attribute__((always_inline)) bool add_all_taps(const ShortRun& run) {
   return any_nan(probe);
 }
 
-template <int... M>
-struct ShortFilters {
-  // add_all_taps<taps>, for taps among M.
-  static inline __attribute__((always_inline)) bool run(std::ptrdiff_t taps,
-                                                        const ShortRun& r) {
-    bool nan = false;
-    const bool done[] = {
-        (taps == M && (nan = r.to.E == 1 ? add_all_taps<M, 1>(r) : add_all_taps<M, 2>(r),
-                       true))...};
-    (void)done;
-    return nan;
-  }
-};
+// add_all_taps<taps>, for taps among I + 1.
+template <int... I>
+inline __attribute__((always_inline)) bool add_short_filter(std::integer_sequence<int, I...>,
+                                                            std::ptrdiff_t taps,
+                                                            const ShortRun& r) {
+  bool nan = false;
+  const bool done[] = {(taps == I + 1 && (nan = r.to.E == 1 ? add_all_taps<I + 1, 1>(r)
+                                                            : add_all_taps<I + 1, 2>(r),
+                                          true))...};
+  (void)done;
+  return nan;
+}
 
 // sum[k] = sum[k] + tap * w[k * kLanes ..], k = 0 .. kLongVectors - 1:
 // one tap's terms of a long filter's vectors, w the window of the first.
@@ -166,8 +168,7 @@ bool add_register_filter(std::ptrdiff_t taps, const ShortRun& run) {
   if (taps > kShortTaps) {
     return run.to.E == 1 ? add_long_filter<1>(taps, run) : add_long_filter<2>(taps, run);
   }
-  return ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                      16>::run(taps, run);
+  return add_short_filter(std::make_integer_sequence<int, kShortTaps>(), taps, run);
 }
 
 TOLMAVEN_VARIANT_END

@@ -8,7 +8,7 @@
 //   no taps                                       zeros
 //   D = 1, outputs with every tap, taps <= 128    register filters, a pair of
 //     (kRegisterTaps), at least one group of        vectors at a time up to
-//     register_vectors(taps) vectors                kShortTaps (16) taps,
+//     register_vectors(taps) vectors                kShortTaps (16; 24) taps,
 //                                                   kLongVectors above
 //                                                   (fir_short_filters.h)
 //   D = 1, outputs with every tap, at least       transposed panels

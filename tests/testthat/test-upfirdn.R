@@ -17,9 +17,10 @@ expect_same_complex <- function(object, expected) {
 test_that("every rate, tap count and length gives the definition's bits", {
   set.seed(21)
   # Lengths and tap counts around the blocks (32 outputs), the register
-  # filters (16 and 128 taps a phase) and signals shorter than the filter.
+  # filters (16, 24 and 128 taps a phase) and signals shorter than the
+  # filter.
   lengths <- c(1, 2, 5, 31, 32, 33, 64, 65, 100, 257)
-  taps <- c(1, 2, 3, 8, 15, 16, 17, 31, 32, 33, 64, 90, 128, 129)
+  taps <- c(1, 2, 3, 8, 15, 16, 17, 24, 25, 31, 32, 33, 64, 90, 128, 129)
   for (up in 1:9) {
     for (down in 1:9) {
       for (i in 1:4) {
@@ -57,7 +58,7 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 300, m = 50, up = 7, down = 1),
                 c(n = 200, m = 500, up = 240, down = 1),
                 # The sizes follow the constants of src/core/fir_*.h, for
-                # 4 lanes (and 8). Filters of at most kShortTaps (16)
+                # 4 lanes (and 8). Filters of at most kShortTaps (16; 24)
                 # taps from registers two vectors of outputs at a time,
                 # up to kRegisterTaps (128) kLongVectors (6; 12) at a time
                 # in steps of kTapChunk (4; 2) taps and the rest one by
@@ -70,6 +71,8 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 # least kPanelTerms (256) terms.
                 c(n = 1100, m = 7, up = 1, down = 1),
                 c(n = 2100, m = 17, up = 1, down = 1),
+                c(n = 2100, m = 24, up = 1, down = 1),
+                c(n = 2100, m = 25, up = 1, down = 1),
                 c(n = 2100, m = 127, up = 1, down = 1),
                 c(n = 2100, m = 128, up = 1, down = 1),
                 c(n = 2100, m = 129, up = 1, down = 1),
