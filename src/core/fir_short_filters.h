@@ -1,22 +1,44 @@
-// Short filters in registers: the outputs with every tap of a filter of at
-// most kShortTaps taps, each tap held in a register, windows read straight
-// from x.
+// Register filters: the outputs with every tap of a filter of at most
+// kRegisterTaps taps, each output's sum held in a register from its first
+// term to its last, windows read straight from x.
 #ifndef TOLMAVEN_CORE_FIR_SHORT_FILTERS_H
 #define TOLMAVEN_CORE_FIR_SHORT_FILTERS_H
+
+#include <utility>
 
 #include "core/fir_phase.h"
 
 TOLMAVEN_VARIANT_BEGIN
 
-// Filters of at most this many taps keep all of them in registers (as
-// many as fit; the rest are read from the stack with each product): their
-// outputs with every tap read their windows straight from x, as the
-// panels' copying would cost more than their few products.
-constexpr int kShortTaps = 16;
+// Filters of at most kShortTaps taps (16 with 4 lanes, 24 with the 32
+// registers of 8) keep all of them in registers (as many as fit; the rest
+// are read from the stack with each product), a pair of vectors of
+// outputs at a time. Longer ones, up to kRegisterTaps,
+// read each tap from a broadcast copy on the stack, kLongVectors vectors
+// of outputs at a time: one load of a tap serves them all, and that many
+// chains of additions in flight hide their latency. Both read their
+// windows straight from x, as the panels' copying in and out would cost
+// more than it saves below kRegisterTaps taps. The hand-overs are where
+// the paths on either side cost about the same per tap, so that the time
+// per tap has no step.
+constexpr int kShortTaps = kLanes == 8 ? 24 : 16;
+constexpr std::ptrdiff_t kRegisterTaps = 128;
+// Three eighths of the vector registers: 6 of the 16 of 4 lanes, 12 of
+// the 32 of 8 lanes.
+constexpr int kLongVectors = 6 * kLanes / 4;
+// Taps added per step of the long filters' loop, unrolled whole: 24 terms
+// a step.
+constexpr int kTapChunk = 24 / kLongVectors;
 
-// vectors * kLanes doubles (vectors even) of outputs that have every one
-// of the taps c[0], c[c_step], ..., c[(taps - 1) * c_step]: double k is
-// the sum over t of c[t * c_step] * w[k - t * E], from +0 in ascending t.
+// The vectors of outputs a register filter of `taps` taps sums at once.
+constexpr std::ptrdiff_t register_vectors(std::ptrdiff_t taps) {
+  return taps <= kShortTaps ? 2 : kLongVectors;
+}
+
+// vectors * kLanes doubles (vectors a multiple of register_vectors(taps))
+// of outputs that have every one of the taps c[0], c[c_step], ..., c[(taps
+// - 1) * c_step]: double k is the sum over t of c[t * c_step] * w[k - t *
+// E], from +0 in ascending t.
 struct ShortRun {
   const double* c;
   std::ptrdiff_t c_step;
@@ -34,7 +56,7 @@ inline __attribute__((always_inline)) void short_sums(const Lanes* tap,
                                                       Lanes& sum0, Lanes& sum1) {
   broadcast(sum0, 0.0);
   broadcast(sum1, 0.0);
-#pragma GCC unroll 16
+#pragma GCC unroll 32
   for (int t = 0; t < M; ++t) {
     Lanes x0, x1;
     load(x0, w - t * E);
@@ -74,23 +96,79 @@ inline __attribute__((always_inline)) bool add_all_taps(const ShortRun& run) {
   return any_nan(probe);
 }
 
-template <int... M>
-struct ShortFilters {
-  // add_all_taps<taps>, for taps among M.
-  static inline __attribute__((always_inline)) bool run(std::ptrdiff_t taps,
-                                                        const ShortRun& r) {
-    bool nan = false;
-    const bool done[] = {
-        (taps == M && (nan = r.to.E == 1 ? add_all_taps<M, 1>(r) : add_all_taps<M, 2>(r),
-                       true))...};
-    (void)done;
-    return nan;
-  }
-};
+// add_all_taps<taps>, for taps among I + 1.
+template <int... I>
+inline __attribute__((always_inline)) bool add_short_filter(std::integer_sequence<int, I...>,
+                                                            std::ptrdiff_t taps,
+                                                            const ShortRun& r) {
+  bool nan = false;
+  const bool done[] = {(taps == I + 1 && (nan = r.to.E == 1 ? add_all_taps<I + 1, 1>(r)
+                                                            : add_all_taps<I + 1, 2>(r),
+                                          true))...};
+  (void)done;
+  return nan;
+}
 
-bool add_short_filter(std::ptrdiff_t taps, const ShortRun& run) {
-  return ShortFilters<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                      16>::run(taps, run);
+// sum[k] = sum[k] + tap * w[k * kLanes ..], k = 0 .. kLongVectors - 1:
+// one tap's terms of a long filter's vectors, w the window of the first.
+inline __attribute__((always_inline)) void add_tap_terms(Lanes (&sum)[kLongVectors],
+                                                         const Lanes& tap,
+                                                         const double* w) {
+#pragma GCC unroll 16
+  for (int k = 0; k < kLongVectors; ++k) {
+    Lanes xk;
+    load(xk, w + k * kLanes);
+    sum[k] = sum[k] + tap * xk;
+  }
+}
+
+// The run for kShortTaps < taps <= kRegisterTaps over samples of E
+// doubles; whether any output is NaN.
+template <int E>
+bool add_long_filter(std::ptrdiff_t taps, const ShortRun& run) {
+  alignas(sizeof(Lanes)) Lanes tap[kRegisterTaps];
+  for (std::ptrdiff_t t = 0; t < taps; ++t) broadcast(tap[t], run.c[t * run.c_step]);
+  Lanes zero;
+  broadcast(zero, 0.0);
+  Lanes probe = zero;  // as in add_all_taps
+  const Destination& to = run.to;
+  for (std::ptrdiff_t v = 0; v < run.vectors; v += kLongVectors) {
+    const double* w = run.w + v * kLanes;
+    Lanes sum[kLongVectors];
+#pragma GCC unroll 16
+    for (int k = 0; k < kLongVectors; ++k) sum[k] = zero;
+    std::ptrdiff_t t = 0;
+    for (; t + kTapChunk <= taps; t += kTapChunk) {
+      // Each chunk loads its windows afresh: carrying them over from the
+      // last chunk instead would leave too few registers for the sums.
+      asm volatile("" ::: "memory");
+#pragma GCC unroll 4
+      for (int u = 0; u < kTapChunk; ++u) add_tap_terms(sum, tap[t + u], w - (t + u) * E);
+    }
+    for (; t < taps; ++t) add_tap_terms(sum, tap[t], w - t * E);
+#pragma GCC unroll 16
+    for (int k = 0; k < kLongVectors; ++k) probe = probe + sum[k] * zero;
+    if (to.contiguous()) {
+#pragma GCC unroll 16
+      for (int k = 0; k < kLongVectors; ++k) store(to.out + (v + k) * kLanes, sum[k]);
+    } else {
+      // Copies, as in add_all_taps.
+      Lanes copy[kLongVectors];
+#pragma GCC unroll 16
+      for (int k = 0; k < kLongVectors; ++k) copy[k] = sum[k];
+      for (int k = 0; k < kLongVectors; ++k) to.put((v + k) * kLanes / E, copy[k]);
+    }
+  }
+  return any_nan(probe);
+}
+
+// The run of a filter of at most kRegisterTaps taps; whether any output is
+// NaN.
+bool add_register_filter(std::ptrdiff_t taps, const ShortRun& run) {
+  if (taps > kShortTaps) {
+    return run.to.E == 1 ? add_long_filter<1>(taps, run) : add_long_filter<2>(taps, run);
+  }
+  return add_short_filter(std::make_integer_sequence<int, kShortTaps>(), taps, run);
 }
 
 TOLMAVEN_VARIANT_END

@@ -6,8 +6,11 @@
 //
 //   shape                                         path (file)
 //   no taps                                       zeros
-//   D = 1, outputs with every tap, taps <= 16     short filters in registers
-//     (kShortTaps), at least a pair of vectors      (fir_short_filters.h)
+//   D = 1, outputs with every tap, taps <= 128    register filters, a pair of
+//     (kRegisterTaps), at least one group of        vectors at a time up to
+//     register_vectors(taps) vectors                kShortTaps (16; 24) taps,
+//                                                   kLongVectors above
+//                                                   (fir_short_filters.h)
 //   D = 1, outputs with every tap, at least       transposed panels
 //     kLanes * kRegisterVectors of them             (fir_panels.h)
 //   D = 1, near the ends, finite taps, a run of   transposed panels over the
@@ -67,11 +70,12 @@ bool Phase::undecimated_sums(std::ptrdiff_t s_first, std::ptrdiff_t count,
   bool nan = false;
   std::ptrdiff_t s = s_first;
   while (s + per_block <= end) {
-    if (taps <= kShortTaps && s >= full && (full_end - s) * E >= 2 * kLanes) {
-      // Pairs of whole vectors of outputs with every tap.
-      const std::ptrdiff_t vectors = (full_end - s) * E / kLanes / 2 * 2;
+    const std::ptrdiff_t together = register_vectors(taps);
+    if (taps <= kRegisterTaps && s >= full && (full_end - s) * E >= together * kLanes) {
+      // Whole groups of vectors of outputs with every tap.
+      const std::ptrdiff_t vectors = (full_end - s) * E / kLanes / together * together;
       const Destination rest{to.out + (s - s_first) * to.step, to.step, E};
-      nan |= add_short_filter(taps, ShortRun{c, c_step, x + at(s) * E, vectors, rest});
+      nan |= add_register_filter(taps, ShortRun{c, c_step, x + at(s) * E, vectors, rest});
       s += vectors * kLanes / E;
       continue;
     }

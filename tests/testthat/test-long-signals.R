@@ -28,8 +28,12 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 300, m = 50, up = 7, down = 1),
                 c(n = 200, m = 500, up = 240, down = 1),
                 # The sizes follow the constants of src/core/fir_*.h, for
-                # 4 lanes (and 8). Filters of at most kShortTaps (16)
-                # taps from registers; longer ones by panels of up to
+                # 4 lanes (and 8). Filters of at most kShortTaps (16; 24)
+                # taps from registers two vectors of outputs at a time,
+                # up to kRegisterTaps (128) kLongVectors (6; 12) at a time
+                # in steps of kTapChunk (4; 2) taps and the rest one by
+                # one (phases of 128 taps into every other output too);
+                # longer ones by panels of up to
                 # kLanes * kSpan (1008; 1920) outputs with every tap,
                 # kGroup (2) taps per loaded row and an odd one alone,
                 # kTapPass (256) taps per pass; near the ends, panels
@@ -37,6 +41,12 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 # least kPanelTerms (256) terms.
                 c(n = 1100, m = 7, up = 1, down = 1),
                 c(n = 2100, m = 17, up = 1, down = 1),
+                c(n = 2100, m = 24, up = 1, down = 1),
+                c(n = 2100, m = 25, up = 1, down = 1),
+                c(n = 2100, m = 127, up = 1, down = 1),
+                c(n = 2100, m = 128, up = 1, down = 1),
+                c(n = 2100, m = 129, up = 1, down = 1),
+                c(n = 900, m = 256, up = 2, down = 1),
                 c(n = 3000, m = 259, up = 1, down = 1),
                 c(n = 700, m = 650, up = 1, down = 1),
                 c(n = 1400, m = 1300, up = 1, down = 1),

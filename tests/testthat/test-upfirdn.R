@@ -1,6 +1,6 @@
 # upfirdn() against its definition written plainly in R (helper-upfirdn.R),
 # bit for bit. The kernel sums blocks of 32 doubles in SIMD lanes, phases
-# of up to 16 taps from registers, other outputs with every tap in panels
+# of up to 128 taps from registers, other outputs with every tap in panels
 # (lanes far apart, about a thousand outputs at a time, 144 near the ends;
 # decimated phases of real signals too), splits the work into the phases
 # of up / gcd(up, down) (or, interpolating a real signal by a multiple of
@@ -12,9 +12,10 @@
 test_that("every rate, tap count and length gives the definition's bits", {
   set.seed(21)
   # Lengths and tap counts around the blocks (32 outputs), the register
-  # filters (16 taps a phase) and signals shorter than the filter.
+  # filters (16, 24 and 128 taps a phase) and signals shorter than the
+  # filter.
   lengths <- c(1, 2, 5, 31, 32, 33, 64, 65, 100, 257)
-  taps <- c(1, 2, 3, 8, 15, 16, 17, 31, 32, 33, 64, 90)
+  taps <- c(1, 2, 3, 8, 15, 16, 17, 24, 25, 31, 32, 33, 64, 90, 128, 129)
   for (up in 1:9) {
     for (down in 1:9) {
       for (i in 1:4) {
