@@ -65,14 +65,21 @@
 #' pulse(c(-1, 1), alpha = 1, sps = 2, shape = "normal")
 #' #> [1] 0.5 0.5
 pulse <- function(t, alpha, sps, shape = c("sqrt", "normal")) {
-  if (missing(t) || missing(alpha) || missing(sps)) {
-    stop_missing(pulse_design_arguments, environment(), sys.call())
+  # A short call's cost is mostly its R: as in rcosine(), nargs() is the
+  # test where missing() on each argument would cost a tenth of the call,
+  # so an argument left blank, pulse(1, , 8), meets R's own error. Four
+  # arguments need no more; with three, a missing shape takes the first
+  # choice. The routine takes a shape named in full (checking it in R, or
+  # making the default vector, would cost more than the rest of the call),
+  # set before .Call because an if () among its arguments costs as much
+  # again.
+  if (nargs() != 4L) {
+    if (nargs() != 3L || !missing(shape)) {
+      stop_missing(pulse_design_arguments, environment(), sys.call())
+    }
+    shape <- "sqrt"
   }
-  # The routine takes a shape named in full: checking the shape in R, or
-  # making the default vector, would cost more than the rest of a short
-  # call.
-  value <- .Call(tolmaven_pulse_checked, t, alpha, sps,
-                 if (missing(shape)) "sqrt" else shape)
+  value <- .Call(tolmaven_pulse_checked, t, alpha, sps, shape)
   if (is.integer(value)) value <- pulse_refused(value, environment(), sys.call())
   value
 }

@@ -51,13 +51,20 @@ test_that("a missing argument says that it is missing", {
     list(quote(rcosine(alpha = 0.5, T = 4)), "`t` is missing."),
     list(quote(rcosine(1, T = 4)), "`alpha` is missing."),
     list(quote(sqrtrcosine(1, 0.5)), "`T` is missing."),
-    list(quote(sinc()), "`x` is missing.")
+    list(quote(sinc()), "`x` is missing."),
+    list(quote(pulse(alpha = 0.35, sps = 8)), "`t` is missing."),
+    list(quote(pulse(1, sps = 8, shape = "normal")), "`alpha` is missing."),
+    list(quote(pulse(1, 0.35)), "`sps` is missing."),
+    list(quote(pulse(1, 0.35, shape = "n")), "`sps` is missing.")
   )
   for (case in cases) {
     err <- expect_error(eval(case[[1]]))
     expect_identical(conditionMessage(err), case[[2]])
     expect_identical(conditionCall(err), case[[1]])
   }
+  # An argument left blank is missing too, in R's own words.
+  expect_error(rcosine(1, , 4), 'argument "alpha" is missing', fixed = TRUE)
+  expect_error(pulse(1, , 8), 'argument "alpha" is missing', fixed = TRUE)
 })
 
 test_that("the error's call is the exported function's, however deep it is called", {
