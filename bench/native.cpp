@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+// The package's own huge-page advice, for result_floor_advised().
+#include "core/page_advice.cpp"
+
 // conv() is offered to native code only; this is how a package linking to
 // tolmaven reaches it.
 // [[Rcpp::export]]
@@ -168,6 +171,17 @@ double read_floor(Rcpp::NumericVector x) {
 // call that returns a new vector of n doubles cannot avoid.
 // [[Rcpp::export]]
 Rcpp::NumericVector result_floor(R_xlen_t n) { return fresh_result(n, 0); }
+
+// The system's part of a fresh result: n elements with the huge-page
+// advice the package gives its large results, one element of each 4 KB
+// page written, so that the system maps and zeroes every page.
+// [[Rcpp::export]]
+Rcpp::NumericVector result_pages_advised(R_xlen_t n) {
+  Rcpp::NumericVector out(Rf_allocVector(REALSXP, n));
+  tolmaven::core::advise_huge_pages(out.begin(), sizeof(double) * out.size());
+  for (R_xlen_t i = 0; i < n; i += 4096 / sizeof(double)) out[i] = 0.0;
+  return out;
+}
 
 // The C++ API's stateful filter over a complex signal in blocks of `block`
 // samples, each block's outputs written after the last block's: what a

@@ -13,14 +13,18 @@ source("bench/plain.R")
 rounds <- as.integer(Sys.getenv("BENCH_ROUNDS", "15"))
 
 # bench/native.cpp, built against the installed package's header and
-# shared library, so that conv is reached as any native caller reaches it.
+# shared library, so that conv is reached as any native caller reaches it;
+# the package's sources are on its include path too, for the one piece of
+# the core it compiles in (the huge-page advice of the result floors).
 compile_native <- function() {
   pkg <- normalizePath(find.package("tolmaven"))
   old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)
   on.exit(for (v in names(old)) {
     if (is.na(old[[v]])) Sys.unsetenv(v) else do.call(Sys.setenv, as.list(old[v]))
   })
-  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(file.path(pkg, "include"))),
+  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(c(file.path(pkg, "include"),
+                                                    normalizePath("src"))),
+                                    collapse = " "),
              PKG_LIBS = shQuote(file.path(pkg, "libs", "tolmaven.so")))
   native <- new.env()
   Rcpp::sourceCpp("bench/native.cpp", env = native, showOutput = FALSE)
@@ -207,10 +211,20 @@ upfirdn_rows <- function(native) {
   kernel <- function() native$upfirdn_kernel(symbols, h, up, 1L, out)
   kernel()
   same_bits(out, ours(), "upfirdn() and its kernel")
-  r <- race(ours, list(kernel))
-  add_row(sprintf("%s, %d MB result", case, round(8 * len / 1e6)), format_time(r$ours),
-          "its kernel, result allocated once", format_time(r$others),
-          sprintf("%.2fx the kernel", r$ratios), "<= 1.3x the kernel", r$ratios <= 1.3)
+  # What a fresh result costs is the system's: it maps and zeroes each
+  # huge page as the kernel first writes it. The floor is a fresh advised
+  # result with one element of each page written, and the last row holds
+  # the call to the kernel plus that floor.
+  fresh <- function() native$result_pages_advised(len)
+  r <- race(ours, list(kernel, fresh))
+  big_case <- sprintf("%s, %d MB result", case, round(8 * len / 1e6))
+  add_row(big_case, format_time(r$ours), "its kernel, result allocated once",
+          format_time(r$others[[1]]), sprintf("%.2fx the kernel", r$ratios[[1]]),
+          "<= 1.3x the kernel", r$ratios[[1]] <= 1.3)
+  add_row(big_case, format_time(r$ours), "its pages alone, advised and touched",
+          format_time(r$others[[2]]), sprintf("%.2fx floor", r$ratios[[2]]))
+  add_row(big_case, format_time(r$ours), "its kernel + its pages",
+          format_time(sum(r$others)), sprintf("%.2fx the sum", r$ours / sum(r$others)))
   gsignal_rows(case, ours, function() gsignal::upfirdn(symbols, h, up, 1))
 
   # Complex against real symbols on a tenth of the signal: at 1e6 symbols
