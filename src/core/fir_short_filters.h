@@ -66,32 +66,43 @@ inline __attribute__((always_inline)) void short_sums(const Lanes* tap,
   }
 }
 
+// Writes N vectors of sums as the outputs of vectors v .. v + N - 1 and
+// adds to probe a term that stays zero unless a sum is NaN (0 * NaN is
+// NaN; so is 0 * Inf, and Inf - Inf, which only ask for a closer look).
+template <int N, int E>
+inline __attribute__((always_inline)) void put_sums(const Lanes (&sum)[N], std::ptrdiff_t v,
+                                                    const Destination& to, Lanes& probe) {
+  Lanes all = sum[0];
+#pragma GCC unroll 16
+  for (int k = 1; k < N; ++k) all = all + sum[k];
+  Lanes zero;
+  broadcast(zero, 0.0);
+  probe = probe + all * zero;
+  if (to.contiguous()) {
+#pragma GCC unroll 16
+    for (int k = 0; k < N; ++k) store(to.out + (v + k) * kLanes, sum[k]);
+  } else {
+    // Copies, so that the sums' own addresses never escape into a call
+    // and they stay in registers.
+    Lanes copy[N];
+#pragma GCC unroll 16
+    for (int k = 0; k < N; ++k) copy[k] = sum[k];
+    for (int k = 0; k < N; ++k) to.put((v + k) * kLanes / E, copy[k]);
+  }
+}
+
 // The short run for M taps over samples of E doubles; whether any output
 // is NaN.
 template <int M, int E>
 inline __attribute__((always_inline)) bool add_all_taps(const ShortRun& run) {
   Lanes tap[M];
   for (int t = 0; t < M; ++t) broadcast(tap[t], run.c[t * run.c_step]);
-  Lanes zero;
-  broadcast(zero, 0.0);
-  // Stays a zero unless an output is NaN (0 * NaN is NaN; so is 0 * Inf,
-  // and Inf - Inf, which only ask for a closer look).
-  Lanes probe = zero;
-  const Destination& to = run.to;
+  Lanes probe;
+  broadcast(probe, 0.0);
   for (std::ptrdiff_t v = 0; v < run.vectors; v += 2) {
-    Lanes sum0, sum1;
-    short_sums<M, E>(tap, run.w + v * kLanes, sum0, sum1);
-    probe = probe + (sum0 + sum1) * zero;
-    if (to.contiguous()) {
-      store(to.out + v * kLanes, sum0);
-      store(to.out + (v + 1) * kLanes, sum1);
-    } else {
-      // Copies, so that the sums' own addresses never escape into a call
-      // and they stay in registers.
-      const Lanes first = sum0, second = sum1;
-      to.put(v * kLanes / E, first);
-      to.put((v + 1) * kLanes / E, second);
-    }
+    Lanes sum[2];
+    short_sums<M, E>(tap, run.w + v * kLanes, sum[0], sum[1]);
+    put_sums<2, E>(sum, v, run.to, probe);
   }
   return any_nan(probe);
 }
@@ -130,8 +141,7 @@ bool add_long_filter(std::ptrdiff_t taps, const ShortRun& run) {
   for (std::ptrdiff_t t = 0; t < taps; ++t) broadcast(tap[t], run.c[t * run.c_step]);
   Lanes zero;
   broadcast(zero, 0.0);
-  Lanes probe = zero;  // as in add_all_taps
-  const Destination& to = run.to;
+  Lanes probe = zero;
   for (std::ptrdiff_t v = 0; v < run.vectors; v += kLongVectors) {
     const double* w = run.w + v * kLanes;
     Lanes sum[kLongVectors];
@@ -146,18 +156,7 @@ bool add_long_filter(std::ptrdiff_t taps, const ShortRun& run) {
       for (int u = 0; u < kTapChunk; ++u) add_tap_terms(sum, tap[t + u], w - (t + u) * E);
     }
     for (; t < taps; ++t) add_tap_terms(sum, tap[t], w - t * E);
-#pragma GCC unroll 16
-    for (int k = 0; k < kLongVectors; ++k) probe = probe + sum[k] * zero;
-    if (to.contiguous()) {
-#pragma GCC unroll 16
-      for (int k = 0; k < kLongVectors; ++k) store(to.out + (v + k) * kLanes, sum[k]);
-    } else {
-      // Copies, as in add_all_taps.
-      Lanes copy[kLongVectors];
-#pragma GCC unroll 16
-      for (int k = 0; k < kLongVectors; ++k) copy[k] = sum[k];
-      for (int k = 0; k < kLongVectors; ++k) to.put((v + k) * kLanes / E, copy[k]);
-    }
+    put_sums<kLongVectors, E>(sum, v, run.to, probe);
   }
   return any_nan(probe);
 }
