@@ -174,10 +174,14 @@ SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
   const double* hs = doubles_of(h);
   double* y = doubles_of(out);
   // Outputs per range: each takes about m / up products per double it
-  // holds, twice that with complex taps.
+  // holds, twice that with complex taps. As in conv, whole blocks (of
+  // every phase, where they fit): a range that ends inside a block leaves
+  // its last outputs to the sums one output at a time.
   const double work = std::ceil(m / up) * y_doubles * (h_complex ? 2 : 1);
-  const R_xlen_t per_range = std::max<R_xlen_t>(
-      core::kBlockOutputs, static_cast<R_xlen_t>(kConvWork / std::max(1.0, work)));
+  const double outputs = std::max<double>(core::kBlockOutputs, kConvWork / std::max(1.0, work));
+  const double phase_blocks = core::kBlockOutputs * up;
+  const double unit = phase_blocks <= outputs ? phase_blocks : core::kBlockOutputs;
+  const R_xlen_t per_range = static_cast<R_xlen_t>(std::floor(outputs / unit) * unit);
   in_ranges(count * cols, per_range, [=](R_xlen_t at, R_xlen_t size) {
     // The range may cross from one column into the next.
     while (size > 0) {
