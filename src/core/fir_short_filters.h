@@ -13,16 +13,23 @@ TOLMAVEN_VARIANT_BEGIN
 // Filters of at most kShortTaps taps (16 with 4 lanes, 24 with the 32
 // registers of 8) keep all of them in registers (as many as fit; the rest
 // are read from the stack with each product), a pair of vectors of
-// outputs at a time. Longer ones, up to kRegisterTaps,
+// outputs at a time. Longer ones, up to register_taps(E),
 // read each tap from a broadcast copy on the stack, kLongVectors vectors
 // of outputs at a time: one load of a tap serves them all, and that many
 // chains of additions in flight hide their latency. Both read their
 // windows straight from x, as the panels' copying in and out would cost
-// more than it saves below kRegisterTaps taps. The hand-overs are where
+// more than it saves below that length. The hand-overs are where
 // the paths on either side cost about the same per tap, so that the time
 // per tap has no step.
 constexpr int kShortTaps = kLanes == 8 ? 24 : 16;
 constexpr std::ptrdiff_t kRegisterTaps = 128;
+// The longest filter the register filters take over samples of E
+// doubles. On 8 lanes the panels cost less per tap than the long register
+// filter from 33 real taps on (at 96 to 128, two thirds of its time);
+// complex samples, twice the work per window, keep it to kRegisterTaps.
+constexpr std::ptrdiff_t register_taps(std::ptrdiff_t E) {
+  return kLanes == 8 && E == 1 ? 32 : kRegisterTaps;
+}
 // Three eighths of the vector registers: 6 of the 16 of 4 lanes, 12 of
 // the 32 of 8 lanes.
 constexpr int kLongVectors = 6 * kLanes / 4;

@@ -7,9 +7,9 @@
 //   shape                                         path (file)
 //   no taps                                       zeros
 //   D = 1, outputs with every tap, taps <= 128    register filters, a pair of
-//     (kRegisterTaps), at least one group of        vectors at a time up to
-//     register_vectors(taps) vectors                kShortTaps (16; 24) taps,
-//                                                   kLongVectors above
+//     (register_taps(E); 32 for real samples on     vectors at a time up to
+//     8 lanes), at least one group of               kShortTaps (16; 24) taps,
+//     register_vectors(taps) vectors                kLongVectors above
 //                                                   (fir_short_filters.h)
 //   D = 1, outputs with every tap, at least       transposed panels
 //     kLanes * kRegisterVectors of them             (fir_panels.h)
@@ -71,7 +71,7 @@ bool Phase::undecimated_sums(std::ptrdiff_t s_first, std::ptrdiff_t count,
   std::ptrdiff_t s = s_first;
   while (s + per_block <= end) {
     const std::ptrdiff_t together = register_vectors(taps);
-    if (taps <= kRegisterTaps && s >= full && (full_end - s) * E >= together * kLanes) {
+    if (taps <= register_taps(E) && s >= full && (full_end - s) * E >= together * kLanes) {
       // Whole groups of vectors of outputs with every tap.
       const std::ptrdiff_t vectors = (full_end - s) * E / kLanes / together * together;
       const Destination rest{to.out + (s - s_first) * to.step, to.step, E};

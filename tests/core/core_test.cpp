@@ -152,7 +152,8 @@ Doubles plain_upfirdn(const Doubles& x, bool xc, const Doubles& h, bool hc,
 
 // Shapes that reach every path of the FIR engine (core/fir_strategy.h):
 // register filters on either side of each of their hand-overs (16 | 17,
-// 24 | 25 and 128 | 129 taps) and with taps left over after their steps, panels,
+// 24 | 25, 32 | 33 and 128 | 129 taps) and with taps left over after their
+// steps, panels,
 // the ragged ends, interpolation's gathered and strided outputs,
 // decimated streams, strided panels and decimated windows, real and
 // complex; infinities, NaN and zeros at the ends of both inputs in half
@@ -160,7 +161,7 @@ Doubles plain_upfirdn(const Doubles& x, bool xc, const Doubles& h, bool hc,
 void check_upfirdn(const std::vector<const Variant*>& variants) {
   const std::size_t rates[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {8, 1}, {1, 8}, {5, 3},
                                   {1, 43}, {2, 97}, {12, 1}, {240, 1}};
-  const std::size_t taps[] = {1, 3, 8, 16, 17, 18, 24, 25, 64, 127, 128, 129, 300};
+  const std::size_t taps[] = {1, 3, 8, 16, 17, 18, 24, 25, 32, 33, 64, 127, 128, 129, 300};
   const std::size_t lengths[] = {1, 5, 40, 700, 3000};
   const double inf = std::numeric_limits<double>::infinity();
   volatile double zero = 0.0;

@@ -134,14 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{100, 10}, Shape{10, 100}, Shape{33, 200},
                     Shape{200, 33}, Shape{97, 31}, Shape{31, 97},
                     // Outputs with every tap (the constants of
-                    // src/core/fir_*.h, for 4 lanes): up to kRegisterTaps
-                    // (128) taps from registers, more by panels of up to
+                    // src/core/fir_*.h, for 4 lanes): up to register_taps
+                    // (128; 32 real ones on 8 lanes) taps from registers,
+                    // more by panels of up to
                     // kLanes * kSpan (1008) outputs, kGroup (2) taps per
                     // loaded row and an odd one alone, kTapPass (256) taps
                     // per pass; near the ends, panels of kLanes *
                     // kEdgeSpan (144) outputs when they share at least
                     // kPanelTerms (256) terms.
-                    Shape{1100, 7}, Shape{1100, 8}, Shape{1100, 128},
+                    Shape{1100, 7}, Shape{1100, 8}, Shape{1100, 32},
+                    Shape{1100, 33}, Shape{1100, 128},
                     Shape{1100, 129}, Shape{3000, 257},
                     Shape{600, 600}, Shape{700, 1301}, Shape{2000, 530}),
     [](const testing::TestParamInfo<Shape>& info) {

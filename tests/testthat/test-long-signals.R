@@ -30,7 +30,8 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 # The sizes follow the constants of src/core/fir_*.h, for
                 # 4 lanes (and 8). Filters of at most kShortTaps (16; 24)
                 # taps from registers two vectors of outputs at a time,
-                # up to kRegisterTaps (128) kLongVectors (6; 12) at a time
+                # up to register_taps(E) (128; 32 for real samples on 8
+                # lanes) kLongVectors (6; 12) at a time
                 # in steps of kTapChunk (4; 2) taps and the rest one by
                 # one (phases of 128 taps into every other output too);
                 # longer ones by panels of up to
@@ -43,6 +44,8 @@ test_that("long signals cross the kernel's chunks and buffers", {
                 c(n = 2100, m = 17, up = 1, down = 1),
                 c(n = 2100, m = 24, up = 1, down = 1),
                 c(n = 2100, m = 25, up = 1, down = 1),
+                c(n = 2100, m = 32, up = 1, down = 1),
+                c(n = 2100, m = 33, up = 1, down = 1),
                 c(n = 2100, m = 127, up = 1, down = 1),
                 c(n = 2100, m = 128, up = 1, down = 1),
                 c(n = 2100, m = 129, up = 1, down = 1),

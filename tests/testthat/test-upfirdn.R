@@ -12,7 +12,7 @@
 test_that("every rate, tap count and length gives the definition's bits", {
   set.seed(21)
   # Lengths and tap counts around the blocks (32 outputs), the register
-  # filters (16, 24 and 128 taps a phase) and signals shorter than the
+  # filters (16, 24, 32 and 128 taps a phase) and signals shorter than the
   # filter.
   lengths <- c(1, 2, 5, 31, 32, 33, 64, 65, 100, 257)
   taps <- c(1, 2, 3, 8, 15, 16, 17, 24, 25, 31, 32, 33, 64, 90, 128, 129)
