@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-// The package's own huge-page advice, for result_floor_advised().
+// The package's own huge-page advice, for result_pages_advised().
 #include "core/page_advice.cpp"
 
 // conv() is offered to native code only; this is how a package linking to
