@@ -372,10 +372,12 @@ check-baseline: deps $(TEST_DLL)
 # The core's own tests (tests/core, no R): every build of the kernels this
 # processor runs, on the same inputs, against the scalar forms, to the bit.
 # $(call core_test,CXX,PROGRAM[,FLAGS]) builds the program with CXX.
-# The FFT filter is left out: it is not one of the exact kernels these
-# tests hold to the bits, it needs FFTW to link, which the static aarch64
-# build has no library of, and the R suite tests it against the direct sum.
-CORE_SOURCES  := $(filter-out src/core/fft_filter.cpp,$(wildcard src/core/*.cpp))
+# The FFT filter and the spectra's transforms are left out: they are not
+# among the exact kernels these tests hold to the bits, they need FFTW to
+# link, which the static aarch64 build has no library of, and the R suite
+# tests them (against the direct sum, and scipy's values).
+FFTW_SOURCES  := $(addprefix src/core/,fft_filter.cpp fftw_plans.cpp spectral_transforms.cpp)
+CORE_SOURCES  := $(filter-out $(FFTW_SOURCES),$(wildcard src/core/*.cpp))
 CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
 CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
 # $(call compile_each,SOURCES,DIR,COMMAND): COMMAND run on each of SOURCES,

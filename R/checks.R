@@ -144,3 +144,12 @@ check_flag <- function(value, arg, call) {
   stop(simpleError(sprintf("`%s` must be TRUE or FALSE, not %s.", arg, given),
                    call = call))
 }
+
+# Stops where a routine could not make its FFT's plan or buffers: `points`
+# is the transform's length, which argument `arg` gave.
+stop_transform_failed <- function(arg, points, call) {
+  stop(simpleError(sprintf(paste(
+    "`%s` asks for transforms of %s points, which could not be made: FFTW",
+    "takes at most %d points, and needs memory for them."),
+    arg, format(points, scientific = FALSE), .Machine$integer.max), call = call))
+}

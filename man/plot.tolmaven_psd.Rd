@@ -9,11 +9,12 @@
   y = NULL,
   ...,
   labels = NULL,
-  col = c("steelblue", "firebrick", "darkorange", "forestgreen", "purple"),
+  col = curve_colours,
   ylim = NULL,
+  unit = NULL,
   main = "Power spectral density",
   xlab = NULL,
-  ylab = "density (dB)"
+  ylab = NULL
 )
 }
 \arguments{
@@ -24,8 +25,10 @@ them.}
 
 \item{...}{Further arguments to \code{\link[graphics:plot.default]{graphics::plot()}}, such as \code{xlim}.}
 
-\item{labels}{Legend labels for \code{x} and the spectra of \code{y}, or \code{NULL}
-for no legend.}
+\item{labels}{Legend labels for the curves (the channels of \code{x}, then
+those of the spectra of \code{y}), or \code{NULL} for none where there is one
+curve and the channels' names (or numbers) otherwise. Where the
+spectra's sampling rates differ, each label gets its own.}
 
 \item{col}{Colours of the curves, recycled.}
 
@@ -33,15 +36,21 @@ for no legend.}
 value (but no more than 150 dB below the largest) to 3 dB above the
 largest.}
 
-\item{main, xlab, ylab}{Titles.}
+\item{unit}{The unit of frequency: by default cycles per sample where
+every \code{fs} is 1 and hertz otherwise; name it where \code{fs} counts
+something else, such as \code{"cycles per symbol"} for \code{fs = sps}. The
+density's axis is in dB per that unit.}
+
+\item{main, xlab, ylab}{Titles; by default the axes name their units.}
 }
 \value{
 \code{x}, invisibly.
 }
 \description{
 Draws one or more Welch spectra from \code{\link[=welch]{welch()}} in dB,
-\eqn{10 \log_{10}}{10 log10} of the density, against frequency (base
-graphics).
+\eqn{10 \log_{10}}{10 log10} of the density (or of the power, for
+\code{scaling = "spectrum"}), against frequency (base graphics); each
+channel of a spectrum of several is a curve of its own.
 }
 \examples{
 set.seed(1)
@@ -49,6 +58,10 @@ taps <- lowpass(0.2, 0.05)
 coloured <- upfirdn(rnorm(1e5), taps)
 plot(welch(coloured, 512), welch(rnorm(1e5), 512),
      labels = c("low-pass noise", "white noise"))
+# The same sound at two rates, each curve labelled with its own:
+tone <- function(fs) cos(2 * pi * 1000 * (0:(2 * fs - 1)) / fs) + rnorm(2 * fs, sd = 0.01)
+plot(welch(tone(8000), 256, fs = 8000), welch(tone(48000), 1536, fs = 48000),
+     labels = c("8 kHz", "48 kHz"))
 }
 \seealso{
 \code{\link[=welch]{welch()}}.

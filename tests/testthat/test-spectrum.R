@@ -157,6 +157,40 @@ test_that("plots draw the responses and spectra, overlays and ideal included", {
   expect_identical(plot(p, list(p), labels = c("a", "b")), p)
 })
 
+test_that("plots name their axes' units and, where the rates differ, each curve's rate", {
+  tone <- function(fs) cos(2 * pi * 1000 * (0:(fs / 4 - 1)) / fs)
+  at_8k <- welch(tone(8000), 256, fs = 8000)
+  at_48k <- welch(tone(48000), 1536, fs = 48000)
+  taps <- pulse_taps(0.25, 4, 4, "normal", "passband")
+  cases <- list(
+    list(quote(plot(at_8k, at_48k)),
+         c("frequency (Hz)", "density (dB/Hz)", "fs = 8000 Hz", "fs = 48000 Hz")),
+    list(quote(plot(at_8k, list(at_48k), labels = c("a", "b"))),
+         c("a, fs = 8000 Hz", "b, fs = 48000 Hz")),
+    list(quote(plot(welch(tone(8000), 256, scaling = "spectrum"))),
+         c("frequency (cycles per sample)", "power (dB)")),
+    list(quote(plot(welch(cbind(l = tone(8000), r = tone(8000)), 256))),
+         c("frequency (cycles per sample)", "density (dB per cycle per sample)", "l", "r")),
+    list(quote(plot(welch(tone(8000), 256, fs = 4), unit = "cycles per symbol")),
+         c("frequency (cycles per symbol)", "density (dB per cycle per symbol)")),
+    list(quote(plot(freq_response(taps, 64, fs = 4), freq_response(taps, 64, fs = 8))),
+         c("frequency (Hz)", "17 taps, fs = 4 Hz", "17 taps, fs = 8 Hz")),
+    list(quote(plot(freq_response(taps, 64, fs = 4), unit = "cycles per symbol")),
+         "frequency (cycles per symbol)"),
+    list(quote(plot(spectrogram(tone(8000), 64, fs = 8000))),
+         c("time (s)", "frequency (Hz)", "dB/Hz")),
+    list(quote(plot(spectrogram(tone(8000), 64, scaling = "spectrum"))),
+         c("time (samples)", "frequency (cycles per sample)", "dB"))
+  )
+  for (case in cases) {
+    drawn <- drawn_text(eval(case[[1]]))
+    expect_true(all(case[[2]] %in% drawn),
+                label = paste(setdiff(case[[2]], drawn), collapse = ", "))
+  }
+  # One rate: no rate in the legend.
+  expect_false(any(grepl("fs =", drawn_text(plot(at_8k, at_8k, labels = c("a", "b"))))))
+})
+
 test_that("bad arguments stop with the argument's name and what was given", {
   cases <- list(
     list(quote(pulse_spectrum("a", 0.5, 4)), "`f` must be a numeric vector, not a character vector."),

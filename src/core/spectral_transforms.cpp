@@ -1,0 +1,179 @@
+// The transforms of welch(), spectrogram() and freq_response() (see
+// spectral_transforms.h), on FFTW's plans kept between calls
+// (fftw_plans.h).
+#include "strict_fp.h"  // first: the floating-point rules for all that follows
+
+#include "core/spectral_transforms.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "core/fftw_plans.h"
+
+namespace tolmaven {
+namespace spectral {
+namespace {
+
+using core::FftwArray;
+using core::SharedPlan;
+using core::Transform;
+
+Transform transform_of(bool complex) {
+  return complex ? Transform::kComplex : Transform::kReal;
+}
+
+// Doubles of the time buffer and of the spectrum for n points.
+std::size_t time_doubles(bool complex, std::size_t n) { return complex ? 2 * n : n; }
+std::size_t spectrum_doubles(bool complex, std::size_t n) {
+  return complex ? 2 * n : 2 * (n / 2 + 1);
+}
+
+// The forward transform of `time` into `spectrum` by the plan made for them.
+void execute(const SharedPlan& plan, bool complex, double* time, double* spectrum) {
+  fftw_complex* to = reinterpret_cast<fftw_complex*>(spectrum);
+  if (complex) {
+    fftw_execute_dft(plan.get(), reinterpret_cast<fftw_complex*>(time), to);
+  } else {
+    fftw_execute_dft_r2c(plan.get(), time, to);
+  }
+}
+
+// The part (0 real, 1 imaginary, of a pair; 0 alone for real values) of
+// `count` values, `width` doubles apart, less the polynomial of `terms`
+// terms fitted to it, times w, into to (also `width` apart). The line is
+// fitted about the segment's middle c, where its two terms are
+// orthogonal: mean, and slope = sum((i - c) x[i]) / spread.
+void detrend_windowed(const double* x, std::size_t count, std::size_t width,
+                      int terms, double spread, const double* w, double* to) {
+  double mean = 0;
+  double slope = 0;
+  const double middle = (static_cast<double>(count) - 1) / 2;
+  if (terms >= 1) {
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += x[i * width];
+    mean = sum / static_cast<double>(count);
+  }
+  if (terms >= 2 && spread > 0) {
+    double moment = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      moment += (static_cast<double>(i) - middle) * x[i * width];
+    }
+    slope = moment / spread;
+  }
+  if (terms == 0) {
+    for (std::size_t i = 0; i < count; ++i) to[i * width] = w[i] * x[i * width];
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const double fit = mean + slope * (static_cast<double>(i) - middle);
+      to[i * width] = w[i] * (x[i * width] - fit);
+    }
+  }
+}
+
+}  // namespace
+
+struct SegmentSpectra::Buffers {
+  SharedPlan plan;
+  FftwArray<double> time;
+  FftwArray<double> spectrum;
+};
+
+SegmentSpectra::SegmentSpectra(const double* w, std::size_t length,
+                               std::size_t nfft, bool complex,
+                               int terms) noexcept
+    : w_(w), length_(length), nfft_(nfft), complex_(complex), terms_(terms) {
+  if (length == 0 || nfft < length) return;
+  const double middle = (static_cast<double>(length) - 1) / 2;
+  for (std::size_t i = 0; i < length; ++i) {
+    const double d = static_cast<double>(i) - middle;
+    spread_ += d * d;
+  }
+  std::unique_ptr<Buffers> b(new (std::nothrow) Buffers);
+  if (b == nullptr) return;
+  b->plan = core::forward_plan(transform_of(complex), nfft);
+  b->time = core::fftw_doubles(time_doubles(complex, nfft));
+  b->spectrum = core::fftw_doubles(spectrum_doubles(complex, nfft));
+  if (!b->plan || !b->time || !b->spectrum) return;
+  // The padding stays zero: the forward transforms out of place leave
+  // their input as it was.
+  std::fill(b->time.get(), b->time.get() + time_doubles(complex, nfft), 0.0);
+  buffers_ = std::move(b);
+}
+
+SegmentSpectra::~SegmentSpectra() = default;
+
+bool SegmentSpectra::ready() const noexcept { return buffers_ != nullptr; }
+
+std::size_t SegmentSpectra::bins() const noexcept {
+  return complex_ ? nfft_ : nfft_ / 2 + 1;
+}
+
+void SegmentSpectra::transform(const double* segment) noexcept {
+  double* time = buffers_->time.get();
+  const std::size_t width = complex_ ? 2 : 1;
+  for (std::size_t part = 0; part < width; ++part) {
+    detrend_windowed(segment + part, length_, width, terms_, spread_, w_,
+                     time + part);
+  }
+  execute(buffers_->plan, complex_, time, buffers_->spectrum.get());
+}
+
+void SegmentSpectra::run(const double* x, std::size_t step, std::size_t count,
+                         const int* rows, const double* scale,
+                         std::size_t nrows, bool summed, double* out) noexcept {
+  if (!ready()) return;
+  const std::size_t width = complex_ ? 2 : 1;
+  const double* spectrum = buffers_->spectrum.get();
+  for (std::size_t j = 0; j < count; ++j) {
+    transform(x + j * step * width);
+    double* column = summed ? out : out + j * nrows;
+    for (std::size_t r = 0; r < nrows; ++r) {
+      const double* bin = spectrum + 2 * static_cast<std::size_t>(rows[r]);
+      const double power = scale[r] * (bin[0] * bin[0] + bin[1] * bin[1]);
+      if (summed) {
+        column[r] += power;
+      } else {
+        column[r] = power;
+      }
+    }
+  }
+}
+
+bool taps_dft(const double* h, std::size_t m, bool complex, std::size_t size,
+              std::size_t count, double* out) noexcept {
+  const SharedPlan plan = core::forward_plan(transform_of(complex), size);
+  FftwArray<double> time = core::fftw_doubles(time_doubles(complex, size));
+  FftwArray<double> spectrum = core::fftw_doubles(spectrum_doubles(complex, size));
+  if (!plan || !time || !spectrum) return false;
+  const std::size_t width = complex ? 2 : 1;
+  double* t = time.get();
+  std::fill(t, t + width * size, 0.0);
+  for (std::size_t start = 0; start < m; start += size) {
+    const std::size_t run = std::min(size, m - start);
+    const double* from = h + width * start;
+    for (std::size_t i = 0; i < width * run; ++i) t[i] += from[i];
+  }
+  execute(plan, complex, t, spectrum.get());
+  const double* s = spectrum.get();
+  if (complex) {
+    std::copy(s, s + 2 * count, out);
+    return true;
+  }
+  // A real sequence's bins above size / 2 are the conjugates of those
+  // below.
+  const std::size_t half = size / 2;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k <= half) {
+      out[2 * k] = s[2 * k];
+      out[2 * k + 1] = s[2 * k + 1];
+    } else {
+      out[2 * k] = s[2 * (size - k)];
+      out[2 * k + 1] = -s[2 * (size - k) + 1];
+    }
+  }
+  return true;
+}
+
+}  // namespace spectral
+}  // namespace tolmaven
