@@ -150,3 +150,16 @@ test_that("bad arguments and blocks that do not fit are refused", {
   )
   for (case in cases) expect_error(eval(case[[1]]), case[[2]])
 })
+
+test_that("a state saved by tolmaven 0.2.0 resumes to the same bits", {
+  cases <- readRDS(test_path("fixtures", "stream-states", "states.rds"))
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    x <- case$x
+    rest <- seq.int(case$taken + 1, length.out = NROW(x) - case$taken)
+    run <- run_blocks(case$state, if (is.matrix(x)) x[rest, , drop = FALSE] else x[rest],
+                      c(1, length(rest) - 1))
+    joined <- if (is.matrix(x)) rbind(case$y, with_tail(run)) else c(case$y, with_tail(run))
+    expect_identical_bits(joined, upfirdn(x, case$h, case$up, case$down), name)
+  }
+})
