@@ -347,8 +347,8 @@ expect_refused = log="$(FLAGS_DIR)/refused/$(3)$(1).log"; \
 check-flags: deps $(TEST_DLL)
 	@for f in src/*.cpp src/core/*.cpp; do \
 	  case "$$(grep -m1 '^#include' "$$f")" in \
-	    '#include "strict_fp.h"'*) ;; \
-	    *) echo "$$f: the first #include must be \"strict_fp.h\"" >&2; exit 1 ;; \
+	    '#include "strict_fp.h"'*|'#include "core/strict_fp.h"'*) ;; \
+	    *) echo "$$f: the first #include must be \"core/strict_fp.h\"" >&2; exit 1 ;; \
 	  esac; \
 	done
 	rm -rf "$(FLAGS_DIR)/contract" "$(FLAGS_DIR)/refused"
@@ -376,7 +376,7 @@ check-baseline: deps $(TEST_DLL)
 # tests hold to the bits, it needs FFTW to link, which the static aarch64
 # build has no library of, and the R suite tests it against the direct sum.
 CORE_SOURCES  := $(filter-out src/core/fft_filter.cpp,$(wildcard src/core/*.cpp))
-CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
+CORE_HEADERS  := $(wildcard src/core/*.h)
 CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
 # $(call compile_each,SOURCES,DIR,COMMAND): COMMAND run on each of SOURCES,
 # BUILD_JOBS at a time, with "$$1" the source and "$$o" its object file in

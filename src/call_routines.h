@@ -13,7 +13,7 @@
   X(tolmaven_sqrtrcosine, 3)        \
   X(tolmaven_sinc, 1)
 
-// The routines behind the exported R functions (r_functions.cpp): they
+// The routines behind the exported R functions (argument_checks.cpp): they
 // check their own arguments and report a bad one as c(position, problem);
 // tolmaven_pulse_taps, on arguments pulse_taps() has checked,
 // reports taps it cannot scale as the design's outcome code.
@@ -41,8 +41,8 @@
   X(tolmaven_add_noise, 3)
 
 // The long signals' routines, called by R code that has checked their
-// arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
-// from raw bytes and to them and the file job's steps (samples.cpp).
+// arguments: any range of upfirdn's outputs (upfirdn_routines.cpp), SigMF samples
+// from raw bytes and to them and the file job's steps (file_job_routines.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   X(tolmaven_upfirdn_range, 6)           \
   X(tolmaven_decode_samples, 6)          \

@@ -1,14 +1,14 @@
 // The .Call routine behind the stateful filter and the split jobs: any
 // range of upfirdn's outputs, each output the same sum as in the whole
 // result, so that pieces computed apart join into the same bits.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 
 #include <climits>
 #include <cmath>
 
 #include "core/kernels.h"
-#include "r_functions.h"
+#include "upfirdn_vectors.h"
 #include "r_safe.h"
 
 namespace {

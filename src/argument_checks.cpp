@@ -7,14 +7,14 @@
 // ranges with a check for an interrupt between them. A short call holds no
 // Rcpp handle and enters no unwind protection: those cost more than the
 // work.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "core/kernels.h"
-#include "r_functions.h"
+#include "upfirdn_vectors.h"
 #include "r_safe.h"
 
 namespace tolmaven {

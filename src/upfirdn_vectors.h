@@ -8,8 +8,8 @@
 // error, so that the messages live in one place. The codes of the kinds of
 // argument and of the problems are handed to R once, at load
 // (tolmaven_argument_codes).
-#ifndef TOLMAVEN_R_FUNCTIONS_H
-#define TOLMAVEN_R_FUNCTIONS_H
+#ifndef TOLMAVEN_UPFIRDN_VECTORS_H
+#define TOLMAVEN_UPFIRDN_VECTORS_H
 
 #include <Rcpp.h>
 

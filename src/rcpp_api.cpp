@@ -2,13 +2,13 @@
 // API, around the core's buffer kernels (core/kernels.h), which hold the
 // formulas (core/pulse_formulas.h); and the design functions pulse() and
 // pulse_taps() of the C++ API, and the taps behind R's pulse_taps()
-// (r_functions.cpp), around core/pulse_design.h.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+// (argument_checks.cpp), around core/pulse_design.h.
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven/linked.h>
 
 #include "core/kernels.h"
 #include "core/pulse_design.h"
-#include "r_functions.h"
+#include "upfirdn_vectors.h"
 #include "r_safe.h"
 
 namespace tolmaven {

@@ -6,7 +6,7 @@
 // and so does every call into R while buffers or files are held, so that a
 // failed allocation, an error or an interrupt releases them on its way
 // out.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 
 #include "core/kernels.h"
 #include "core/sample_formats.h"
-#include "r_functions.h"
+#include "upfirdn_vectors.h"
 #include "r_safe.h"
 
 namespace {

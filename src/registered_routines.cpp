@@ -1,13 +1,13 @@
 // The routines on R vectors that tolmaven registers for other packages, and
 // the demonstration list.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven/linked.h>
 
 #include <cstdio>
 #include <exception>
 
-#include "callables.h"
-#include "r_functions.h"
+#include "registered_routines.h"
+#include "upfirdn_vectors.h"
 
 namespace tolmaven {
 namespace callable {

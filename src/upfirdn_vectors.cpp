@@ -1,7 +1,7 @@
 // sinc, conv and upfirdn on R vectors: the functions of the C++ API and
 // the work behind upfirdn(), around the core's buffer kernels
 // (core/kernels.h), in ranges with a check for an interrupt between them.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven/linked.h>
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 #include "core/fft_filter.h"
 #include "core/kernels.h"
-#include "r_functions.h"
+#include "upfirdn_vectors.h"
 #include "r_safe.h"
 
 namespace tolmaven {

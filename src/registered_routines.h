@@ -1,8 +1,8 @@
 // The routines on R vectors that tolmaven registers for other packages
 // (inst/include/tolmaven/routines.h lists them): C types across the
 // library boundary, around the functions on Rcpp vectors.
-#ifndef TOLMAVEN_CALLABLES_H
-#define TOLMAVEN_CALLABLES_H
+#ifndef TOLMAVEN_REGISTERED_ROUTINES_H
+#define TOLMAVEN_REGISTERED_ROUTINES_H
 
 #include <Rinternals.h>
 
