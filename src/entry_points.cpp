@@ -21,7 +21,7 @@
 #include "core/kernels.h"
 #include "core/pulse_design.h"
 #include "core/stream_filter.h"
-#include "upfirdn_vectors.h"
+#include "rcpp_api.h"
 #include "r_safe.h"
 
 namespace {
@@ -112,7 +112,7 @@ static void register_callables() {
       {"sinc", (DL_FUNC) static_cast<VectorFunction>(&sinc)},
       {"conv", (DL_FUNC) &conv},
       {"rcpp_hello", (DL_FUNC) &rcpp_hello},
-      {"upfirdn", (DL_FUNC) &tolmaven::native::upfirdn},
+      {"upfirdn", (DL_FUNC) &tolmaven::rcpp_api::upfirdn},
   };
   for (const auto& c : callables) {
     R_RegisterCCallable("tolmaven", c.name, c.routine);

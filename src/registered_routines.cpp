@@ -7,10 +7,10 @@
 #include <exception>
 
 #include "registered_routines.h"
-#include "upfirdn_vectors.h"
+#include "rcpp_api.h"
 
 namespace tolmaven {
-namespace callable {
+namespace registered {
 namespace {
 
 // work()'s result; its exception's message as a character vector; or R's
@@ -51,7 +51,7 @@ SEXP conv(SEXP x, SEXP h) {
 }
 
 SEXP upfirdn(SEXP x, SEXP h, int up, int down) {
-  return guarded([&] { return native::upfirdn(x, h, up, down); });
+  return guarded([&] { return rcpp_api::upfirdn(x, h, up, down); });
 }
 
 SEXP demonstration_list(void) {
@@ -59,29 +59,29 @@ SEXP demonstration_list(void) {
 }
 
 SEXP pulse(SEXP t, double alpha, double sps, int shape) {
-  return guarded([&] { return native::pulse(t, alpha, sps, shape); });
+  return guarded([&] { return rcpp_api::pulse(t, alpha, sps, shape); });
 }
 
 SEXP pulse_taps(double alpha, int span, int sps, int shape, int scale,
                 double offset) {
   return guarded([&] {
-    return native::pulse_taps(alpha, span, sps, shape, scale, offset);
+    return rcpp_api::pulse_taps(alpha, span, sps, shape, scale, offset);
   });
 }
 
 SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
-  return guarded([&] { return native::upfirdn_complex(x, h, up, down); });
+  return guarded([&] { return rcpp_api::upfirdn_complex(x, h, up, down); });
 }
 
 SEXP conv_by(SEXP x, SEXP h, int method) {
-  return guarded([&] { return native::conv_by(x, h, method); });
+  return guarded([&] { return rcpp_api::conv_by(x, h, method); });
 }
 
 SEXP upfirdn_by(SEXP x, SEXP h, int up, int down, int method) {
-  return guarded([&] { return native::upfirdn_by(x, h, up, down, method); });
+  return guarded([&] { return rcpp_api::upfirdn_by(x, h, up, down, method); });
 }
 
-}  // namespace callable
+}  // namespace registered
 }  // namespace tolmaven
 
 // The demonstration list offered to native callers: a call that needs no

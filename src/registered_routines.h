@@ -7,7 +7,7 @@
 #include <Rinternals.h>
 
 namespace tolmaven {
-namespace callable {
+namespace registered {
 
 // Double vectors in, a new vector out. A call the function refuses (an
 // exception) returns its message as a character vector; an R error is
@@ -30,7 +30,7 @@ SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down);
 SEXP conv_by(SEXP x, SEXP h, int method);
 SEXP upfirdn_by(SEXP x, SEXP h, int up, int down, int method);
 
-}  // namespace callable
+}  // namespace registered
 }  // namespace tolmaven
 
 #endif

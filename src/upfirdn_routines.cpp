@@ -1,15 +1,20 @@
-// The .Call routine behind the stateful filter and the split jobs: any
-// range of upfirdn's outputs, each output the same sum as in the whole
-// result, so that pieces computed apart join into the same bits.
+// The .Call routines of upfirdn: R's upfirdn(), which checks its own
+// arguments (argument_checks.h), and any range of upfirdn's outputs, each
+// output the same sum as in the whole result, so that pieces computed
+// apart join into the same bits (the split jobs, resample()).
 #include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
+#include "argument_checks.h"
+#include "call_routines.h"
 #include "core/kernels.h"
-#include "upfirdn_vectors.h"
+#include "elementwise.h"
 #include "r_safe.h"
+#include "upfirdn_vectors.h"
 
 namespace {
 
@@ -47,9 +52,42 @@ extern "C" SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down,
     Rcpp::stop("upfirdn range: outputs %.0f .. %.0f are not in the result",
                from, from + size - 1);
   }
-  return tolmaven::upfirdn_range_values(tolmaven::materialized(x),
+  return tolmaven::upfirdn_result_range(tolmaven::materialized(x),
                                         tolmaven::materialized(h), u, d, true,
                                         static_cast<R_xlen_t>(from),
                                         static_cast<R_xlen_t>(size));
+  END_RCPP
+}
+
+// upfirdn(): x and h as double or complex vectors where they lie, logical
+// and integer ones converted to new double vectors (with their dim and
+// dimnames) a range at a time, so that an interrupt stops the conversion
+// too. Only PROTECT holds the converted vectors, no C++ object: an R error
+// raised straight from an allocation here leaves nothing preserved, and R
+// drops the protection when its jump passes. `method` is Method's code,
+// from upfirdn()'s own check of its choice.
+extern "C" SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down,
+                              SEXP method) {
+  BEGIN_RCPP
+  if (SEXP bad = tolmaven::first_bad({{x, tolmaven::kSignal},
+                                      {h, tolmaven::kTaps},
+                                      {up, tolmaven::kCount},
+                                      {down, tolmaven::kCount}})) {
+    return bad;
+  }
+  const auto as_values = [](SEXP v) -> SEXP {
+    if (TYPEOF(v) == REALSXP || TYPEOF(v) == CPLXSXP) return tolmaven::materialized(v);
+    return tolmaven::elementwise(v, [](const double* in, R_xlen_t n, double* out) {
+      std::copy(in, in + n, out);
+    });
+  };
+  SEXP signal = PROTECT(as_values(x));
+  SEXP taps = PROTECT(as_values(h));
+  SEXP out = tolmaven::upfirdn_result(
+      signal, taps, tolmaven::first_value(up), tolmaven::first_value(down),
+      true, static_cast<tolmaven::Method>(Rf_asInteger(method)));
+  UNPROTECT(2);
+  if (out == R_NilValue) return tolmaven::bad_argument(1, tolmaven::kTooLong);
+  return out;
   END_RCPP
 }
