@@ -51,7 +51,8 @@ NATIVE_TEST      = $(NATIVE_BUILD)/tolmaven-native-test
 
 PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
                  src/*.h src/core/*.cpp src/core/*.h src/Makevars.in \
-                 inst/include/*.h inst/include/tolmaven/*.h)
+                 inst/include/*.h inst/include/tolmaven/*.h \
+                 inst/include/tolmaven/buffers/*.h)
 
 # $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
 # library LIB, with further R CMD INSTALL options, compiled BUILD_JOBS
