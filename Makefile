@@ -392,8 +392,12 @@ core_program = $(call compile_each,$(3) $(CORE_SOURCES),$(2).objects,\
 	$(1) $(CORE_CXXFLAGS) $(4) "$(2).objects"/*.o -o "$(2)"
 core_test = $(call core_program,$(1),$(2),tests/core/core_test.cpp,$(3))
 
+# The FFT filter, left out of the program, is compiled alone against
+# FFTW's header and no R path, so every file of the core is shown free of R.
 core-test:
 	$(call core_test,$(firstword $(R_CXX)),build/core/core-test)
+	$(firstword $(R_CXX)) $(CORE_CXXFLAGS) $$(pkg-config --cflags fftw3) -Isrc \
+	  -fsyntax-only src/core/fft_filter.cpp
 	build/core/core-test
 
 # Builds on the compilers and platforms CRAN uses besides this one:

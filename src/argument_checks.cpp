@@ -1,11 +1,12 @@
 // The argument checks that the .Call routines behind the exported R
-// functions share (argument_checks.h), and the routines that hand their
-// codes to R and check one argument for it.
+// functions share (argument_checks.h); the routine that hands every code of
+// core/codes.h to R, and the one that checks an argument for R.
 #include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include "argument_checks.h"
 #include "call_routines.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace tolmaven {
 namespace {
@@ -16,14 +17,33 @@ struct Code {
   const char* name;
 };
 
-// The codes as a named integer vector. Only plain values are alive here,
+// A table of codes and its name in R.
+struct CodeTable {
+  const char* name;
+  const Code* codes;
+  std::size_t n;
+};
+
+// The rows of each table of core/codes.h, and the tables.
+#define TOLMAVEN_CODE_ROW(name, code, r_name) {code, r_name},
+#define TOLMAVEN_CODE_ROWS(table, type, rows) \
+  const Code table##_codes[] = {rows(TOLMAVEN_CODE_ROW)};
+TOLMAVEN_CODE_TABLES(TOLMAVEN_CODE_ROWS)
+#undef TOLMAVEN_CODE_ROWS
+#undef TOLMAVEN_CODE_ROW
+#define TOLMAVEN_CODE_TABLE(table, type, rows) \
+  {#table, table##_codes, sizeof table##_codes / sizeof *table##_codes},
+const CodeTable code_tables[] = {TOLMAVEN_CODE_TABLES(TOLMAVEN_CODE_TABLE)};
+#undef TOLMAVEN_CODE_TABLE
+
+// The table as a named integer vector. Only plain values are alive here,
 // so an allocation failure may jump straight back to R.
-SEXP named_codes(const Code* codes, std::size_t n) {
-  SEXP values = PROTECT(Rf_allocVector(INTSXP, n));
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
-  for (std::size_t i = 0; i < n; ++i) {
-    INTEGER(values)[i] = codes[i].code;
-    SET_STRING_ELT(names, i, Rf_mkChar(codes[i].name));
+SEXP named_codes(const CodeTable& table) {
+  SEXP values = PROTECT(Rf_allocVector(INTSXP, table.n));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, table.n));
+  for (std::size_t i = 0; i < table.n; ++i) {
+    INTEGER(values)[i] = table.codes[i].code;
+    SET_STRING_ELT(names, i, Rf_mkChar(table.codes[i].name));
   }
   Rf_setAttrib(values, R_NamesSymbol, names);
   UNPROTECT(2);
@@ -64,30 +84,40 @@ double first_value(SEXP x) {
 }
 
 int problem_with(SEXP x, int want) {
-  if (want == kSignal || want == kTaps) {
-    if (!is_plain_signal(x)) return kType;
-    return want == kTaps && Rf_xlength(x) == 0 ? kLength : kFine;
+  if (want == core::kSignal || want == core::kTapVector) {
+    if (!is_plain_signal(x)) return core::kType;
+    return want == core::kTapVector && Rf_xlength(x) == 0 ? core::kLength : core::kFine;
   }
-  if (!is_plain_numeric(x)) return kType;
-  if (want == kNumericVector) return kFine;
-  if (Rf_xlength(x) != 1) return kLength;
+  if (!is_plain_numeric(x)) return core::kType;
+  if (want == core::kNumericVector) return core::kFine;
+  if (Rf_xlength(x) != 1) return core::kLength;
   const double v = first_value(x);
   switch (want) {
-    case kRolloff:
-      return v >= 0.0 && v <= 1.0 ? kFine : kValue;
-    case kCount:
-      return std::isfinite(v) && v >= 1.0 && v == std::trunc(v) ? kFine
-                                                                 : kValue;
-    case kNumber:
-      return std::isfinite(v) ? kFine : kValue;
+    case core::kRolloff:
+      return v >= 0.0 && v <= 1.0 ? core::kFine : core::kValue;
+    case core::kCount:
+      return std::isfinite(v) && v >= 1.0 && v == std::trunc(v) ? core::kFine
+                                                                 : core::kValue;
+    case core::kNumber:
+      return std::isfinite(v) ? core::kFine : core::kValue;
   }
-  return kType;
+  return core::kType;
 }
 
 SEXP bad_argument(int position, int problem) {
   SEXP code = Rf_allocVector(INTSXP, 2);
   INTEGER(code)[0] = position;
   INTEGER(code)[1] = problem;
+  return code;
+}
+
+SEXP too_long(int position, int limit, double value) {
+  SEXP code = PROTECT(Rf_allocVector(INTSXP, 3));
+  INTEGER(code)[0] = position;
+  INTEGER(code)[1] = core::kTooLong;
+  INTEGER(code)[2] = limit;
+  Rf_setAttrib(code, Rf_install("value"), Rf_ScalarReal(value));
+  UNPROTECT(1);
   return code;
 }
 
@@ -106,21 +136,22 @@ SEXP first_bad(std::initializer_list<std::pair<SEXP, int>> args) {
 
 extern "C" {
 
-// list(kind = c(numeric_vector = 1L, ...), problem = c(fine = 0L, ...)).
-SEXP tolmaven_argument_codes(void) {
-#define TOLMAVEN_CODE(name, code, r_name) {code, r_name},
-  static const tolmaven::Code kinds[] = {TOLMAVEN_ARGUMENT_KINDS(TOLMAVEN_CODE)};
-  static const tolmaven::Code problems[] = {TOLMAVEN_PROBLEMS(TOLMAVEN_CODE)};
-#undef TOLMAVEN_CODE
-  SEXP codes = PROTECT(Rf_allocVector(VECSXP, 2));
-  SET_VECTOR_ELT(codes, 0, tolmaven::named_codes(kinds, sizeof kinds / sizeof *kinds));
-  SET_VECTOR_ELT(codes, 1, tolmaven::named_codes(problems, sizeof problems / sizeof *problems));
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, 2));
-  SET_STRING_ELT(names, 0, Rf_mkChar("kind"));
-  SET_STRING_ELT(names, 1, Rf_mkChar("problem"));
-  Rf_setAttrib(codes, R_NamesSymbol, names);
+// Every table of core/codes.h as a list of named integer vectors:
+// list(kind = c(numeric_vector = 1L, ...), problem = c(fine = 0L, ...), ...).
+// Only plain values are alive here, so an allocation failure may jump
+// straight back to R.
+SEXP tolmaven_codes(void) {
+  const auto& tables = tolmaven::code_tables;
+  const std::size_t n = sizeof tables / sizeof *tables;
+  SEXP list = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
+  for (std::size_t i = 0; i < n; ++i) {
+    SET_VECTOR_ELT(list, i, tolmaven::named_codes(tables[i]));
+    SET_STRING_ELT(names, i, Rf_mkChar(tables[i].name));
+  }
+  Rf_setAttrib(list, R_NamesSymbol, names);
   UNPROTECT(2);
-  return codes;
+  return list;
 }
 
 SEXP tolmaven_check_argument(SEXP x, SEXP want) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/codes.h"
 #include "core/constellation_decisions.h"
 
 namespace {
@@ -96,7 +97,7 @@ struct Decider {
 
   Decider(SEXP x, SEXP family, SEXP size_, SEXP parameter_, SEXP label_at_)
       : samples(samples_of(x)), is_complex(TYPEOF(x) == CPLXSXP),
-        psk(Rf_asInteger(family) == 1), size(Rf_asInteger(size_)),
+        psk(Rf_asInteger(family) == tolmaven::core::kPskFamily), size(Rf_asInteger(size_)),
         parameter(Rf_asReal(parameter_)), label_at(INTEGER(label_at_)) {}
 
   void operator()(std::size_t first, std::size_t count, int* labels) const {

@@ -13,16 +13,19 @@
 #include <vector>
 
 #include "call_routines.h"
+#include "core/codes.h"
 #include "core/kernels.h"
 #include "core/sample_formats.h"
 #include "r_safe.h"
 
 namespace {
 
-// Stops for the data file `name`, which did what `what` says.
-[[noreturn]] void stop_for(const std::string& name, const char* what) {
-  Rcpp::stop("The SigMF data file '" + name + "' " + what + ".");
-}
+// What went wrong with one of the job's files, for R to word: the
+// core::FileProblem, and the file, 1 for the input, 2 for the output.
+struct FileFailure {
+  int problem;
+  int file;
+};
 
 // A data file's sample type: Format with the parts of a sample (2 where
 // complex) and the channels.
@@ -35,19 +38,23 @@ struct Layout {
   }
 };
 
-// c(kind, size, big, complex, channels) from d on, as R's layout gives them.
+// The fields of core::LayoutField from d on, as R's layout gives them.
 Layout layout_of(const double* d) {
-  const tolmaven::samples::Format f{static_cast<int>(d[0]), static_cast<int>(d[1]),
-                                    d[2] != 0};
-  return Layout{f,
-                d[3] != 0 ? std::size_t(2) : std::size_t(1),
-                static_cast<std::size_t>(d[4])};
+  using namespace tolmaven::core;
+  const tolmaven::samples::Format f{static_cast<int>(d[kLayoutKind]),
+                                    static_cast<int>(d[kLayoutSize]), d[kLayoutBig] != 0};
+  return Layout{f, d[kLayoutComplex] != 0 ? std::size_t(2) : std::size_t(1),
+                static_cast<std::size_t>(d[kLayoutChannels])};
 }
 
-// One step, a row of the plan: outputs first .. first + count - 1 of the
-// whole, written from byte first * (output's sample bytes) on, computed as
-// outputs from `window_first` on of the window of `size` samples from input
-// sample `start`; progress is reported after it where `report` is set.
+// The fields of a layout vector.
+constexpr std::size_t kLayoutFields = 0 TOLMAVEN_LAYOUT_FIELDS(TOLMAVEN_COUNT_CODE);
+
+// One step, a row of the plan (core::PlanColumn): outputs first .. first +
+// count - 1 of the whole, written from byte first * (output's sample bytes)
+// on, computed as outputs from `window_first` on of the window of `size`
+// samples from input sample `start`; progress is reported after it where
+// `report` is set.
 struct Step {
   double start, size, window_first, first, count, report;
 };
@@ -66,12 +73,12 @@ class FileJob {
  public:
   FileJob(const std::string& in_name, const Layout& from,
           const std::string& out_name, const Layout& to, const Filter& filter)
-      : in_name_(in_name), out_name_(out_name), from_(from), to_(to),
+      : from_(from), to_(to),
         filter_(filter), y_doubles_(from.parts == 2 || filter.complex ? 2 : 1),
         in_(in_name, std::ios::binary),
         out_(out_name, std::ios::binary | std::ios::in | std::ios::out) {
-    if (!in_) stop_for(in_name_, "cannot be opened");
-    if (!out_) stop_for(out_name_, "cannot be opened");
+    if (!in_) throw FileFailure{tolmaven::core::kFileNotOpened, 1};
+    if (!out_) throw FileFailure{tolmaven::core::kFileNotOpened, 2};
   }
 
   void reserve(std::size_t most_in, std::size_t most_out) {
@@ -103,7 +110,7 @@ class FileJob {
     out_.seekp(static_cast<std::streamoff>(s.first * to_.sample_bytes()));
     out_.write(reinterpret_cast<const char*>(out_bytes_.data()),
                static_cast<std::streamsize>(count * to_.sample_bytes()));
-    if (!out_.flush()) stop_for(out_name_, "could not be written");
+    if (!out_.flush()) throw FileFailure{tolmaven::core::kFileNotWritten, 2};
     return true;
   }
 
@@ -114,13 +121,12 @@ class FileJob {
     in_.seekg(static_cast<std::streamoff>(start * from_.sample_bytes()));
     in_.read(reinterpret_cast<char*>(in_bytes_.data()), static_cast<std::streamsize>(bytes));
     if (static_cast<std::size_t>(in_.gcount()) != bytes) {
-      stop_for(in_name_, "ended before the samples to read");
+      throw FileFailure{tolmaven::core::kFileEnded, 1};
     }
     tolmaven::samples::decode(from_.format, in_bytes_.data(), n, from_.channels,
                               from_.parts, window_.data());
   }
 
-  const std::string in_name_, out_name_;
   const Layout from_, to_;
   const Filter filter_;
   const std::size_t y_doubles_;
@@ -130,17 +136,9 @@ class FileJob {
   std::vector<double> window_, outputs_;
 };
 
-}  // namespace
-
-// Runs the steps of `plan` (a matrix of the columns of Step, a row a step)
-// from the data file files[1] (of the sample type layouts[1:5]) into the
-// existing data file files[2] (layouts[6:10]), with the taps h and the
-// rates c(up, down), calling `progress` after each step that says so.
-// NULL when done; where the output's type cannot hold an output, that
-// value (a double) instead, and the steps stop.
-extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
-                                      SEXP rates, SEXP plan, SEXP progress) {
-  BEGIN_RCPP
+// The job of tolmaven_upfirdn_file(), below.
+SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP plan,
+                  SEXP progress) {
   h = tolmaven::materialized(h);
   const bool h_complex = TYPEOF(h) == CPLXSXP;
   const Filter filter{h_complex ? reinterpret_cast<const double*>(COMPLEX(h)) : REAL(h),
@@ -149,11 +147,14 @@ extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
   const std::size_t steps = Rf_nrows(plan);
   const double* columns = REAL(plan);
   auto step_at = [=](std::size_t i) {
-    return Step{columns[i], columns[steps + i], columns[2 * steps + i],
-                columns[3 * steps + i], columns[4 * steps + i], columns[5 * steps + i]};
+    using namespace tolmaven::core;
+    const auto column = [=](PlanColumn c) { return columns[c * steps + i]; };
+    return Step{column(kPlanStart), column(kPlanSize), column(kPlanWindowFirst),
+                column(kPlanFirst), column(kPlanCount), column(kPlanReport)};
   };
   FileJob job(CHAR(STRING_ELT(files, 0)), layout_of(REAL(layouts)),
-              CHAR(STRING_ELT(files, 1)), layout_of(REAL(layouts) + 5), filter);
+              CHAR(STRING_ELT(files, 1)), layout_of(REAL(layouts) + kLayoutFields),
+              filter);
   std::size_t most_in = 0, most_out = 0;
   for (std::size_t i = 0; i < steps; ++i) {
     most_in = std::max(most_in, static_cast<std::size_t>(step_at(i).size));
@@ -172,5 +173,29 @@ extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
     if (step.report != 0 && progress != R_NilValue) tolmaven::call_function(progress);
   }
   return R_NilValue;
+}
+
+}  // namespace
+
+// Runs the steps of `plan` (a matrix of the columns of core::PlanColumn, a
+// row a step) from the data file files[1] (of the sample type of the first
+// layout in `layouts`) into the existing data file files[2] (the second
+// layout), with the taps h and the rates c(up, down), calling `progress`
+// after each step that says so. NULL when done; where the output's type
+// cannot hold an output, that value (a double) instead, and the steps
+// stop; where a file fails, the integer c(core::FileProblem, 1 for the
+// input or 2 for the output), the files closed.
+extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
+                                      SEXP rates, SEXP plan, SEXP progress) {
+  BEGIN_RCPP
+  try {
+    return run_file_job(files, layouts, h, rates, plan, progress);
+  } catch (const FileFailure& failure) {
+    SEXP code = Rf_allocVector(INTSXP, 2);
+    INTEGER(code)[0] = failure.problem;
+    INTEGER(code)[1] = failure.file;
+    return code;
+  }
   END_RCPP
 }
+

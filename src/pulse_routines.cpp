@@ -27,8 +27,8 @@ namespace {
 SEXP checked_pulse(decltype(&core::rcosine) pulse, SEXP t, SEXP alpha,
                   SEXP T) {
   BEGIN_RCPP
-  if (SEXP bad = first_bad({{t, kNumericVector}, {alpha, kRolloff},
-                            {T, kCount}})) {
+  if (SEXP bad = first_bad({{t, core::kNumericVector}, {alpha, core::kRolloff},
+                            {T, core::kCount}})) {
     return bad;
   }
   const double a = first_value(alpha);
@@ -39,18 +39,21 @@ SEXP checked_pulse(decltype(&core::rcosine) pulse, SEXP t, SEXP alpha,
   END_RCPP
 }
 
-// The pulse shape a single string names in full: 1 for the raised cosine,
-// 0 for its square root, -1 for anything else (an abbreviation, a wrong
-// value), which the R function resolves or words itself. Comparing here
-// spares the shortest calls the cost of doing it in R.
+// The code of the pulse shape (core::PulseShape) that a single string names
+// in full, by its name in R; -1 for anything else (an abbreviation, a
+// wrong value), which the R function resolves or words itself. Comparing
+// here spares the shortest calls the cost of doing it in R.
 int named_shape(SEXP shape) {
   if (TYPEOF(shape) != STRSXP || XLENGTH(shape) != 1 || ATTRIB(shape) != R_NilValue) {
     return -1;
   }
   SEXP name = STRING_ELT(shape, 0);
   if (name == NA_STRING) return -1;
-  if (std::strcmp(CHAR(name), "normal") == 0) return 1;
-  return std::strcmp(CHAR(name), "sqrt") == 0 ? 0 : -1;
+#define TOLMAVEN_SHAPE_NAMED(shape_code, code, r_name) \
+  if (std::strcmp(CHAR(name), r_name) == 0) return code;
+  TOLMAVEN_PULSE_SHAPES(TOLMAVEN_SHAPE_NAMED)
+#undef TOLMAVEN_SHAPE_NAMED
+  return -1;
 }
 
 }  // namespace
@@ -58,7 +61,7 @@ int named_shape(SEXP shape) {
 SEXP design_taps(double alpha, int span, int sps, int shape, int scale,
                  double offset, int& outcome) {
   // No taps at all: the parameters' check alone.
-  if (span < 0 || sps < 0 || scale < core::kEnergy || scale > core::kUnscaled ||
+  if (span < 0 || sps < 0 || !core::is_scale(scale) ||
       !core::pulse_tap_values(alpha, span, sps, shape, offset, 0, 0, nullptr)) {
     outcome = core::kRefused;
     return R_NilValue;
@@ -91,16 +94,17 @@ SEXP tolmaven_sqrtrcosine_checked(SEXP t, SEXP alpha, SEXP T) {
 // The shape is checked first, as the 4th argument: any shape but one
 // named in full is reported for the R function to resolve.
 SEXP tolmaven_pulse_checked(SEXP t, SEXP alpha, SEXP sps, SEXP shape) {
-  const int normal = tolmaven::named_shape(shape);
-  if (normal < 0) return tolmaven::bad_argument(4, tolmaven::kValue);
-  return tolmaven::checked_pulse(normal ? tolmaven::core::accurate_rcosine
-                                        : tolmaven::core::accurate_sqrtrcosine,
+  const int code = tolmaven::named_shape(shape);
+  if (code < 0) return tolmaven::bad_argument(4, tolmaven::core::kValue);
+  return tolmaven::checked_pulse(code == tolmaven::core::kNormalShape
+                                     ? tolmaven::core::accurate_rcosine
+                                     : tolmaven::core::accurate_sqrtrcosine,
                                  t, alpha, sps);
 }
 
 SEXP tolmaven_sinc_checked(SEXP x) {
   BEGIN_RCPP
-  if (SEXP bad = tolmaven::first_bad({{x, tolmaven::kNumericVector}})) {
+  if (SEXP bad = tolmaven::first_bad({{x, tolmaven::core::kNumericVector}})) {
     return bad;
   }
   return tolmaven::elementwise(x, tolmaven::core::sinc);

@@ -103,11 +103,11 @@ SEXP checked_upfirdn(SEXP x, SEXP h, int up, int down, int method) {
   if (Rf_xlength(h) == 0) {
     refuse("upfirdn: `h` must have at least one tap");
   }
-  if (!is_method(method)) {
+  if (!core::is_method(method)) {
     refuse("upfirdn: `method` must be direct (0), fft (1) or auto (2)");
   }
   SEXP out = upfirdn_result(materialized(x), materialized(h), up, down, false,
-                            static_cast<Method>(method));
+                            static_cast<core::Method>(method));
   if (out == R_NilValue) {
     refuse("upfirdn: the result would be too long for R");
   }
@@ -118,7 +118,7 @@ SEXP checked_upfirdn(SEXP x, SEXP h, int up, int down, int method) {
 
 Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
                             int up, int down) {
-  return upfirdn_by(x, h, up, down, static_cast<int>(Method::kDirect));
+  return upfirdn_by(x, h, up, down, core::kDirect);
 }
 
 Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
@@ -130,22 +130,22 @@ SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
   if (TYPEOF(x) != CPLXSXP && TYPEOF(h) != CPLXSXP) {
     refuse("upfirdn: neither `x` nor `h` is complex");
   }
-  return checked_upfirdn(x, h, up, down, static_cast<int>(Method::kDirect));
+  return checked_upfirdn(x, h, up, down, core::kDirect);
 }
 
 // An empty x or h makes zeros (or nothing), which the direct sum gives
 // without any transform.
 Rcpp::NumericVector conv_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
                             int method) {
-  if (!is_method(method)) {
+  if (!core::is_method(method)) {
     refuse("conv: `method` must be direct (0), fft (1) or auto (2)");
   }
-  if (static_cast<Method>(method) == Method::kDirect || x.size() == 0 ||
+  if (method == core::kDirect || x.size() == 0 ||
       h.size() == 0) {
     return ::conv(x, h);
   }
   return Rcpp::NumericVector(upfirdn_result(materialized(x), materialized(h),
-                                            1, 1, false, static_cast<Method>(method)));
+                                            1, 1, false, static_cast<core::Method>(method)));
 }
 
 }  // namespace rcpp_api

@@ -30,7 +30,8 @@ Rcpp::NumericVector pulse(Rcpp::NumericVector t, double alpha, double sps,
 Rcpp::NumericVector pulse_taps(double alpha, int span, int sps, int shape,
                                int scale, double offset);
 
-// The same and conv, by the method of the code `method` (Method's codes),
+// The same and conv, by the method of the code `method` (core::Method's
+// codes),
 // which an Rcpp::exception refuses when it is none of them.
 Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
                                int up, int down, int method);

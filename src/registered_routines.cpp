@@ -1,15 +1,39 @@
 // The routines on R vectors that tolmaven registers for other packages, and
-// the demonstration list.
+// the demonstration list; and the public header's codes held to the
+// core's.
 #include "core/strict_fp.h"  // first: the floating-point rules for all that follows
+#include <tolmaven.h>
 #include <tolmaven/linked.h>
 
 #include <cstdio>
 #include <exception>
 
-#include "registered_routines.h"
+#include "core/codes.h"
 #include "rcpp_api.h"
+#include "registered_routines.h"
 
 namespace tolmaven {
+
+// The enums of the public header (<tolmaven.h>, <tolmaven/buffers.h>)
+// cross to tolmaven's routines as the codes of core/codes.h.
+#define TOLMAVEN_SAME_CODE(public_code, core_code)                        \
+  static_assert(static_cast<int>(public_code) == core::core_code,        \
+                #public_code " is the core's " #core_code);
+TOLMAVEN_SAME_CODE(PulseShape::sqrt, kSqrtShape)
+TOLMAVEN_SAME_CODE(PulseShape::normal, kNormalShape)
+TOLMAVEN_SAME_CODE(TapScale::energy, kEnergy)
+TOLMAVEN_SAME_CODE(TapScale::passband, kPassband)
+TOLMAVEN_SAME_CODE(TapScale::peak, kPeak)
+TOLMAVEN_SAME_CODE(TapScale::none, kUnscaled)
+TOLMAVEN_SAME_CODE(TapsOutcome::taps, kTaps)
+TOLMAVEN_SAME_CODE(TapsOutcome::refused, kRefused)
+TOLMAVEN_SAME_CODE(TapsOutcome::all_zero, kAllZero)
+TOLMAVEN_SAME_CODE(TapsOutcome::zero_sum, kZeroSum)
+TOLMAVEN_SAME_CODE(Method::direct, kDirect)
+TOLMAVEN_SAME_CODE(Method::fft, kFft)
+TOLMAVEN_SAME_CODE(Method::automatic, kAuto)
+#undef TOLMAVEN_SAME_CODE
+
 namespace registered {
 namespace {
 

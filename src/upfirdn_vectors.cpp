@@ -129,21 +129,48 @@ SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
 // Every call into R here that may raise an R error runs under the unwind
 // protection, so a failed allocation or an interrupt unwinds the callers'
 // C++ frames (a native client's among them) as Rcpp::LongjumpException.
-SEXP upfirdn_result(SEXP x, SEXP h, double up, double down, bool by_column,
-                    Method method) {
+int upfirdn_limit(SEXP x, SEXP h, double up, double down, bool by_column,
+                  double& value) {
   const bool matrix = by_column && Rf_isMatrix(x);
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
-  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
-  const std::size_t length = core::upfirdn_length(rows, Rf_xlength(h), core::whole_factor(up),
-                                                   core::whole_factor(down));
-  if (length == std::size_t(-1) ||
-      static_cast<double>(length) * cols > static_cast<double>(R_XLEN_T_MAX) ||
-      (matrix && length > static_cast<std::size_t>(INT_MAX))) {
-    return R_NilValue;
+  const double cols = matrix ? Rf_ncols(x) : 1;
+  const R_xlen_t m = Rf_xlength(h);
+  const std::size_t u = core::whole_factor(up), d = core::whole_factor(down);
+  const std::size_t count = core::upfirdn_count(rows, m, u, d);
+  // The span as R's arithmetic has it, which names it where it rounds
+  // above 2^62; one that passes 2^62 by less than its rounding, with a
+  // result R holds, is named after the rows and elements.
+  const double span = (static_cast<double>(rows) - 1) * up + static_cast<double>(m);
+  if (rows > 0 && (span > 0x1p62 || count == std::size_t(-1))) {
+    value = span;
+    return core::kSpanLimit;
   }
+  if (matrix && count > static_cast<std::size_t>(INT_MAX)) {
+    value = static_cast<double>(count);
+    return core::kRowLimit;
+  }
+  if (static_cast<double>(count) * cols > static_cast<double>(R_XLEN_T_MAX)) {
+    value = static_cast<double>(count) * cols;
+    return core::kElementLimit;
+  }
+  if (core::upfirdn_length(rows, m, u, d) == std::size_t(-1)) {
+    value = span;
+    return core::kSpanLimit;
+  }
+  return 0;
+}
+
+SEXP upfirdn_result(SEXP x, SEXP h, double up, double down, bool by_column,
+                    core::Method method) {
+  double passed = 0;
+  if (upfirdn_limit(x, h, up, down, by_column, passed) != 0) return R_NilValue;
+  const bool matrix = by_column && Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const std::size_t length = core::upfirdn_count(rows, Rf_xlength(h), core::whole_factor(up),
+                                                  core::whole_factor(down));
   const bool by_fft =
-      method == Method::kFft ||
-      (method == Method::kAuto &&
+      method == core::kFft ||
+      (method == core::kAuto &&
        core::fft_is_faster(rows, Rf_xlength(h), core::whole_factor(up),
                            core::whole_factor(down), TYPEOF(x) == CPLXSXP,
                            TYPEOF(h) == CPLXSXP) &&

@@ -7,25 +7,26 @@
 
 #include <Rcpp.h>
 
+#include "core/codes.h"
+
 namespace tolmaven {
-
-// How upfirdn's outputs are computed: the exact direct sums, FFTs, or
-// FFTs only where they are expected to be faster and every value is
-// finite. The codes are those of R's `method` and of the C++ API.
-enum class Method { kDirect = 0, kFft = 1, kAuto = 2 };
-
-// Whether `code` is one of Method's codes.
-inline bool is_method(int code) { return code >= 0 && code <= 2; }
 
 // upfirdn of the double or complex vector x (a matrix column by column
 // when by_column, keeping its column names) with the double or complex
-// taps h, for whole up and down of at least 1: a new double vector, or a
+// taps h, for whole up and down of at least 1, by the method (the exact
+// sums, FFTs, or FFTs where they are expected to be faster): a new double vector, or a
 // complex one when x or h is complex. R_NilValue when the result would be
 // too long for R. Between ranges of about a millisecond of work it lets R
 // check for an interrupt. A failed allocation or an interrupt leaves as
 // Rcpp::LongjumpException, holding nothing.
 SEXP upfirdn_result(SEXP x, SEXP h, double up, double down, bool by_column,
-                    Method method);
+                    core::Method method);
+
+// Which limit of R's (core::LengthLimit) that result passes, 0 for none;
+// `value` then the span (n - 1) * up + m, the rows or the elements that
+// pass it.
+int upfirdn_limit(SEXP x, SEXP h, double up, double down, bool by_column,
+                  double& value);
 
 // Outputs first .. first + count - 1 of the same (of each column, into a
 // matrix of count rows), for a range inside the result.

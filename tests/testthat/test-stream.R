@@ -148,7 +148,7 @@ test_that("bad arguments and blocks that do not fit are refused", {
     list(quote(filter_block(f, 1i)), "`x` is complex but the earlier blocks were real"),
     list(quote(filter_flush(1)), "`filter` must be .* not a double vector.")
   )
-  for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+  expect_errors(cases, exact = FALSE, fixed = FALSE)
 })
 
 test_that("a state saved by tolmaven 0.2.0 resumes to the same bits", {
