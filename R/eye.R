@@ -92,14 +92,12 @@ eye_diagram <- function(x, sps, span = 2, offset = 0, symbols = NULL,
                         main = "Eye diagram", xlab = "time (symbol periods)",
                         ylab = "signal", ...) {
   call <- sys.call()
-  if (missing(x) || missing(sps)) {
-    stop_missing(eye_arguments[c("x", "sps")], environment(), call)
-  }
-  check_eye_arguments(x, offset, symbols, interpolation, plot, environment(), call)
+  if (missing(x) || missing(sps)) stop_missing(call)
+  check_eye_arguments(x, offset, plot, environment(), call)
   window <- eye_window(length(x), sps, span, offset, symbols)
   if (is.null(window)) {
-    stop(simpleError(paste("`x` is too short for one trace of `span` symbols",
-                           "around a sampling instant."), call = call))
+    stop_argument("x", paste("`x` is too short for one trace of `span` symbols",
+                             "around a sampling instant."), call)
   }
   if (is.null(interpolation)) interpolation <- max(1, ceiling(eye_resolution / sps))
   eye <- structure(list(traces = eye_traces(x, window, interpolation, call),
@@ -110,34 +108,20 @@ eye_diagram <- function(x, sps, span = 2, offset = 0, symbols = NULL,
   invisible(eye)
 }
 
-eye_arguments <- c(
-  x = "a numeric or complex vector",
-  sps = "a single whole number of samples, at least 1",
-  span = "a single whole number of symbols, at least 1",
-  offset = "a single whole number of samples, 0 or more",
-  symbols = "NULL or a single whole number, at least 1",
-  interpolation = "NULL or a single whole number, at least 1",
-  plot = "TRUE or FALSE"
-)
-eye_kinds <- c(x = "signal", sps = "count", span = "count", offset = "number")
-
 # The samples per symbol that the default interpolation reaches, and the
 # traces' default colour.
 eye_resolution <- 32
 eye_colour <- grDevices::rgb(0.1, 0.2, 0.6, 0.15)
 
-check_eye_arguments <- function(x, offset, symbols, interpolation, plot, env, call) {
-  check_arguments(eye_kinds, eye_arguments, env, call)
+check_eye_arguments <- function(x, offset, plot, env, call) {
+  check_arguments(c(x = "vector", sps = "samples", span = "symbols",
+                    offset = "sample_offset"), env, call)
   if (!is.null(dim(x))) {
-    stop(simpleError(sprintf("`x` must be %s, not %s.", eye_arguments[["x"]],
-                             describe_dim(dim(x))), call = call))
+    stop_argument("x", sprintf("`x` must be %s, not %s.", argument_phrases[["vector"]],
+                               describe_dim(dim(x))), call)
   }
-  check_number(offset, "offset", eye_arguments[["offset"]], is_whole_count, call)
-  for (arg in c("symbols", "interpolation")) {
-    if (!is.null(env[[arg]])) {
-      check_arguments(stats::setNames("count", arg), eye_arguments, env, call)
-    }
-  }
+  check_number(offset, "offset", argument_phrases[["sample_offset"]], is_whole_count, call)
+  check_arguments(c(symbols = "count", interpolation = "count"), env, call, or_null = TRUE)
   check_flag(plot, "plot", call)
 }
 
@@ -164,10 +148,10 @@ eye_traces <- function(x, window, factor, call) {
   half <- window$half * factor
   rows <- 2 * half + 1
   if (window$count > .Machine$integer.max || rows > .Machine$integer.max) {
-    stop(simpleError(sprintf(paste(
+    stop_tolmaven("size", sprintf(paste(
       "`x` gives traces of %s samples at %s sampling instants, more than a",
       "matrix holds (%d rows or columns): set `symbols` or a shorter `span`."),
-      format(rows), format(window$count), .Machine$integer.max), call = call))
+      format(rows), format(window$count), .Machine$integer.max), call)
   }
   first <- window$first - window$half
   if (factor > 1) {

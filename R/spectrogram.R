@@ -70,10 +70,9 @@ spectrogram <- function(x, segment = 256, overlap = segment %/% 2,
                         detrend = c("none", "constant", "linear"),
                         nfft = segment) {
   call <- sys.call()
-  if (missing(x)) stop_missing(spectrogram_arguments["x"], environment(), call)
+  if (missing(x)) stop_missing(call)
   plan <- segment_plan(x, segment, overlap, window, fs, onesided, scaling,
-                       detrend, nfft, spectrogram_arguments, channels = FALSE,
-                       environment(), call)
+                       detrend, nfft, channels = FALSE, environment(), call)
   psd <- segment_spectra(plan, summed = FALSE, call)
   dim(psd) <- c(length(plan$rows), plan$segments)
   t <- ((seq_len(plan$segments) - 1) * plan$step + segment / 2) / fs

@@ -134,10 +134,9 @@ welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
                   detrend = c("none", "constant", "linear"), nfft = segment,
                   average = c("mean", "median")) {
   call <- sys.call()
-  if (missing(x)) stop_missing(welch_arguments["x"], environment(), call)
+  if (missing(x)) stop_missing(call)
   plan <- segment_plan(x, segment, overlap, window, fs, onesided, scaling,
-                       detrend, nfft, welch_arguments, channels = TRUE,
-                       environment(), call)
+                       detrend, nfft, channels = TRUE, environment(), call)
   average <- check_choice(average, c("mean", "median"), "average", call)
   psd <- if (average == "mean") {
     segment_spectra(plan, summed = TRUE, call) / plan$segments
@@ -152,30 +151,20 @@ welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
             class = "tolmaven_psd")
 }
 
-welch_arguments <- c(x = "a numeric, logical or complex vector or matrix",
-                     segment = "a single whole number of samples, at least 1",
-                     nfft = "a single whole number from `segment` to 2^31 - 1")
-spectrogram_arguments <- c(welch_arguments[c("segment", "nfft")],
-                           x = "a numeric, logical or complex vector")
-segment_kinds <- c(x = "signal", segment = "count")
-
 window_choices <- c("hann", "hamming", "blackman", "rectangular")
 scaling_choices <- c("density", "spectrum")
-# In the order of the terms of the polynomial each removes: none, the
-# mean, the straight line.
-detrend_choices <- c("none", "constant", "linear")
 
-# The segments of welch() and spectrogram() from their checked arguments
-# (`must_be` says what each must be): the signal's values (a matrix of
-# them where `channels` allows one),
-# the window, the segments' step and count, the transform's length, and
-# for each row of the result the bin of the transform it reads (rows,
-# from 0) and its scale, with its frequency. Real signals' negative
-# frequencies read the bins they mirror; one-sided, the bins with a twin
-# are doubled.
+# The segments of welch() and spectrogram() from their checked arguments:
+# the signal's values (a matrix of them where `channels` allows one), the
+# window, the segments' step and count, the transform's length and
+# detrending, and for each row of the result the bin of the transform it
+# reads (rows, from 0) and its scale, with its frequency. Real signals'
+# negative frequencies read the bins they mirror; one-sided, the bins with
+# a twin are doubled.
 segment_plan <- function(x, segment, overlap, window, fs, onesided, scaling,
-                         detrend, nfft, must_be, channels, env, call) {
-  check_arguments(segment_kinds, must_be, env, call)
+                         detrend, nfft, channels, env, call) {
+  check_arguments(c(x = "signal", segment = "samples"), env, call,
+                  must_be = if (!channels) c(x = "a numeric, logical or complex vector"))
   check_signal_length(x, segment, channels, call)
   check_number(overlap, "overlap", "a single whole number from 0 to `segment - 1`",
                function(v) v >= 0 && v < segment && v == trunc(v), call)
@@ -184,17 +173,16 @@ segment_plan <- function(x, segment, overlap, window, fs, onesided, scaling,
   check_positive(fs, "fs", call)
   check_flag(onesided, "onesided", call)
   if (onesided && is.complex(x)) {
-    stop(simpleError("`onesided` must be FALSE for a complex signal `x`.",
-                     call = call))
+    stop_argument("onesided", "`onesided` must be FALSE for a complex signal `x`.", call)
   }
   scaling <- check_choice(scaling, scaling_choices, "scaling", call)
-  detrend <- check_choice(detrend, detrend_choices, "detrend", call)
-  check_number(nfft, "nfft", must_be[["nfft"]], function(v) {
+  detrend <- check_choice(detrend, names(codes$detrend), "detrend", call)
+  check_number(nfft, "nfft", "a single whole number from `segment` to 2^31 - 1", function(v) {
     v >= segment && v <= .Machine$integer.max && v == trunc(v)
   }, call)
   if (scaling == "spectrum" && sum(w) == 0) {
-    stop(simpleError("`window` must not sum to zero for `scaling = \"spectrum\"`.",
-                     call = call))
+    stop_argument("window", "`window` must not sum to zero for `scaling = \"spectrum\"`.",
+                  call)
   }
   step <- segment - overlap
   segments <- (NROW(x) - segment) %/% step + 1
@@ -204,7 +192,7 @@ segment_plan <- function(x, segment, overlap, window, fs, onesided, scaling,
   unit <- if (scaling == "density") fs * sum(w * w) else sum(w)^2
   if (!channels || NCOL(x) == 1L) x <- as.vector(x)
   list(x = as_values(x), w = w, step = step, segments = segments, nfft = nfft,
-       terms = match(detrend, detrend_choices) - 1L, rows = as.integer(rows),
+       detrend = codes$detrend[[detrend]], rows = as.integer(rows),
        scale = twins / unit, f = fs * k / nfft, channels = NCOL(x),
        about = list(fs = fs, segment = segment, overlap = overlap, nfft = nfft,
                     segments = segments, onesided = onesided, window = window,
@@ -213,13 +201,13 @@ segment_plan <- function(x, segment, overlap, window, fs, onesided, scaling,
 
 check_signal_length <- function(x, segment, channels, call) {
   if (!channels && is.matrix(x) && ncol(x) != 1L) {
-    stop(simpleError(sprintf("`x` must be one signal, not a matrix of %d columns.",
-                             ncol(x)), call = call))
+    stop_argument("x", sprintf("`x` must be one signal, not a matrix of %d columns.",
+                               ncol(x)), call)
   }
   if (NROW(x) < segment) {
-    stop(simpleError(sprintf("`x` must hold at least `segment` = %s samples%s, not %d.",
-                             format(segment), if (is.matrix(x)) " a column" else "",
-                             NROW(x)), call = call))
+    stop_argument("x", sprintf("`x` must hold at least `segment` = %s samples%s, not %d.",
+                               format(segment), if (is.matrix(x)) " a column" else "",
+                               NROW(x)), call)
   }
 }
 
@@ -229,10 +217,10 @@ check_signal_length <- function(x, segment, channels, call) {
 segment_window <- function(window, n, call) {
   if (is.numeric(window) && !is.object(window)) {
     if (length(window) != n || !all(is.finite(window)) || all(window == 0)) {
-      stop(simpleError(sprintf(paste("`window` must be %d finite numbers, not all",
-                                     "zero, or one of %s."),
-                               n, paste0('"', window_choices, '"', collapse = ", ")),
-                       call = call))
+      stop_argument("window", sprintf(paste("`window` must be %d finite numbers, not all",
+                                            "zero, or one of %s."),
+                                      n, paste0('"', window_choices, '"', collapse = ", ")),
+                    call)
     }
     return(as.double(window))
   }
@@ -251,7 +239,7 @@ segment_window <- function(window, n, call) {
 # segments, added one segment after another.
 segment_spectra <- function(plan, summed, call) {
   out <- .Call(tolmaven_segment_spectra, plan$x, plan$step, plan$segments, plan$w,
-               plan$nfft, plan$terms, plan$rows, plan$scale, summed)
+               plan$nfft, plan$detrend, plan$rows, plan$scale, summed)
   if (is.null(out)) stop_transform_failed("nfft", plan$nfft, call)
   out
 }

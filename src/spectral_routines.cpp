@@ -5,7 +5,7 @@
 // ranges of segments arrives as Rcpp::LongjumpException, which unwinds
 // them before END_RCPP hands R its jump. Where the transforms' memory runs
 // out a routine returns NULL, for the R function to say so.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 
 #include "r_safe.h"  // Rcpp's headers before R's own
 
@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "call_routines.h"
+#include "core/codes.h"
 #include "core/spectral_transforms.h"
 
 namespace {
@@ -42,15 +43,15 @@ extern "C" {
 
 // welch() and spectrogram(): `count` segments of length(w) samples,
 // `step` apart, of each channel of x (a double or complex vector, or the
-// columns of a matrix), each less the polynomial of `terms` terms fitted
-// to it, windowed by w and transformed at nfft points. Row r of a
+// columns of a matrix), each detrended as the code `detrend` says,
+// windowed by w and transformed at nfft points. Row r of a
 // segment's column is its periodogram at the bin rows[r] (from 0, below
 // the transform's bins) times scale[r]. With `summed` FALSE, the columns:
 // count of them for each channel, one after another; with TRUE, their sums
 // over each channel's segments, added one segment after another, a column
 // for each channel. A double vector without dim.
 SEXP tolmaven_segment_spectra(SEXP x, SEXP step, SEXP count, SEXP w, SEXP nfft,
-                              SEXP terms, SEXP rows, SEXP scale, SEXP summed) {
+                              SEXP detrend, SEXP rows, SEXP scale, SEXP summed) {
   BEGIN_RCPP
   const bool complex = TYPEOF(x) == CPLXSXP;
   const bool matrix = Rf_isMatrix(x);
@@ -65,7 +66,7 @@ SEXP tolmaven_segment_spectra(SEXP x, SEXP step, SEXP count, SEXP w, SEXP nfft,
   double* y = REAL(out);
   if (sums) std::fill(y, y + nrows * columns, 0.0);
   sp::SegmentSpectra spectra(REAL(w), Rf_xlength(w), size_of(nfft), complex,
-                             Rf_asInteger(terms));
+                             static_cast<tolmaven::core::Detrend>(Rf_asInteger(detrend)));
   if (!spectra.ready()) {
     UNPROTECT(1);
     return R_NilValue;

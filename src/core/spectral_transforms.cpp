@@ -39,29 +39,29 @@ void execute(const SharedPlan& plan, bool complex, double* time, double* spectru
   }
 }
 
-// The part (0 real, 1 imaginary, of a pair; 0 alone for real values) of
-// `count` values, `width` doubles apart, less the polynomial of `terms`
-// terms fitted to it, times w, into to (also `width` apart). The line is
+// `count` values `width` doubles apart (a part of complex pairs, or real
+// values), detrended, times w, into to (also `width` apart). The line is
 // fitted about the segment's middle c, where its two terms are
 // orthogonal: mean, and slope = sum((i - c) x[i]) / spread.
 void detrend_windowed(const double* x, std::size_t count, std::size_t width,
-                      int terms, double spread, const double* w, double* to) {
+                      core::Detrend detrend, double spread, const double* w,
+                      double* to) {
   double mean = 0;
   double slope = 0;
   const double middle = (static_cast<double>(count) - 1) / 2;
-  if (terms >= 1) {
+  if (detrend != core::kNoDetrend) {
     double sum = 0;
     for (std::size_t i = 0; i < count; ++i) sum += x[i * width];
     mean = sum / static_cast<double>(count);
   }
-  if (terms >= 2 && spread > 0) {
+  if (detrend == core::kLinearDetrend && spread > 0) {
     double moment = 0;
     for (std::size_t i = 0; i < count; ++i) {
       moment += (static_cast<double>(i) - middle) * x[i * width];
     }
     slope = moment / spread;
   }
-  if (terms == 0) {
+  if (detrend == core::kNoDetrend) {
     for (std::size_t i = 0; i < count; ++i) to[i * width] = w[i] * x[i * width];
   } else {
     for (std::size_t i = 0; i < count; ++i) {
@@ -81,8 +81,8 @@ struct SegmentSpectra::Buffers {
 
 SegmentSpectra::SegmentSpectra(const double* w, std::size_t length,
                                std::size_t nfft, bool complex,
-                               int terms) noexcept
-    : w_(w), length_(length), nfft_(nfft), complex_(complex), terms_(terms) {
+                               core::Detrend detrend) noexcept
+    : w_(w), length_(length), nfft_(nfft), complex_(complex), detrend_(detrend) {
   if (length == 0 || nfft < length) return;
   const double middle = (static_cast<double>(length) - 1) / 2;
   for (std::size_t i = 0; i < length; ++i) {
@@ -113,7 +113,7 @@ void SegmentSpectra::transform(const double* segment) noexcept {
   double* time = buffers_->time.get();
   const std::size_t width = complex_ ? 2 : 1;
   for (std::size_t part = 0; part < width; ++part) {
-    detrend_windowed(segment + part, length_, width, terms_, spread_, w_,
+    detrend_windowed(segment + part, length_, width, detrend_, spread_, w_,
                      time + part);
   }
   execute(buffers_->plan, complex_, time, buffers_->spectrum.get());

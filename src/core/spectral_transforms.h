@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <memory>
 
+#include "core/codes.h"
+
 namespace tolmaven {
 namespace spectral {
 
 // The periodograms of segments of a real or complex signal. Each segment
-// of `length` samples, less the polynomial of `terms` terms fitted to it
-// by least squares (0: nothing; 1: its mean; 2: its straight line), is
+// of `length` samples, detrended (less nothing, its mean, or its straight
+// line fitted by least squares, both parts of a complex one), is
 // multiplied by the window w (length values), padded with zeros to nfft
 // points (nfft >= length) and transformed; its periodogram is |X[k]|^2 at
 // the bins k = 0 ... bins() - 1. The plan and buffers are made once, for
@@ -22,7 +24,7 @@ namespace spectral {
 class SegmentSpectra {
  public:
   SegmentSpectra(const double* w, std::size_t length, std::size_t nfft,
-                 bool complex, int terms) noexcept;
+                 bool complex, core::Detrend detrend) noexcept;
   ~SegmentSpectra();
   SegmentSpectra(const SegmentSpectra&) = delete;
   SegmentSpectra& operator=(const SegmentSpectra&) = delete;
@@ -51,7 +53,7 @@ class SegmentSpectra {
   std::size_t length_;
   std::size_t nfft_;
   bool complex_;
-  int terms_;
+  core::Detrend detrend_;
   // The sum of (i - c)^2 over the segment, c = (length - 1) / 2: the
   // denominator of the fitted line's slope.
   double spread_ = 0;

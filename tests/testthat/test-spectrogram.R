@@ -95,9 +95,5 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(spectrogram(1:10 + 1i, 4, onesided = TRUE)),
          "`onesided` must be FALSE for a complex signal `x`.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })

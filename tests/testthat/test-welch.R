@@ -287,9 +287,5 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(welch(1:10, 4, window = c(1, -1, 1, -1), scaling = "spectrum")),
          '`window` must not sum to zero for `scaling = "spectrum"`.')
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })
