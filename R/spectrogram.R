@@ -73,6 +73,12 @@ spectrogram <- function(x, segment = 256, overlap = segment %/% 2,
   if (missing(x)) stop_missing(call)
   plan <- segment_plan(x, segment, overlap, window, fs, onesided, scaling,
                        detrend, nfft, channels = FALSE, environment(), call)
+  if (plan$segments > .Machine$integer.max) {
+    stop_tolmaven("size", sprintf(paste(
+      "`x` gives %s segments, more than a matrix holds (%d columns): take a",
+      "longer step, `segment - overlap`."), format(plan$segments), .Machine$integer.max),
+      call)
+  }
   psd <- segment_spectra(plan, summed = FALSE, call)
   dim(psd) <- c(length(plan$rows), plan$segments)
   t <- ((seq_len(plan$segments) - 1) * plan$step + segment / 2) / fs

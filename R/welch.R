@@ -154,22 +154,42 @@ welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
 window_choices <- c("hann", "hamming", "blackman", "rectangular")
 scaling_choices <- c("density", "spectrum")
 
-# The segments of welch() and spectrogram() from their checked arguments:
+# The segments of welch() and spectrogram() from their arguments, checked:
 # the signal's values (a matrix of them where `channels` allows one), the
 # window, the segments' step and count, the transform's length and
-# detrending, and for each row of the result the bin of the transform it
-# reads (rows, from 0) and its scale, with its frequency. Real signals'
-# negative frequencies read the bins they mirror; one-sided, the bins with
-# a twin are doubled.
+# detrending code, and for each row of the result the bin of the transform
+# it reads (rows, from 0) and its scale, with its frequency; `about`, what
+# the result records of them.
 segment_plan <- function(x, segment, overlap, window, fs, onesided, scaling,
                          detrend, nfft, channels, env, call) {
+  checked <- check_segment_arguments(x, segment, overlap, window, fs, onesided,
+                                     scaling, detrend, nfft, channels, env, call)
+  w <- checked$w
+  step <- segment - overlap
+  segments <- (NROW(x) - segment) %/% step + 1
+  bins <- segment_bins(nfft, onesided, is.complex(x))
+  unit <- if (checked$scaling == "density") fs * sum(w * w) else sum(w)^2
+  if (!channels || NCOL(x) == 1L) x <- as.vector(x)
+  list(x = as_values(x), w = w, step = step, segments = segments, nfft = nfft,
+       detrend = codes$detrend[[checked$detrend]], rows = bins$rows,
+       scale = bins$twins / unit, f = fs * bins$k / nfft, channels = NCOL(x),
+       about = list(fs = fs, segment = segment, overlap = overlap, nfft = nfft,
+                    segments = segments, onesided = onesided,
+                    window = checked$window, scaling = checked$scaling,
+                    detrend = checked$detrend))
+}
+
+# Stops at the first bad argument of welch() or spectrogram(); else the
+# window's values, and the names of the window, scaling and detrending
+# chosen.
+check_segment_arguments <- function(x, segment, overlap, window, fs, onesided,
+                                    scaling, detrend, nfft, channels, env, call) {
   check_arguments(c(x = "signal", segment = "samples"), env, call,
                   must_be = if (!channels) c(x = "a numeric, logical or complex vector"))
   check_signal_length(x, segment, channels, call)
   check_number(overlap, "overlap", "a single whole number from 0 to `segment - 1`",
                function(v) v >= 0 && v < segment && v == trunc(v), call)
   w <- segment_window(window, segment, call)
-  window <- if (is.character(window)) check_choice(window, window_choices, "window", call) else "given"
   check_positive(fs, "fs", call)
   check_flag(onesided, "onesided", call)
   if (onesided && is.complex(x)) {
@@ -177,26 +197,26 @@ segment_plan <- function(x, segment, overlap, window, fs, onesided, scaling,
   }
   scaling <- check_choice(scaling, scaling_choices, "scaling", call)
   detrend <- check_choice(detrend, names(codes$detrend), "detrend", call)
-  check_number(nfft, "nfft", "a single whole number from `segment` to 2^31 - 1", function(v) {
-    v >= segment && v <= .Machine$integer.max && v == trunc(v)
-  }, call)
+  check_number(nfft, "nfft", "a single whole number from `segment` to 2^31 - 1",
+               function(v) v >= segment && v <= .Machine$integer.max && v == trunc(v),
+               call)
   if (scaling == "spectrum" && sum(w) == 0) {
     stop_argument("window", "`window` must not sum to zero for `scaling = \"spectrum\"`.",
                   call)
   }
-  step <- segment - overlap
-  segments <- (NROW(x) - segment) %/% step + 1
+  list(w = w, scaling = scaling, detrend = detrend,
+       window = if (is.character(window)) check_choice(window, window_choices, "window", call)
+                else "given")
+}
+
+# The rows of a spectrum of nfft bins: their bins k (from -floor(nfft / 2)
+# two-sided, from 0 one-sided), the transform's bin each reads (a real
+# signal's negative frequencies read the bins they mirror), and 2 where a
+# one-sided row holds its negative twin's power too.
+segment_bins <- function(nfft, onesided, complex) {
   k <- if (onesided) 0:(nfft %/% 2) else seq_len(nfft) - 1 - nfft %/% 2
-  rows <- if (is.complex(x)) k %% nfft else abs(k)
-  twins <- if (onesided) ifelse(k == 0 | 2 * k == nfft, 1, 2) else rep(1, nfft)
-  unit <- if (scaling == "density") fs * sum(w * w) else sum(w)^2
-  if (!channels || NCOL(x) == 1L) x <- as.vector(x)
-  list(x = as_values(x), w = w, step = step, segments = segments, nfft = nfft,
-       detrend = codes$detrend[[detrend]], rows = as.integer(rows),
-       scale = twins / unit, f = fs * k / nfft, channels = NCOL(x),
-       about = list(fs = fs, segment = segment, overlap = overlap, nfft = nfft,
-                    segments = segments, onesided = onesided, window = window,
-                    scaling = scaling, detrend = detrend))
+  list(k = k, rows = as.integer(if (complex) k %% nfft else abs(k)),
+       twins = if (onesided) ifelse(k == 0 | 2 * k == nfft, 1, 2) else rep(1, nfft))
 }
 
 check_signal_length <- function(x, segment, channels, call) {

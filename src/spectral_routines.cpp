@@ -62,21 +62,24 @@ SEXP tolmaven_segment_spectra(SEXP x, SEXP step, SEXP count, SEXP w, SEXP nfft,
   const R_xlen_t nrows = Rf_xlength(rows);
   const bool sums = Rf_asLogical(summed) == TRUE;
   const R_xlen_t columns = sums ? channels : segments * channels;
+  // The pointers first (an ALTREP x expands here), then the C++ objects.
+  const double* xs = doubles_of(x);
+  const double* window = REAL(w);
+  const int* bins = INTEGER(rows);
+  const double* scales = REAL(scale);
   SEXP out = PROTECT(tolmaven::new_result_vector(REALSXP, nrows * columns));
   double* y = REAL(out);
   if (sums) std::fill(y, y + nrows * columns, 0.0);
-  sp::SegmentSpectra spectra(REAL(w), Rf_xlength(w), size_of(nfft), complex,
+  sp::SegmentSpectra spectra(window, Rf_xlength(w), size_of(nfft), complex,
                              static_cast<tolmaven::core::Detrend>(Rf_asInteger(detrend)));
   if (!spectra.ready()) {
     UNPROTECT(1);
     return R_NilValue;
   }
   const std::size_t width = complex ? 2 : 1;
-  const int* bins = INTEGER(rows);
-  const double* scales = REAL(scale);
   for (R_xlen_t c = 0; c < channels; ++c) {
     if (c > 0) tolmaven::check_interrupt();
-    const double* signal = doubles_of(x) + c * samples * width;
+    const double* signal = xs + c * samples * width;
     double* channel = y + c * nrows * (sums ? 1 : segments);
     tolmaven::in_ranges(segments, segments_per_range(size_of(nfft), complex),
                         [&](R_xlen_t first, R_xlen_t n) {
