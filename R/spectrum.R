@@ -160,9 +160,12 @@ freq_response <- function(h, n = 512, f = NULL, whole = is.complex(h), fs = 1) {
   call <- sys.call()
   if (missing(h)) stop_missing(call)
   check_arguments(c(h = "taps", n = "count"), environment(), call)
-  check_arguments(c(f = "numeric_vector"), environment(), call, or_null = TRUE)
+  # The defaults of f and fs need no check: short calls feel what checks
+  # cost.
+  if (!is.null(f)) {
+    check_arguments(c(f = "numeric_vector"), environment(), call, or_null = TRUE)
+  }
   check_flag(whole, "whole", call)
-  # The default rate needs no check: short calls feel what checks cost.
   if (!identical(fs, 1)) check_positive(fs, "fs", call)
   if (is.logical(h) || is.integer(h)) h <- as.double(h)
   grid <- NULL
