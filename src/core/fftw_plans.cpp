@@ -23,6 +23,7 @@ constexpr std::size_t kSlots = 16;
 struct KeptPlan {
   Transform kind = Transform::kReal;
   std::size_t n = 0;
+  Placement placement = Placement::kOutOfPlace;
   std::uint64_t used = 0;
   SharedPlan plan;
 };
@@ -38,11 +39,12 @@ KeptPlans& kept() {
   return plans;
 }
 
-// The plan kept for (kind, n), marked as just used; empty when none is.
-SharedPlan find_kept(Transform kind, std::size_t n) {
+// The plan kept for (kind, n, placement), marked as just used; empty when
+// none is.
+SharedPlan find_kept(Transform kind, std::size_t n, Placement placement) {
   KeptPlans& k = kept();
   for (KeptPlan& slot : k.slots) {
-    if (slot.plan && slot.kind == kind && slot.n == n) {
+    if (slot.plan && slot.kind == kind && slot.n == n && slot.placement == placement) {
       slot.used = ++k.tick;
       return slot.plan;
     }
@@ -52,10 +54,10 @@ SharedPlan find_kept(Transform kind, std::size_t n) {
 
 // Keeps plan, giving up the least recently used plans into given_up until
 // it fits. A plan of more than kKeptPoints points is not kept.
-void keep(Transform kind, std::size_t n, const SharedPlan& plan,
+void keep(Transform kind, std::size_t n, Placement placement, const SharedPlan& plan,
           std::array<SharedPlan, kSlots>& given_up) {
   KeptPlans& k = kept();
-  if (n > kKeptPoints || find_kept(kind, n)) return;
+  if (n > kKeptPoints || find_kept(kind, n, placement)) return;
   std::size_t out = 0;
   for (;;) {
     KeptPlan* empty = nullptr;
@@ -68,7 +70,7 @@ void keep(Transform kind, std::size_t n, const SharedPlan& plan,
       }
     }
     if (empty != nullptr && k.points + n <= kKeptPoints) {
-      *empty = KeptPlan{kind, n, ++k.tick, plan};
+      *empty = KeptPlan{kind, n, placement, ++k.tick, plan};
       k.points += n;
       return;
     }
@@ -80,20 +82,22 @@ void keep(Transform kind, std::size_t n, const SharedPlan& plan,
 
 // A new plan on arrays of its own, which FFTW_ESTIMATE leaves unread (it
 // notes only their alignment), under the lock the caller holds.
-fftw_plan new_plan(Transform kind, std::size_t n) {
+fftw_plan new_plan(Transform kind, std::size_t n, Placement placement) {
   if (n == 0 || n > static_cast<std::size_t>(INT_MAX)) return nullptr;
-  const bool real = kind == Transform::kReal;
   const int size = static_cast<int>(n);
-  double* in = fftw_alloc_real(real ? n : 2 * n);
-  fftw_complex* out = fftw_alloc_complex(real ? n / 2 + 1 : n);
+  const bool in_place = placement == Placement::kInPlace;
+  double* spectrum = fftw_alloc_real(spectrum_doubles(kind, n));
+  double* values = in_place ? spectrum : fftw_alloc_real(value_doubles(kind, n));
   fftw_plan plan = nullptr;
-  if (in != nullptr && out != nullptr) {
-    plan = real ? fftw_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE)
-                : fftw_plan_dft_1d(size, reinterpret_cast<fftw_complex*>(in), out,
-                                   FFTW_FORWARD, FFTW_ESTIMATE);
+  if (spectrum != nullptr && values != nullptr) {
+    fftw_complex* out = reinterpret_cast<fftw_complex*>(spectrum);
+    plan = kind == Transform::kReal
+               ? fftw_plan_dft_r2c_1d(size, values, out, FFTW_ESTIMATE)
+               : fftw_plan_dft_1d(size, reinterpret_cast<fftw_complex*>(values), out,
+                                  FFTW_FORWARD, FFTW_ESTIMATE);
   }
-  fftw_free(in);
-  fftw_free(out);
+  if (!in_place) fftw_free(values);
+  fftw_free(spectrum);
   return plan;
 }
 
@@ -117,12 +121,12 @@ PlannerLock::~PlannerLock() { planner_busy.clear(std::memory_order_release); }
 
 // The plans given up are destroyed once the lock is let go, as their
 // destroyer takes it.
-SharedPlan forward_plan(Transform kind, std::size_t n) noexcept {
+SharedPlan forward_plan(Transform kind, std::size_t n, Placement placement) noexcept {
   fftw_plan made;
   {
     PlannerLock lock;
-    if (SharedPlan plan = find_kept(kind, n)) return plan;
-    made = new_plan(kind, n);
+    if (SharedPlan plan = find_kept(kind, n, placement)) return plan;
+    made = new_plan(kind, n, placement);
   }
   if (made == nullptr) return SharedPlan();
   SharedPlan plan;
@@ -134,7 +138,7 @@ SharedPlan forward_plan(Transform kind, std::size_t n) noexcept {
   std::array<SharedPlan, kSlots> given_up;
   {
     PlannerLock lock;
-    keep(kind, n, plan, given_up);
+    keep(kind, n, placement, plan, given_up);
   }
   return plan;
 }

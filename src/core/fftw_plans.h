@@ -26,13 +26,26 @@ class PlannerLock {
 };
 
 // The forward transforms the spectra take: of n real values into the
-// n / 2 + 1 bins of their spectrum, or of n complex values.
+// n / 2 + 1 bins of their spectrum, or of n complex values; out of place,
+// from one array into another, or in place, the spectrum written over the
+// values.
 enum class Transform { kReal, kComplex };
+enum class Placement { kOutOfPlace, kInPlace };
 
-// A plan of FFTW's for the forward transform of n points, out of place,
-// made with FFTW_ESTIMATE on arrays from fftw_malloc(): it runs on any
-// other such pair through fftw_execute_dft_r2c() or fftw_execute_dft(), on
-// any thread. Empty where it cannot be made (memory).
+// The doubles of a transform's values and of its spectrum, for n points;
+// in place, one array of the spectrum's doubles holds both.
+constexpr std::size_t value_doubles(Transform kind, std::size_t n) {
+  return kind == Transform::kComplex ? 2 * n : n;
+}
+constexpr std::size_t spectrum_doubles(Transform kind, std::size_t n) {
+  return kind == Transform::kComplex ? 2 * n : 2 * (n / 2 + 1);
+}
+
+// A plan of FFTW's for the forward transform of n points, made with
+// FFTW_ESTIMATE on arrays from fftw_malloc(): it runs on any other such
+// arrays, placed as it was made, through fftw_execute_dft_r2c() or
+// fftw_execute_dft(), on any thread. Empty where it cannot be made
+// (memory).
 //
 // Planning costs far more than a transform (the twiddle factors): 30
 // microseconds for 1024 points, a millisecond for 2^17, where one
@@ -42,7 +55,7 @@ enum class Transform { kReal, kComplex };
 // planning is deterministic with FFTW_ESTIMATE, so a kept plan gives the
 // bits a new one would.
 using SharedPlan = std::shared_ptr<fftw_plan_s>;
-SharedPlan forward_plan(Transform kind, std::size_t n) noexcept;
+SharedPlan forward_plan(Transform kind, std::size_t n, Placement placement) noexcept;
 
 constexpr std::size_t kKeptPoints = std::size_t(1) << 21;
 

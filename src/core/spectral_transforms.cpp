@@ -16,6 +16,7 @@ namespace spectral {
 namespace {
 
 using core::FftwArray;
+using core::Placement;
 using core::SharedPlan;
 using core::Transform;
 
@@ -23,19 +24,14 @@ Transform transform_of(bool complex) {
   return complex ? Transform::kComplex : Transform::kReal;
 }
 
-// Doubles of the time buffer and of the spectrum for n points.
-std::size_t time_doubles(bool complex, std::size_t n) { return complex ? 2 * n : n; }
-std::size_t spectrum_doubles(bool complex, std::size_t n) {
-  return complex ? 2 * n : 2 * (n / 2 + 1);
-}
-
-// The forward transform of `time` into `spectrum` by the plan made for them.
-void execute(const SharedPlan& plan, bool complex, double* time, double* spectrum) {
-  fftw_complex* to = reinterpret_cast<fftw_complex*>(spectrum);
+// The forward transform of `values` into `spectrum` (the same array in
+// place) by the plan made for them.
+void execute(const SharedPlan& plan, bool complex, double* values, double* spectrum) {
+  fftw_complex* out = reinterpret_cast<fftw_complex*>(spectrum);
   if (complex) {
-    fftw_execute_dft(plan.get(), reinterpret_cast<fftw_complex*>(time), to);
+    fftw_execute_dft(plan.get(), reinterpret_cast<fftw_complex*>(values), out);
   } else {
-    fftw_execute_dft_r2c(plan.get(), time, to);
+    fftw_execute_dft_r2c(plan.get(), values, out);
   }
 }
 
@@ -73,9 +69,12 @@ void detrend_windowed(const double* x, std::size_t count, std::size_t width,
 
 }  // namespace
 
+// Out of place: the padding of the values stays zero from one segment to
+// the next, and FFTW's complex transforms of a few hundred points run
+// faster so.
 struct SegmentSpectra::Buffers {
   SharedPlan plan;
-  FftwArray<double> time;
+  FftwArray<double> values;
   FftwArray<double> spectrum;
 };
 
@@ -91,13 +90,12 @@ SegmentSpectra::SegmentSpectra(const double* w, std::size_t length,
   }
   std::unique_ptr<Buffers> b(new (std::nothrow) Buffers);
   if (b == nullptr) return;
-  b->plan = core::forward_plan(transform_of(complex), nfft);
-  b->time = core::fftw_doubles(time_doubles(complex, nfft));
-  b->spectrum = core::fftw_doubles(spectrum_doubles(complex, nfft));
-  if (!b->plan || !b->time || !b->spectrum) return;
-  // The padding stays zero: the forward transforms out of place leave
-  // their input as it was.
-  std::fill(b->time.get(), b->time.get() + time_doubles(complex, nfft), 0.0);
+  const Transform kind = transform_of(complex);
+  b->plan = core::forward_plan(kind, nfft, Placement::kOutOfPlace);
+  b->values = core::fftw_doubles(core::value_doubles(kind, nfft));
+  b->spectrum = core::fftw_doubles(core::spectrum_doubles(kind, nfft));
+  if (!b->plan || !b->values || !b->spectrum) return;
+  std::fill(b->values.get(), b->values.get() + core::value_doubles(kind, nfft), 0.0);
   buffers_ = std::move(b);
 }
 
@@ -110,13 +108,13 @@ std::size_t SegmentSpectra::bins() const noexcept {
 }
 
 void SegmentSpectra::transform(const double* segment) noexcept {
-  double* time = buffers_->time.get();
+  double* values = buffers_->values.get();
   const std::size_t width = complex_ ? 2 : 1;
   for (std::size_t part = 0; part < width; ++part) {
     detrend_windowed(segment + part, length_, width, detrend_, spread_, w_,
-                     time + part);
+                     values + part);
   }
-  execute(buffers_->plan, complex_, time, buffers_->spectrum.get());
+  execute(buffers_->plan, complex_, values, buffers_->spectrum.get());
 }
 
 void SegmentSpectra::run(const double* x, std::size_t step, std::size_t count,
@@ -142,20 +140,21 @@ void SegmentSpectra::run(const double* x, std::size_t step, std::size_t count,
 
 bool taps_dft(const double* h, std::size_t m, bool complex, std::size_t size,
               std::size_t count, double* out) noexcept {
-  const SharedPlan plan = core::forward_plan(transform_of(complex), size);
-  FftwArray<double> time = core::fftw_doubles(time_doubles(complex, size));
-  FftwArray<double> spectrum = core::fftw_doubles(spectrum_doubles(complex, size));
-  if (!plan || !time || !spectrum) return false;
+  // In place: one array fresh from the system for each call, not two.
+  const Transform kind = transform_of(complex);
+  const SharedPlan plan = core::forward_plan(kind, size, Placement::kInPlace);
+  FftwArray<double> data = core::fftw_doubles(core::spectrum_doubles(kind, size));
+  if (!plan || !data) return false;
   const std::size_t width = complex ? 2 : 1;
-  double* t = time.get();
+  double* t = data.get();
   std::fill(t, t + width * size, 0.0);
   for (std::size_t start = 0; start < m; start += size) {
     const std::size_t run = std::min(size, m - start);
     const double* from = h + width * start;
     for (std::size_t i = 0; i < width * run; ++i) t[i] += from[i];
   }
-  execute(plan, complex, t, spectrum.get());
-  const double* s = spectrum.get();
+  execute(plan, complex, t, t);
+  const double* s = t;
   if (complex) {
     std::copy(s, s + 2 * count, out);
     return true;
