@@ -90,6 +90,18 @@ test_that("responses on grids and at given frequencies are the DTFT", {
   }
 })
 
+test_that("a response has the same bits whether its transform's plan was kept or made anew", {
+  # FFTW's plans of the last lengths are kept between calls, at most 16 of
+  # them: after 40 other lengths, the first length's plan is made again.
+  set.seed(33)
+  h <- rnorm(50)
+  z <- complex(real = h, imaginary = rev(h))
+  first <- list(freq_response(h, 300), freq_response(z, 300), welch(h, 10, nfft = 30))
+  for (n in 301:340) freq_response(h, n)
+  again <- list(freq_response(h, 300), freq_response(z, 300), welch(h, 10, nfft = 30))
+  expect_identical(again, first)
+})
+
 test_that("the grids are one-sided for real taps and centred when whole", {
   expect_identical(freq_response(1, 4)$f, c(0, 1, 2, 3) / 8)
   expect_identical(freq_response(1, 4, whole = TRUE)$f, c(-2, -1, 0, 1) / 4)
