@@ -64,7 +64,8 @@
 // that has checked their arguments: the Remez exchange, and the screen of
 // Kaiser-window lengths.
 #define TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
-  X(tolmaven_remez, 5)
+  X(tolmaven_remez, 5)                \
+  X(tolmaven_kaiser_screen, 7)
 
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
@@ -81,6 +82,7 @@
 #define TOLMAVEN_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
 extern "C" {
