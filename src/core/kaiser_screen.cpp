@@ -24,7 +24,7 @@ constexpr std::size_t kProbesPerEdge = 20;
 constexpr std::size_t kProbesPerRound = 8;
 
 // Steps of the cosine recurrence between two exact cosines.
-constexpr std::size_t kReseed = 512;
+constexpr std::size_t kReseed = 128;
 
 // Tap-steps of work between two polls: about a millisecond.
 constexpr std::size_t kWorkPerPoll = std::size_t(1) << 20;
