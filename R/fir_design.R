@@ -60,9 +60,11 @@
 #' given. A design that does not converge stops with an error of class
 #' `tolmaven_error_convergence` (and `tolmaven_error`) saying why: the
 #' iterations ran out (its fields `iterations` and `ripple` say where the
-#' exchange was), or the error had too few alternations, or the grid's
-#' points would coincide in doubles. Narrower transition bands, fewer
-#' taps or more iterations are the usual remedies.
+#' exchange was, and `outcome` is `"iterations"`), or the error had too
+#' few alternations (`"alternation"`: the ripple of a design with many
+#' taps and wide transition bands falls below what doubles resolve, as
+#' scipy's `remez()` also fails there), or the bands have too few grid
+#' points for the taps (`"grid"`).
 #' @seealso [firls()] for least-squares taps on the same bands; [lowpass()]
 #'   and the other Kaiser-window designs; [freq_response()] to see the
 #'   response.
@@ -106,14 +108,21 @@ remez <- function(n, bands, desired, weight = NULL, fs = 1,
 # Why the exchange stopped short, as a classed error.
 remez_failure <- function(design, max_iterations, call) {
   why <- switch(design$outcome,
-    iterations = sprintf(
-      "did not converge in %d iterations (the largest error on the grid, %s, still exceeds the reference's ripple)",
+    iterations = sprintf(paste(
+      "did not converge in %d iterations (the largest error on the grid, %s,",
+      "still exceeds the reference's ripple): allow more iterations, or try",
+      "fewer taps or narrower transition bands"),
       max_iterations, format(design$ripple, digits = 4)),
-    alternation = "found fewer alternations of the error than the design needs",
-    grid = "has bands whose grid points coincide in doubles, or too few of them")
-  stop_classed(sprintf("The Remez exchange %s: try wider transition bands, fewer taps or more iterations.", why),
-               "convergence", call, iterations = design$iterations,
-               ripple = design$ripple, outcome = design$outcome)
+    alternation = paste(
+      "found fewer alternations of the error than the design needs, as it does",
+      "where the ripple falls below what doubles resolve: try fewer taps or",
+      "narrower transition bands"),
+    grid = paste(
+      "has too few grid points in the bands for the taps, or points that",
+      "coincide in doubles: try wider bands or a larger `grid_density`"))
+  stop_classed(sprintf("The Remez exchange %s.", why), "convergence", call,
+               iterations = design$iterations, ripple = design$ripple,
+               outcome = design$outcome)
 }
 
 # The bands of a design as a matrix of one column per band: lower and
