@@ -73,12 +73,13 @@
 #' # A low-pass filter: passband to 0.2, stopband from 0.25 cycles per sample.
 #' h <- remez(41, c(0, 0.2, 0.25, 0.5), c(1, 0))
 #' round(attr(h, "ripple"), 4)
-#' #> [1] 0.0373
+#' #> [1] 0.0103
 #'
-#' # The same in hertz at 8 kHz, with the stopband weighted 10 times.
+#' # The same edges in hertz at 8 kHz, the stopband weighted 10 times: its
+#' # ripple is a tenth of the passband's, in dB:
 #' h <- remez(41, c(0, 1600, 2000, 4000), c(1, 0), weight = c(1, 10), fs = 8000)
 #' round(20 * log10(attr(h, "ripple") / 10), 1)
-#' #> [1] -40.8
+#' #> [1] -50.8
 #'
 #' # A Hilbert transformer and a differentiator.
 #' hilbert <- remez(31, c(0.05, 0.45), 1, type = "hilbert")
@@ -195,7 +196,7 @@ design_bands <- function(bands, desired, weight, fs, call, touching) {
 #' h <- firls(41, c(0, 0.2, 0.25, 0.5), c(1, 1, 0, 0))
 #' r <- freq_response(h, f = c(0, 0.1, 0.3, 0.4))
 #' round(as.data.frame(r)$db, 1)
-#' #> [1]   0.0   0.0 -39.7 -45.7
+#' #> [1]   0.0   0.0 -49.2 -53.4
 firls <- function(n, bands, desired, weight = NULL, fs = 1,
                   type = c("bandpass", "differentiator", "hilbert")) {
   call <- sys.call()

@@ -149,7 +149,7 @@ scaled_bessel_i0 <- function(x) {
 #' b <- bandpass(c(1000, 3000), 400, attenuation = 80, fs = 16000)
 #' r <- as.data.frame(freq_response(b, f = c(500, 2000, 3500), fs = 16000))
 #' round(r$db, 1)
-#' #> [1] -81.7   0.0 -82.5
+#' #> [1] -105.4    0.0  -98.4
 lowpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
   spec <- kaiser_spec(environment(), call, 1L)

@@ -74,7 +74,7 @@ given.
 h <- firls(41, c(0, 0.2, 0.25, 0.5), c(1, 1, 0, 0))
 r <- freq_response(h, f = c(0, 0.1, 0.3, 0.4))
 round(as.data.frame(r)$db, 1)
-#> [1]   0.0   0.0 -39.7 -45.7
+#> [1]   0.0   0.0 -49.2 -53.4
 }
 \seealso{
 \code{\link[=remez]{remez()}} for the equiripple design on the same bands.

@@ -112,7 +112,7 @@ identical(lowpass(4800, 1920, fs = 48000), h)
 b <- bandpass(c(1000, 3000), 400, attenuation = 80, fs = 16000)
 r <- as.data.frame(freq_response(b, f = c(500, 2000, 3500), fs = 16000))
 round(r$db, 1)
-#> [1] -81.7   0.0 -82.5
+#> [1] -105.4    0.0  -98.4
 }
 \seealso{
 \code{\link[=kaiser_window]{kaiser_window()}}; \code{\link[=remez]{remez()}} and \code{\link[=firls]{firls()}} for equiripple and

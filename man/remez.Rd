@@ -89,21 +89,24 @@ Each bad argument stops with a message that names it and what was
 given. A design that does not converge stops with an error of class
 \code{tolmaven_error_convergence} (and \code{tolmaven_error}) saying why: the
 iterations ran out (its fields \code{iterations} and \code{ripple} say where the
-exchange was), or the error had too few alternations, or the grid's
-points would coincide in doubles. Narrower transition bands, fewer
-taps or more iterations are the usual remedies.
+exchange was, and \code{outcome} is \code{"iterations"}), or the error had too
+few alternations (\code{"alternation"}: the ripple of a design with many
+taps and wide transition bands falls below what doubles resolve, as
+scipy's \code{remez()} also fails there), or the bands have too few grid
+points for the taps (\code{"grid"}).
 }
 
 \examples{
 # A low-pass filter: passband to 0.2, stopband from 0.25 cycles per sample.
 h <- remez(41, c(0, 0.2, 0.25, 0.5), c(1, 0))
 round(attr(h, "ripple"), 4)
-#> [1] 0.0373
+#> [1] 0.0103
 
-# The same in hertz at 8 kHz, with the stopband weighted 10 times.
+# The same edges in hertz at 8 kHz, the stopband weighted 10 times: its
+# ripple is a tenth of the passband's, in dB:
 h <- remez(41, c(0, 1600, 2000, 4000), c(1, 0), weight = c(1, 10), fs = 8000)
 round(20 * log10(attr(h, "ripple") / 10), 1)
-#> [1] -40.8
+#> [1] -50.8
 
 # A Hilbert transformer and a differentiator.
 hilbert <- remez(31, c(0.05, 0.45), 1, type = "hilbert")
