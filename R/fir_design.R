@@ -88,13 +88,7 @@ remez <- function(n, bands, desired, weight = NULL, fs = 1,
                   type = c("bandpass", "differentiator", "hilbert"),
                   grid_density = 16, max_iterations = 40) {
   call <- sys.call()
-  if (missing(n) || missing(bands) || missing(desired)) {
-    stop_missing(c(n = "", bands = "", desired = ""), environment(), call)
-  }
-  type <- check_choice(type, c("bandpass", "differentiator", "hilbert"), "type", call)
-  least <- if (type == "bandpass") 1 else 2
-  check_number(n, "n", sprintf("a single whole number, at least %d", least),
-               function(v) is_whole_count(v) && v >= least, call)
+  type <- fir_type(environment(), call)
   check_arguments(c(grid_density = "count", max_iterations = "count"),
                   c(grid_density = "a single whole number, at least 1",
                     max_iterations = "a single whole number, at least 1"),
@@ -104,6 +98,20 @@ remez <- function(n, bands, desired, weight = NULL, fs = 1,
                   as.integer(max_iterations))
   if (design$outcome != "converged") remez_failure(design, max_iterations, call)
   structure(design$taps, ripple = design$ripple)
+}
+
+# The checks remez() and firls() share, in the frame `env` of either: n,
+# bands and desired given, the type, and enough taps for it. Returns the
+# type.
+fir_type <- function(env, call) {
+  if (eval(quote(missing(n) || missing(bands) || missing(desired)), env)) {
+    stop_missing(c(n = "", bands = "", desired = ""), env, call)
+  }
+  type <- check_choice(env$type, c("bandpass", "differentiator", "hilbert"), "type", call)
+  least <- if (type == "bandpass") 1 else 2
+  check_number(env$n, "n", sprintf("a single whole number, at least %d", least),
+               function(v) is_whole_count(v) && v >= least, call)
+  type
 }
 
 # Why the exchange stopped short, as a classed error.
@@ -200,13 +208,7 @@ design_bands <- function(bands, desired, weight, fs, call, touching) {
 firls <- function(n, bands, desired, weight = NULL, fs = 1,
                   type = c("bandpass", "differentiator", "hilbert")) {
   call <- sys.call()
-  if (missing(n) || missing(bands) || missing(desired)) {
-    stop_missing(c(n = "", bands = "", desired = ""), environment(), call)
-  }
-  type <- check_choice(type, c("bandpass", "differentiator", "hilbert"), "type", call)
-  least <- if (type == "bandpass") 1 else 2
-  check_number(n, "n", sprintf("a single whole number, at least %d", least),
-               function(v) is_whole_count(v) && v >= least, call)
+  type <- fir_type(environment(), call)
   spec <- design_bands(bands, desired, weight, fs, call, touching = TRUE)
   least_squares_taps(n, spec, type)
 }
