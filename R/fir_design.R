@@ -58,7 +58,7 @@
 #' @section Errors:
 #' Each bad argument stops with a message that names it and what was
 #' given. A design that does not converge stops with an error of class
-#' `tolmaven_error_convergence` (and `tolmaven_error`) saying why: the
+#' `tolmaven_error_design` (and `tolmaven_error`) saying why: the
 #' iterations ran out (its fields `iterations` and `ripple` say where the
 #' exchange was, and `outcome` is `"iterations"`), or the error had too
 #' few alternations (`"alternation"`: the ripple of a design with many
@@ -89,25 +89,27 @@ remez <- function(n, bands, desired, weight = NULL, fs = 1,
                   grid_density = 16, max_iterations = 40) {
   call <- sys.call()
   type <- fir_type(environment(), call)
-  check_arguments(c(grid_density = "count", max_iterations = "count"),
-                  c(grid_density = "a single whole number, at least 1",
-                    max_iterations = "a single whole number, at least 1"),
-                  environment(), call)
+  check_arguments(c(grid_density = "count", max_iterations = "count"), environment(), call)
   spec <- design_bands(bands, desired, weight, fs, call, touching = FALSE)
-  design <- .Call(tolmaven_remez, as.double(n), spec, type, as.double(grid_density),
-                  as.integer(max_iterations))
-  if (design$outcome != "converged") remez_failure(design, max_iterations, call)
+  design <- .Call(tolmaven_remez, as.double(n), spec, codes$fir_response[[type]],
+                  as.double(grid_density), as.integer(max_iterations))
+  if (design$outcome != codes$remez_outcome[["converged"]]) {
+    remez_failure(design, max_iterations, call)
+  }
   structure(design$taps, ripple = design$ripple)
 }
+
+# The types of remez() and firls(), in the order of their formals.
+fir_types <- c("bandpass", "differentiator", "hilbert")
 
 # The checks remez() and firls() share, in the frame `env` of either: n,
 # bands and desired given, the type, and enough taps for it. Returns the
 # type.
 fir_type <- function(env, call) {
   if (eval(quote(missing(n) || missing(bands) || missing(desired)), env)) {
-    stop_missing(c(n = "", bands = "", desired = ""), env, call)
+    stop_missing(call, env, sys.function(sys.parent()))
   }
-  type <- check_choice(env$type, c("bandpass", "differentiator", "hilbert"), "type", call)
+  type <- check_choice(env$type, fir_types, "type", call)
   least <- if (type == "bandpass") 1 else 2
   check_number(env$n, "n", sprintf("a single whole number, at least %d", least),
                function(v) is_whole_count(v) && v >= least, call)
@@ -116,7 +118,8 @@ fir_type <- function(env, call) {
 
 # Why the exchange stopped short, as a classed error.
 remez_failure <- function(design, max_iterations, call) {
-  why <- switch(design$outcome,
+  outcome <- names(codes$remez_outcome)[match(design$outcome, codes$remez_outcome)]
+  why <- switch(outcome,
     iterations = sprintf(paste(
       "did not converge in %d iterations (the largest error on the grid, %s,",
       "still exceeds the reference's ripple): allow more iterations, or try",
@@ -129,9 +132,9 @@ remez_failure <- function(design, max_iterations, call) {
     grid = paste(
       "has too few grid points in the bands for the taps, or points that",
       "coincide in doubles: try wider bands or a larger `grid_density`"))
-  stop_classed(sprintf("The Remez exchange %s.", why), "convergence", call,
-               iterations = design$iterations, ripple = design$ripple,
-               outcome = design$outcome)
+  stop_tolmaven("design", sprintf("The Remez exchange %s.", why), call,
+                iterations = design$iterations, ripple = design$ripple,
+                outcome = outcome)
 }
 
 # The bands of a design as a matrix of one column per band: lower and

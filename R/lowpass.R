@@ -24,11 +24,8 @@
 #' #> [1] 0.0367 0.3282 0.7753 1.0000 0.7753 0.3282 0.0367
 kaiser_window <- function(n, beta) {
   call <- sys.call()
-  if (missing(n) || missing(beta)) {
-    stop_missing(c(n = "", beta = ""), environment(), call)
-  }
-  check_arguments(c(n = "count"), c(n = "a single whole number, at least 1"),
-                  environment(), call)
+  if (missing(n) || missing(beta)) stop_missing(call)
+  check_arguments(c(n = "count"), environment(), call)
   check_number(beta, "beta", "a single finite number, 0 or more",
                function(v) v >= 0, call)
   kaiser_values(n, beta)
@@ -152,6 +149,7 @@ scaled_bessel_i0 <- function(x) {
 #' #> [1] -105.4    0.0  -98.4
 lowpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
+  if (missing(cutoff) || missing(transition)) stop_missing(call)
   spec <- kaiser_spec(environment(), call, 1L)
   kaiser_filter(spec, cutoffs = spec$cutoff, signs = 1, impulse = 0,
                 bands = rbind(c(0, spec$edges[[1]], 1), c(spec$edges[[2]], 0.5, 0)),
@@ -162,6 +160,7 @@ lowpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 #' @export
 highpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
+  if (missing(cutoff) || missing(transition)) stop_missing(call)
   spec <- kaiser_spec(environment(), call, 1L)
   kaiser_filter(spec, cutoffs = spec$cutoff, signs = -1, impulse = 1,
                 bands = rbind(c(0, spec$edges[[1]], 0), c(spec$edges[[2]], 0.5, 1)),
@@ -172,6 +171,7 @@ highpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 #' @export
 bandpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
+  if (missing(cutoff) || missing(transition)) stop_missing(call)
   spec <- kaiser_spec(environment(), call, 2L)
   e <- spec$edges
   kaiser_filter(spec, cutoffs = spec$cutoff, signs = c(-1, 1), impulse = 0,
@@ -183,6 +183,7 @@ bandpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 #' @export
 bandstop <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
+  if (missing(cutoff) || missing(transition)) stop_missing(call)
   spec <- kaiser_spec(environment(), call, 2L)
   e <- spec$edges
   kaiser_filter(spec, cutoffs = spec$cutoff, signs = c(1, -1), impulse = 1,
@@ -200,9 +201,6 @@ max_attenuation <- 250
 # per sample, the attenuation, and the edges of the transition bands,
 # cutoff -+ transition / 2, in increasing order.
 kaiser_spec <- function(env, call, count) {
-  if (eval(quote(missing(cutoff) || missing(transition)), env)) {
-    stop_missing(c(cutoff = "", transition = ""), env, call)
-  }
   fs <- env$fs
   check_positive(fs, "fs", call)
   nyquist <- if (identical(fs, 1)) "1/2" else sprintf("fs / 2 = %s", describe_value(fs / 2))
@@ -234,9 +232,9 @@ kaiser_spec <- function(env, call, count) {
   check_number(attenuation, "attenuation", "a single finite number of dB, at least 1",
                function(v) v >= 1, call)
   if (attenuation > max_attenuation) {
-    stop_classed(sprintf(
+    stop_argument("attenuation", sprintf(
       "`attenuation` must be at most %g dB, where the ripple 10^(-A / 20) nears the rounding of a response in doubles, not %s.",
-      max_attenuation, describe_value(attenuation)), "argument", call, arg = "attenuation")
+      max_attenuation, describe_value(attenuation)), call)
   }
   tw <- as.double(transition) / fs
   list(cutoff = c_norm, transition = tw, attenuation = as.double(attenuation),
@@ -276,8 +274,8 @@ kaiser_filter <- function(spec, cutoffs, signs, impulse, bands, call) {
                    beta, checked, delta)
     m <- found[[1]]
     if (m > max_lowpass_taps) {
-      stop_classed(sprintf("The design needs more than %g taps.", max_lowpass_taps),
-                   "design", call)
+      stop_tolmaven("design", sprintf("The design needs more than %g taps.",
+                                      max_lowpass_taps), call)
     }
     h <- kaiser_taps(m, cutoffs, signs, impulse, beta)
     if (meets_bands(h, bands, delta, found[[2]])) return(h)

@@ -87,7 +87,7 @@ scipy's \code{signal.remez()} and MATLAB's \code{firpm()}, with the same grid.
 
 Each bad argument stops with a message that names it and what was
 given. A design that does not converge stops with an error of class
-\code{tolmaven_error_convergence} (and \code{tolmaven_error}) saying why: the
+\code{tolmaven_error_design} (and \code{tolmaven_error}) saying why: the
 iterations ran out (its fields \code{iterations} and \code{ripple} say where the
 exchange was, and \code{outcome} is \code{"iterations"}), or the error had too
 few alternations (\code{"alternation"}: the ripple of a design with many

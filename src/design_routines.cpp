@@ -3,10 +3,9 @@
 // the screen of Kaiser-window lengths (core/kaiser_screen.h). The R
 // functions check the arguments; the routines hand back what the core
 // reached, with outcomes by name.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 
-#include <cstring>
 #include <vector>
 
 #include "core/kaiser_screen.h"
@@ -19,22 +18,15 @@ namespace rz = tolmaven::remez;
 
 void poll_interrupt(void*) { tolmaven::check_interrupt(); }
 
-rz::Response response_named(SEXP type) {
-  const char* name = CHAR(STRING_ELT(type, 0));
-  if (std::strcmp(name, "differentiator") == 0) return rz::Response::kDifferentiator;
-  if (std::strcmp(name, "hilbert") == 0) return rz::Response::kAntisymmetric;
-  return rz::Response::kSymmetric;
-}
-
 }  // namespace
 
 extern "C" {
 
 // remez(): n taps for the bands, a double matrix of one column per band
 // (lower and upper edge in cycles per sample, desired amplitude at each,
-// weight), the type by name ("bandpass", "differentiator", "hilbert"),
-// the grid density and the iterations allowed. A list of the taps, the
-// outcome's name, the iterations made, and the ripple (the largest
+// weight), the response's code (codes$fir_response), the grid density and
+// the iterations allowed. A list of the taps, the outcome's code
+// (codes$remez_outcome), the iterations made, and the ripple (the largest
 // weighted error on the grid).
 SEXP tolmaven_remez(SEXP n, SEXP bands, SEXP type, SEXP density, SEXP iterations) {
   BEGIN_RCPP
@@ -47,13 +39,15 @@ SEXP tolmaven_remez(SEXP n, SEXP bands, SEXP type, SEXP density, SEXP iterations
     list[b] = rz::Band{v[0], v[1], v[2], v[3], v[4]};
   }
   Rcpp::NumericVector h = tolmaven::unfilled(static_cast<R_xlen_t>(taps));
+  const int response = Rf_asInteger(type);
+  if (!tolmaven::core::is_fir_response(response)) Rcpp::stop("remez: bad response code");
   const rz::Result result = rz::design(
-      taps, list.data(), count, response_named(type),
+      taps, list.data(), count, static_cast<rz::Response>(response),
       static_cast<std::size_t>(Rf_asReal(density)), Rf_asInteger(iterations),
       h.begin(), poll_interrupt, nullptr);
   return Rcpp::List::create(
       Rcpp::Named("taps") = h,
-      Rcpp::Named("outcome") = rz::outcome_name(result.outcome),
+      Rcpp::Named("outcome") = static_cast<int>(result.outcome),
       Rcpp::Named("iterations") = result.iterations,
       Rcpp::Named("ripple") = result.ripple);
   END_RCPP

@@ -42,7 +42,7 @@ void band_values(const Band& band, double f, Response response, double* d,
   const double value = band.desired_lower + slope * (f - band.lower);
   *d = value;
   *w = band.weight;
-  if (response == Response::kDifferentiator) {
+  if (response == core::kDifferentiatorTaps) {
     *d = value * f;
     if (value != 0.0) *w = band.weight / f;
   }
@@ -308,17 +308,8 @@ void taps_from_coefficients(const std::vector<double>& a, std::size_t n,
 
 }  // namespace
 
-const char* outcome_name(Outcome outcome) noexcept {
-#define TOLMAVEN_REMEZ_NAME(name, r_name) \
-  case Outcome::name:                     \
-    return r_name;
-  switch (outcome) { TOLMAVEN_REMEZ_OUTCOMES(TOLMAVEN_REMEZ_NAME) }
-#undef TOLMAVEN_REMEZ_NAME
-  return "";
-}
-
 std::size_t basis_size(std::size_t n, Response response) noexcept {
-  const bool antisymmetric = response != Response::kSymmetric;
+  const bool antisymmetric = response != core::kSymmetricTaps;
   if (n == 0) return 0;
   if (n % 2 == 0) return n / 2;
   return antisymmetric ? (n - 1) / 2 : (n + 1) / 2;
@@ -327,12 +318,12 @@ std::size_t basis_size(std::size_t n, Response response) noexcept {
 Result design(std::size_t n, const Band* bands, std::size_t count,
               Response response, std::size_t grid_density, int max_iterations,
               double* taps, Poll poll, void* context) {
-  const Shape shape{n % 2 == 1, response != Response::kSymmetric};
+  const Shape shape{n % 2 == 1, response != core::kSymmetricTaps};
   const std::size_t r = basis_size(n, response);
   const double step = 0.5 / (static_cast<double>(grid_density) * static_cast<double>(r));
   const Grid grid = make_grid(bands, count, response, shape, step);
   const std::size_t size = grid.f.size();
-  Result result{Outcome::kGrid, 0, 0.0, 0.0};
+  Result result{core::kRemezGrid, 0, 0.0, 0.0};
   for (std::size_t g = 0; g < n; ++g) taps[g] = 0.0;
   if (size < r + 1 || !distinct_points(grid.x)) return result;
 
@@ -353,7 +344,7 @@ Result design(std::size_t n, const Band* bands, std::size_t count,
   }
   const double exact = 1e-13 * scale;
 
-  result.outcome = Outcome::kIterations;
+  result.outcome = core::kRemezIterations;
   for (int iteration = 1; iteration <= max_iterations; ++iteration) {
     result.iterations = iteration;
     poll(context);
@@ -379,27 +370,27 @@ Result design(std::size_t n, const Band* bands, std::size_t count,
       largest = std::fmax(largest, std::fabs(error[g]));
     }
     if (!std::isfinite(delta) || std::isnan(largest)) {
-      result.outcome = Outcome::kAlternation;
+      result.outcome = core::kRemezAlternation;
       break;
     }
     result.ripple = largest;
     result.largest_error = largest;
     if (largest <= std::fabs(delta) * (1.0 + 1e-10) || largest <= exact) {
-      result.outcome = Outcome::kConverged;
+      result.outcome = core::kRemezConverged;
       break;
     }
     std::vector<std::size_t> next = alternating_extrema(error, grid.band_end, r + 1);
     if (next.size() < r + 1) {
-      result.outcome = Outcome::kAlternation;
+      result.outcome = core::kRemezAlternation;
       break;
     }
     if (next == ref) {
-      result.outcome = Outcome::kConverged;
+      result.outcome = core::kRemezConverged;
       break;
     }
     ref.swap(next);
   }
-  if (result.outcome == Outcome::kAlternation) return result;
+  if (result.outcome == core::kRemezAlternation) return result;
   taps_from_coefficients(chebyshev_coefficients(p, r), n, shape, taps);
   return result;
 }

@@ -21,6 +21,8 @@
 
 #include <cstddef>
 
+#include "core/codes.h"
+
 namespace tolmaven {
 namespace remez {
 
@@ -35,36 +37,24 @@ struct Band {
   double weight;
 };
 
-// The response: symmetric taps, antisymmetric taps (a Hilbert
-// transformer, say), or antisymmetric taps for a differentiator, whose
-// desired amplitude is the band's desired value times f and whose weight,
-// in bands where that value is not 0, is divided by f (the error is then
-// relative to the slope).
-enum class Response { kSymmetric, kAntisymmetric, kDifferentiator };
+// The response (core::FirResponse): symmetric taps, antisymmetric taps (a
+// Hilbert transformer, say), or antisymmetric taps for a differentiator,
+// whose desired amplitude is the band's desired value times f and whose
+// weight, in bands where that value is not 0, is divided by f (the error
+// is then relative to the slope).
+using Response = core::FirResponse;
 
-// How a design ended, with its name as R reads it (design_routines.cpp
-// hands over the name):
-//   converged     the reference stayed the same, or the largest error on
-//                 the grid equals |delta| to 1e-10 of it;
-//   iterations    the iterations allowed ran out first;
-//   alternation   the error had fewer than r + 1 alternating extrema;
-//   rounding      the ripple is below the rounding of the error, so the
-//                 exchange cannot resolve it;
-//   grid          two grid points share one x = cos(2 pi f) in doubles
-//                 (bands too densely gridded near f = 0 or 1/2).
-#define TOLMAVEN_REMEZ_OUTCOMES(X) \
-  X(kConverged, "converged")       \
-  X(kIterations, "iterations")     \
-  X(kAlternation, "alternation")   \
-  X(kRounding, "rounding")         \
-  X(kGrid, "grid")
-
-#define TOLMAVEN_REMEZ_ENUMERATOR(name, r_name) name,
-enum class Outcome { TOLMAVEN_REMEZ_OUTCOMES(TOLMAVEN_REMEZ_ENUMERATOR) };
-#undef TOLMAVEN_REMEZ_ENUMERATOR
-
-// The name of an outcome, as above.
-const char* outcome_name(Outcome outcome) noexcept;
+// How a design ended (core::RemezOutcome):
+//   kRemezConverged    the reference stayed the same, or the largest error
+//                      on the grid equals |delta| to 1e-10 of it, or is
+//                      rounding (1e-13 of the desired values);
+//   kRemezIterations   the iterations allowed ran out first;
+//   kRemezAlternation  the error had fewer than r + 1 alternating extrema
+//                      (as where the ripple is below the rounding of the
+//                      error);
+//   kRemezGrid         the bands have fewer grid points than r + 1, or two
+//                      share one x = cos(2 pi f) in doubles.
+using Outcome = core::RemezOutcome;
 
 // What the exchange reached: its outcome, the iterations it made, |delta|
 // of the last reference and the largest weighted error on the grid.
@@ -93,7 +83,7 @@ using Poll = void (*)(void* context);
 // dropped where Q(1/2) = 0 and it lies within one step of 1/2. The first
 // reference is r + 1 grid points evenly spread by index. The taps are
 // written whatever the outcome: those of the last reference (all 0 for
-// kGrid and kAlternation). poll(context) is called every few grid passes.
+// kRemezGrid and kRemezAlternation). poll(context) is called every few grid passes.
 // May throw std::bad_alloc, and whatever poll throws.
 Result design(std::size_t n, const Band* bands, std::size_t count,
               Response response, std::size_t grid_density, int max_iterations,

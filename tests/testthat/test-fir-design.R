@@ -75,7 +75,7 @@ test_that("a design that cannot converge stops with a classed error saying why",
          "too few grid points")
   )
   for (case in cases) {
-    err <- expect_error(eval(case[[1]]), class = "tolmaven_error_convergence")
+    err <- expect_error(eval(case[[1]]), class = "tolmaven_error_design")
     expect_s3_class(err, "tolmaven_error")
     expect_identical(err$outcome, case[[2]])
     expect_match(conditionMessage(err), case[[3]], fixed = TRUE)
@@ -196,9 +196,5 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(firls(11, list(0, 0.5), c(1, 1))),
          "`bands` must be nondecreasing band edges from 0 to fs / 2 = 0.5, in pairs, not a list.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })

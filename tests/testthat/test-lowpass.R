@@ -200,11 +200,7 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(bandstop(c(0.1, 0.45), 0.12)),
          "`transition` must be a single positive number, the bands within (0, 1/2) around `cutoff`, apart, not 0.12.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })
 
 test_that("an attenuation beyond what doubles resolve is refused at once, naming the limit", {
