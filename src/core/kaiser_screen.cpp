@@ -21,7 +21,7 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 // evenly strided. They are tried nearest first, kProbesPerRound at a
 // time, and a failure spares the rest.
 constexpr std::size_t kProbesPerEdge = 20;
-constexpr std::size_t kProbesPerRound = 8;
+constexpr std::size_t kProbesPerRound = 4;
 
 // Steps of the cosine recurrence between two exact cosines.
 constexpr std::size_t kReseed = 128;
@@ -37,15 +37,16 @@ bool smooth(std::size_t n) {
 }
 
 // I0(z) = sum_k (z^2 / 4)^k / (k!)^2, in v = z^2 / 4 by Horner's rule:
-// every term positive, so each value is good to a few roundings. Enough
-// terms for the largest v, beta^2 / 4, and so for all.
+// every term positive, so each value is good to a few roundings. Terms
+// up to the first below a quarter of a rounding of the sum at the largest
+// v, beta^2 / 4, and so enough for all.
 class BesselSeries {
  public:
   explicit BesselSeries(double beta) {
     const double most = beta * beta / 4.0;
     double term = 1.0, sum = 1.0;
     coefficients_.push_back(1.0);
-    for (double k = 1.0; term > kEps * sum * 1e-2 || k <= most; k += 1.0) {
+    for (double k = 1.0; term > kEps * sum / 4.0 || k <= most; k += 1.0) {
       coefficients_.push_back(coefficients_.back() / (k * k));
       term *= most / (k * k);
       sum += term;

@@ -266,8 +266,7 @@ std::vector<double> chebyshev_coefficients(const Interpolant& p, std::size_t r) 
 }
 
 // The n taps whose amplitude is Q(f) sum_k a_k cos(2 pi k f).
-void taps_from_coefficients(const std::vector<double>& a, std::size_t n,
-                            Shape shape, double* h) {
+void taps_from_coefficients(const std::vector<double>& a, Shape shape, double* h) {
   const std::size_t r = a.size();
   auto at = [&](std::size_t k) { return k < r ? a[k] : 0.0; };
   if (shape.odd && !shape.antisymmetric) {
@@ -391,7 +390,7 @@ Result design(std::size_t n, const Band* bands, std::size_t count,
     ref.swap(next);
   }
   if (result.outcome == core::kRemezAlternation) return result;
-  taps_from_coefficients(chebyshev_coefficients(p, r), n, shape, taps);
+  taps_from_coefficients(chebyshev_coefficients(p, r), shape, taps);
   return result;
 }
 
