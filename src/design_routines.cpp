@@ -1,8 +1,8 @@
-// The .Call routines of the filter designs (R/remez.R, R/kaiser.R), thin
+// The .Call routines of the filter designs (R/fir_design.R, R/lowpass.R), thin
 // bindings over the core: the Remez exchange (core/remez_exchange.h) and
 // the screen of Kaiser-window lengths (core/kaiser_screen.h). The R
 // functions check the arguments; the routines hand back what the core
-// reached, with outcomes by name.
+// reached, with outcomes by their codes (core/codes.h).
 #include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 

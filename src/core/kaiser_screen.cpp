@@ -2,8 +2,8 @@
 
 #include "core/kaiser_screen.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>

@@ -3,7 +3,6 @@
 #include "core/remez_exchange.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace tolmaven {
