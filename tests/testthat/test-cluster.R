@@ -100,7 +100,7 @@ shipped_template <- function() system.file("templates", "slurm.tmpl", package = 
 on_slurm <- function(code, strategy = slurm_strategy()) {
   skip_without_slurm()
   folder <- new_folder()
-  old_env <- Sys.getenv(c("SLURM_CONF", "USER"), unset = NA)
+  old_env <- Sys.getenv(c("SLURM_CONF", "USER", "R_LIBS"), unset = NA)
   old_options <- options(future.cache.path = file.path(folder, ".future"),
                          future.delete = TRUE)
   old_plan <- future::plan()
@@ -118,9 +118,12 @@ on_slurm <- function(code, strategy = slurm_strategy()) {
     unlink(folder, recursive = TRUE)
   })
   # batchtools finds its jobs with squeue --user=$USER, which CI may leave
-  # empty.
+  # empty. sbatch passes the caller's environment to the jobs: without
+  # R_LIBS in it, they find the caller's libraries through the template
+  # alone.
   Sys.setenv(SLURM_CONF = slurm_conf(),
              USER = if (nzchar(Sys.getenv("USER"))) Sys.getenv("USER") else Sys.info()[["user"]])
+  Sys.unsetenv("R_LIBS")
   wait_for(function() nrow(queued_jobs()) == 0, "an empty queue")
   future::plan(strategy)
   code
