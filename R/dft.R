@@ -1,18 +1,15 @@
 # Discrete Fourier transforms of filter taps on grids and at given
-# frequencies. Helpers of freq_response() and lowpass(); not exported.
+# frequencies. Helpers of freq_response(); not exported.
 
 # The DTFT of the taps h (double or complex) at the frequencies k / size
 # (cycles per sample), k = 0, ..., count - 1: the taps folded onto the
 # circle of `size` points and transformed by FFTW, exact for taps longer
-# than the grid too. `arg` names the argument that set the size.
-dtft_grid <- function(h, size, count = size, arg = "n", call = NULL) {
+# than the grid too; the grid's size comes from freq_response()'s `n`.
+dtft_grid <- function(h, size, count = size, call = NULL) {
   out <- .Call(tolmaven_taps_dft, h, size, count)
-  if (is.null(out)) stop_transform_failed(arg, size, call)
+  if (is.null(out)) stop_transform_failed("n", size, call)
   out
 }
-
-# The DTFT of h at k / size for every k = 0, ..., size - 1.
-dtft_circle <- function(h, size) dtft_grid(h, size)
 
 # The DTFT of the taps h (real or complex) at the frequencies f (cycles per
 # sample), summed directly. The angle of each product is reduced to a

@@ -587,6 +587,7 @@ fft_rows <- function() {
   }
 }
 fft_rows()
+source("bench/design.R")
 source("bench/spectra.R")
 
 # Every allocation of one call, as R's memory profiler sees it.

@@ -107,6 +107,23 @@
   X(kPskFamily, 1, "psk")             \
   X(kQamFamily, 2, "qam")
 
+// The response of an equiripple or least-squares design, by its type in
+// R: symmetric taps, antisymmetric taps (a Hilbert transformer), or
+// antisymmetric taps for a differentiator (core/remez_exchange.h).
+#define TOLMAVEN_FIR_RESPONSES(X)          \
+  X(kSymmetricTaps, 0, "bandpass")         \
+  X(kAntisymmetricTaps, 1, "hilbert")      \
+  X(kDifferentiatorTaps, 2, "differentiator")
+
+// How the Remez exchange ended (core/remez_exchange.h): converged, out of
+// iterations, too few alternations of the error, too few grid points (or
+// points that coincide in doubles).
+#define TOLMAVEN_REMEZ_OUTCOMES(X)        \
+  X(kRemezConverged, 0, "converged")      \
+  X(kRemezIterations, 1, "iterations")    \
+  X(kRemezAlternation, 2, "alternation")  \
+  X(kRemezGrid, 3, "grid")
+
 // What each segment of a spectrum loses before it is windowed: nothing,
 // its mean, or its straight line fitted by least squares.
 #define TOLMAVEN_DETRENDS(X)      \
@@ -127,6 +144,8 @@
   T(plan_column, PlanColumn, TOLMAVEN_PLAN_COLUMNS) \
   T(file_problem, FileProblem, TOLMAVEN_FILE_PROBLEMS) \
   T(family, DecisionFamily, TOLMAVEN_DECISION_FAMILIES) \
+  T(fir_response, FirResponse, TOLMAVEN_FIR_RESPONSES) \
+  T(remez_outcome, RemezOutcome, TOLMAVEN_REMEZ_OUTCOMES) \
   T(detrend, Detrend, TOLMAVEN_DETRENDS)
 
 namespace tolmaven {
