@@ -181,7 +181,8 @@ interpolated_stretch <- function(x, first, window, factor) {
 print.tolmaven_eye <- function(x, ...) {
   traces <- x$traces
   drawn <- x$sps * x$interpolation
-  text <- sprintf("Eye diagram of a %s signal: %d trace%s of %d samples, %s symbol%s at %s samples per symbol%s",
+  text <- sprintf(paste("Eye diagram of a %s signal: %d trace%s of %d samples, %s symbol%s",
+                        "at %s samples per symbol%s"),
                   if (is.complex(traces)) "complex" else "real", ncol(traces),
                   if (ncol(traces) == 1L) "" else "s", nrow(traces), format(x$span),
                   if (x$span == 1) "" else "s", format(drawn),

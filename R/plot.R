@@ -111,27 +111,33 @@ plot.tolmaven_psd <- function(x, y = NULL, ..., labels = NULL, col = curve_colou
                               ylim = NULL, unit = NULL,
                               main = "Power spectral density", xlab = NULL,
                               ylab = NULL) {
-  spectra <- c(list(x), if (inherits(y, "tolmaven_psd")) list(y) else y)
-  channels <- lapply(spectra, function(p) as.matrix(p$psd))
-  counts <- vapply(channels, ncol, 0L)
-  fs <- rep(vapply(spectra, `[[`, 0, "fs"), counts)
-  if (is.null(labels) && sum(counts) > 1L) {
-    labels <- unlist(lapply(channels, function(m) {
-      if (ncol(m) == 1L) "" else if (is.null(colnames(m))) paste("channel", seq_len(ncol(m))) else colnames(m)
-    }))
-    if (all(labels == "")) labels <- NULL
-  }
-  units <- axis_units(fs, unit)
-  labels <- with_rates(labels, fs, units)
+  curves <- psd_curves(c(list(x), if (inherits(y, "tolmaven_psd")) list(y) else y))
+  units <- axis_units(curves$fs, unit)
+  labels <- with_rates(if (is.null(labels)) curves$labels else labels, curves$fs, units)
   if (is.null(xlab)) xlab <- units$frequency
   if (is.null(ylab)) {
     ylab <- if (x$scaling == "density") sprintf("density (%s)", units$density) else "power (dB)"
   }
-  f <- rep(lapply(spectra, `[[`, "f"), counts)
-  db <- unlist(lapply(channels, function(m) lapply(seq_len(ncol(m)), function(c) 10 * log10(m[, c]))),
-               recursive = FALSE)
-  draw_curves(f, db, col, labels, ylim, main, xlab, ylab, ...)
+  draw_curves(curves$f, curves$db, col, labels, ylim, main, xlab, ylab, ...)
   invisible(x)
+}
+
+# One curve for each channel of each spectrum: its frequencies, its values
+# in dB and its rate, and labels where there are several curves and some
+# spectrum has several channels (their names, or numbers).
+psd_curves <- function(spectra) {
+  channels <- lapply(spectra, function(p) as.matrix(p$psd))
+  counts <- vapply(channels, ncol, 0L)
+  names <- unlist(lapply(channels, function(m) {
+    if (ncol(m) == 1L) return("")
+    if (is.null(colnames(m))) paste("channel", seq_len(ncol(m))) else colnames(m)
+  }))
+  columns <- unlist(lapply(channels, function(m) lapply(seq_len(ncol(m)), function(c) m[, c])),
+                    recursive = FALSE)
+  list(f = rep(lapply(spectra, `[[`, "f"), counts),
+       db = lapply(columns, function(v) 10 * log10(v)),
+       fs = rep(vapply(spectra, `[[`, 0, "fs"), counts),
+       labels = if (sum(counts) > 1L && any(names != "")) names)
 }
 
 #' Plot a spectrogram
@@ -171,12 +177,7 @@ plot.tolmaven_spectrogram <- function(x, ..., zlim = NULL,
   if (is.null(xlab)) xlab <- units$time
   if (is.null(ylab)) ylab <- units$frequency
   db <- 10 * log10(t(x$psd))
-  if (is.null(zlim)) {
-    top <- suppressWarnings(max(db[is.finite(db)]))
-    if (!is.finite(top)) top <- 0
-    zlim <- c(max(suppressWarnings(min(db[is.finite(db)])), top - 100), top)
-    if (zlim[1] >= zlim[2]) zlim <- zlim[2] + c(-1, 0)
-  }
+  if (is.null(zlim)) zlim <- image_range(db[is.finite(db)])
   db[!is.nan(db) & db < zlim[1]] <- zlim[1]
   db[db > zlim[2]] <- zlim[2]
   if (key) {
@@ -194,6 +195,16 @@ plot.tolmaven_spectrogram <- function(x, ..., zlim = NULL,
     colour_key(zlim, col, if (x$scaling == "density") units$density else "dB")
   }
   invisible(x)
+}
+
+# The dB that an image's colours span: from the largest finite value down
+# by 100 dB, or to the smallest where that is nearer; 1 dB below 0 where
+# there is no span.
+image_range <- function(finite) {
+  if (length(finite) == 0L) return(c(-1, 0))
+  top <- max(finite)
+  bottom <- max(min(finite), top - 100)
+  if (bottom < top) c(bottom, top) else top + c(-1, 0)
 }
 
 # The colours' levels as a bar in the right margin of the plot just drawn,

@@ -301,7 +301,8 @@ segments_text <- function(x) {
   window <- if (x$window == "given") "given window" else {
     paste0(toupper(substring(x$window, 1, 1)), substring(x$window, 2), " window")
   }
-  sprintf("%d frequencies from %s to %s %s, %d segment%s of %d samples overlapping by %d%s%s, %s",
+  sprintf(paste("%d frequencies from %s to %s %s, %d segment%s of %d samples",
+                "overlapping by %d%s%s, %s"),
           length(x$f), format(min(x$f), digits = 4), format(max(x$f), digits = 4),
           frequency_unit(x$fs), x$segments, if (x$segments == 1L) "" else "s",
           x$segment, x$overlap,

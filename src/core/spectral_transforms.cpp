@@ -69,9 +69,9 @@ void detrend_windowed(const double* x, std::size_t count, std::size_t width,
 
 }  // namespace
 
-// Out of place: the padding of the values stays zero from one segment to
-// the next, and FFTW's complex transforms of a few hundred points run
-// faster so.
+// Out of place: FFTW's forward transforms so leave their input as it was,
+// so the padding of the values stays zero from one segment to the next,
+// and its complex transforms of a few hundred points run faster.
 struct SegmentSpectra::Buffers {
   SharedPlan plan;
   FftwArray<double> values;
@@ -102,10 +102,6 @@ SegmentSpectra::SegmentSpectra(const double* w, std::size_t length,
 SegmentSpectra::~SegmentSpectra() = default;
 
 bool SegmentSpectra::ready() const noexcept { return buffers_ != nullptr; }
-
-std::size_t SegmentSpectra::bins() const noexcept {
-  return complex_ ? nfft_ : nfft_ / 2 + 1;
-}
 
 void SegmentSpectra::transform(const double* segment) noexcept {
   double* values = buffers_->values.get();

@@ -19,8 +19,10 @@ namespace spectral {
 // line fitted by least squares, both parts of a complex one), is
 // multiplied by the window w (length values), padded with zeros to nfft
 // points (nfft >= length) and transformed; its periodogram is |X[k]|^2 at
-// the bins k = 0 ... bins() - 1. The plan and buffers are made once, for
-// any number of segments; w must outlive the object.
+// the bins k = 0 ... nfft / 2 for real segments (the others are their
+// mirror images), k = 0 ... nfft - 1 for complex ones. The plan and
+// buffers are made once, for any number of segments; w must outlive the
+// object.
 class SegmentSpectra {
  public:
   SegmentSpectra(const double* w, std::size_t length, std::size_t nfft,
@@ -32,13 +34,10 @@ class SegmentSpectra {
   // False where the plan or the buffers could not be made (memory, or
   // nfft beyond FFTW's int); run() then writes nothing.
   bool ready() const noexcept;
-  // The bins of a transform: nfft / 2 + 1 for real segments (the others
-  // are their mirror images), nfft for complex ones.
-  std::size_t bins() const noexcept;
 
   // For `count` segments, the first at x and each `step` samples after
-  // the one before: the periodogram at the bins rows[r] (each below
-  // bins()), times scale[r], for r = 0 ... nrows - 1; written as column j
+  // the one before: the periodogram at the bins rows[r] (each one of the
+  // bins above), times scale[r], for r = 0 ... nrows - 1; written as column j
   // of out (nrows values a column) for segment j, or, when `summed`,
   // added to out[r], one segment after another.
   void run(const double* x, std::size_t step, std::size_t count,
