@@ -49,9 +49,8 @@ TOLMAVEN_LIBS     = -L$(TOLMAVEN_DLL_DIR) -l:tolmaven.so \
                     -Wl,-rpath,$(TOLMAVEN_DLL_DIR) \
                     $(shell $(R) CMD config --ldflags) -Wl,-rpath,$(R_HOME_DIR)/lib
 
-
-# The package's sources: a build into a library compiles a copy of them
-# (PACKAGE_COPY), so that builds into different libraries can run at once.
+# The package's sources. A build into a library compiles a copy of them
+# (package_copy), so that builds into different libraries can run at once.
 PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
                  src/*.h src/core/*.cpp src/core/*.h src/Makevars.in \
                  inst/include/*.h inst/include/tolmaven/*.h)
@@ -70,6 +69,7 @@ install_into = rm -rf "$(1)" && mkdir -p "$(1)" && $(call package_copy,$(1).src)
 
 # The benchmarks (bench/README.md) run against a library of their own.
 BENCH_LIB := $(CURDIR)/build/bench-lib
+
 # The whole suite, its heavy tests included: testthat skips the tests marked
 # skip_on_cran() unless NOT_CRAN is true. R CMD check (make check) leaves it
 # unset, as CRAN does.
@@ -77,6 +77,7 @@ SUITE_ENV := NOT_CRAN=true
 
 # Parallel jobs for the package's builds and the native tests'.
 BUILD_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
 .PHONY: deps native-deps document install demo figures test documented-output \
 	native-test bench ber-curves interrupt-trials \
 	accuracy-scan check sanitize valgrind check-flags check-baseline \
