@@ -40,8 +40,11 @@ TOLMAVEN_DLL      = $(TOLMAVEN_DLL_DIR)/tolmaven.so
 R_HOME_DIR        = $(shell $(R) RHOME)
 R_CXX             = $(shell $(R) CMD config CXX)
 RCPP_INCLUDE      = $(shell $(RSCRIPT) -e 'cat(system.file("include", package = "Rcpp"))')
-TOLMAVEN_CPPFLAGS = $(shell $(R) CMD config --cppflags) -I$(RCPP_INCLUDE) \
-                    -I$(TOLMAVEN_DIR)/include
+# $(call tolmaven_cppflags,LIB): the same against the headers of the
+# tolmaven in library tree LIB.
+tolmaven_cppflags = $(shell $(R) CMD config --cppflags) -I$(RCPP_INCLUDE) \
+                    -I$(abspath $(1))/tolmaven/include
+TOLMAVEN_CPPFLAGS = $(call tolmaven_cppflags,$(TOLMAVEN_LIB))
 # RcppArmadillo's headers where it is installed, for the native test that
 # includes tolmaven's buffer header before them.
 ARMADILLO_INCLUDE = $(shell $(RSCRIPT) -e 'cat(system.file("include", package = "RcppArmadillo"))')

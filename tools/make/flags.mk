@@ -40,7 +40,7 @@ kernel_values = R_LIBS="$(1)" $(RSCRIPT) tools/kernel-values.R "$(2)"
 define check_build
 	$(call flags_install,$(1),$(2))
 	$(SUITE_ENV) R_LIBS="$(FLAGS_DIR)/$(1)/lib" $(RSCRIPT) tools/run-tests.R '$(or $(3),$(FLAGS_TESTS))'
-	@$(call native_tests,$(FLAGS_DIR)/$(1)/lib,$(FLAGS_DIR)/$(1)/native)
+	@$(call native_tests,$(FLAGS_DIR)/$(1)/lib,$(FLAGS_DIR)/$(1)/native,$(NATIVE_BUILD))
 	$(call kernel_values,$(TEST_LIB),$(FLAGS_DIR)/$(1)/test-lib.values)
 	$(call kernel_values,$(FLAGS_DIR)/$(1)/lib,$(FLAGS_DIR)/$(1)/build.values)
 	cmp "$(FLAGS_DIR)/$(1)/test-lib.values" "$(FLAGS_DIR)/$(1)/build.values"
