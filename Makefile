@@ -10,6 +10,7 @@
 #   memory.mk    the suite under the sanitizers and under valgrind
 #   flags.mk     builds with other flags, and the baseline build alone
 #   portable.mk  clang, aarch64 and Windows builds
+#   cluster.mk   the cluster tests on a Slurm cluster of their own
 # Each target builds into a folder of its own under build/, so that
 # targets run side by side (as .ci/run runs them) share no build.
 
@@ -56,7 +57,8 @@ TOLMAVEN_LIBS     = -L$(TOLMAVEN_DLL_DIR) -l:tolmaven.so \
 # (package_copy), so that builds into different libraries can run at once.
 PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
                  src/*.h src/core/*.cpp src/core/*.h src/Makevars.in \
-                 inst/include/*.h inst/include/tolmaven/*.h)
+                 inst/include/*.h inst/include/tolmaven/*.h \
+                 inst/include/tolmaven/buffers/*.h)
 
 # $(call package_copy,DIR): this checkout's files in DIR (made afresh),
 # without its builds and anything compiled.
@@ -161,3 +163,4 @@ include tools/make/check.mk
 include tools/make/memory.mk
 include tools/make/flags.mk
 include tools/make/portable.mk
+include tools/make/cluster.mk

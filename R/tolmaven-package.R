@@ -4,7 +4,7 @@
 #' process: the raised-cosine and square-root raised-cosine pulses and
 #' filter taps from them, multirate filtering of real and complex signals
 #' (exact sums or FFTs, in one call, a block at a time or over a recording
-#' on file), spectra, low-pass design and resampling, and a whole link from
+#' on file), spectra, FIR design and resampling, and a whole link from
 #' bits to bit errors, simulated on the caller's future plan. Times and
 #' symbol periods are counted in samples, not seconds. Other packages'
 #' C++ code reaches the kernels through a C++ API (below).
@@ -37,9 +37,11 @@
 #'   [freq_response()]: the response of filter taps, with dB, phase, group
 #'   delay and a plot method; [welch()]: the power spectral density of a
 #'   signal.
-#' * [lowpass()] and [kaiser_window()]: Kaiser-window low-pass design;
-#'   [resample()]: rate change by a rational factor, aligned with the
-#'   signal.
+#' * [lowpass()], [highpass()], [bandpass()], [bandstop()] and
+#'   [kaiser_window()]: Kaiser-window designs; [remez()]: equiripple
+#'   designs by the Parks-McClellan algorithm; [firls()]: least-squares
+#'   designs; [resample()]: rate change by a rational factor, aligned with
+#'   the signal.
 #'
 #' @section A link, from bits to bit errors:
 #' * [psk()] and [qam()]: constellations with their bit labels.
@@ -70,7 +72,17 @@
 #' writes figures.
 #'
 #' The R functions check their arguments in C++ and stop with a message
-#' that names a bad one and says what was given. They keep the names, dim
+#' that names a bad one and says what was given. Every error the package
+#' raises is a condition of class `tolmaven_error` and of one class for its
+#' kind, so that a caller can catch a kind with [tryCatch()]:
+#' `tolmaven_error_argument` for a bad or missing argument (its field
+#' `arg` names it), `tolmaven_error_file` for a SigMF recording that cannot
+#' be read or written as asked (`file` names the file),
+#' `tolmaven_error_design` for a design that cannot be made,
+#' `tolmaven_error_size` for a result too large for R or for its memory, and
+#' `tolmaven_error_build` for a library built with flags that change its
+#' arithmetic. R's own errors (an interrupt, an argument left blank) are
+#' R's. They keep the names, dim
 #' and dimnames of their main argument, draw no random numbers (but for
 #' [add_noise()] and [simulate_ber()]) and leave `.Random.seed` alone,
 #' and let R interrupt a long call about every millisecond. The kernels'
@@ -234,14 +246,14 @@
 # processor to flush subnormal numbers to zero as it loads, for the whole
 # R process: R's own arithmetic then changes, and so do the kernels'
 # results. configure refuses such a build; this catches one made past it.
-# Then the C++ checks' codes are fetched (checks.R).
+# Then the codes shared with C++ are fetched (codes.R).
 .onLoad <- function(libname, pkgname) {
   smallest_normal <- 2.2250738585072014e-308
   if (smallest_normal / 4 == 0) {
-    stop("R's arithmetic flushes subnormal numbers to zero now that tolmaven's ",
-         "library is loaded: it (or another library in this R process) was ",
-         "linked with flags such as -ffast-math. Reinstall tolmaven without them.",
-         call. = FALSE)
+    stop_tolmaven("build", paste0(
+      "R's arithmetic flushes subnormal numbers to zero now that tolmaven's ",
+      "library is loaded: it (or another library in this R process) was ",
+      "linked with flags such as -ffast-math. Reinstall tolmaven without them."))
   }
-  load_argument_codes()
+  load_codes()
 }

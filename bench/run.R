@@ -383,6 +383,7 @@ conv_rows(native, 1e6, 8, 0.35)
 variant_rows(rbind(c(1e5, 1001), c(1e6, 4097)), 1.6)
 upfirdn_rows(native)
 source("bench/multirate.R")
+source("bench/stream.R")
 source("bench/long-signals.R")
 
 # Mapping and hard decisions of 1e6 symbols against plain R.
@@ -586,6 +587,7 @@ fft_rows <- function() {
   }
 }
 fft_rows()
+source("bench/design.R")
 
 # Every allocation of one call, as R's memory profiler sees it.
 allocs <- bench::bench_memory(rcosine(t, alpha, T))$memory[[1]]

@@ -10,7 +10,7 @@ Signal processing for digital communication, computed in C++ inside R's
 process: the raised-cosine and square-root raised-cosine pulses and
 filter taps from them, multirate filtering of real and complex signals
 (exact sums or FFTs, in one call, a block at a time or over a recording
-on file), spectra, low-pass design and resampling, and a whole link from
+on file), spectra, FIR design and resampling, and a whole link from
 bits to bit errors, simulated on the caller's future plan. Times and
 symbol periods are counted in samples, not seconds. Other packages'
 C++ code reaches the kernels through a C++ API (below).
@@ -53,9 +53,11 @@ plan, with the same bits.
 \code{\link[=freq_response]{freq_response()}}: the response of filter taps, with dB, phase, group
 delay and a plot method; \code{\link[=welch]{welch()}}: the power spectral density of a
 signal.
-\item \code{\link[=lowpass]{lowpass()}} and \code{\link[=kaiser_window]{kaiser_window()}}: Kaiser-window low-pass design;
-\code{\link[=resample]{resample()}}: rate change by a rational factor, aligned with the
-signal.
+\item \code{\link[=lowpass]{lowpass()}}, \code{\link[=highpass]{highpass()}}, \code{\link[=bandpass]{bandpass()}}, \code{\link[=bandstop]{bandstop()}} and
+\code{\link[=kaiser_window]{kaiser_window()}}: Kaiser-window designs; \code{\link[=remez]{remez()}}: equiripple
+designs by the Parks-McClellan algorithm; \code{\link[=firls]{firls()}}: least-squares
+designs; \code{\link[=resample]{resample()}}: rate change by a rational factor, aligned with
+the signal.
 }
 }
 
@@ -95,7 +97,17 @@ takes them to a whole QPSK link, noise and bit error rates included.
 writes figures.
 
 The R functions check their arguments in C++ and stop with a message
-that names a bad one and says what was given. They keep the names, dim
+that names a bad one and says what was given. Every error the package
+raises is a condition of class \code{tolmaven_error} and of one class for its
+kind, so that a caller can catch a kind with \code{\link[=tryCatch]{tryCatch()}}:
+\code{tolmaven_error_argument} for a bad or missing argument (its field
+\code{arg} names it), \code{tolmaven_error_file} for a SigMF recording that cannot
+be read or written as asked (\code{file} names the file),
+\code{tolmaven_error_design} for a design that cannot be made,
+\code{tolmaven_error_size} for a result too large for R or for its memory, and
+\code{tolmaven_error_build} for a library built with flags that change its
+arithmetic. R's own errors (an interrupt, an argument left blank) are
+R's. They keep the names, dim
 and dimnames of their main argument, draw no random numbers (but for
 \code{\link[=add_noise]{add_noise()}} and \code{\link[=simulate_ber]{simulate_ber()}}) and leave \code{.Random.seed} alone,
 and let R interrupt a long call about every millisecond. The kernels'

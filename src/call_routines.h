@@ -13,7 +13,7 @@
   X(tolmaven_sqrtrcosine, 3)        \
   X(tolmaven_sinc, 1)
 
-// The routines behind the exported R functions (r_functions.cpp): they
+// The routines behind the exported R functions (argument_checks.cpp): they
 // check their own arguments and report a bad one as c(position, problem);
 // tolmaven_pulse_taps, on arguments pulse_taps() has checked,
 // reports taps it cannot scale as the design's outcome code.
@@ -25,7 +25,7 @@
   X(tolmaven_pulse_taps, 6)            \
   X(tolmaven_upfirdn_checked, 5)       \
   X(tolmaven_check_argument, 2)        \
-  X(tolmaven_argument_codes, 0)
+  X(tolmaven_codes, 0)
 
 // The link's routines: constellations and decisions
 // (constellation_routines.cpp), noise (noise_routines.cpp).
@@ -41,10 +41,12 @@
   X(tolmaven_add_noise, 3)
 
 // The long signals' routines, called by R code that has checked their
-// arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
-// from raw bytes and to them and the file job's steps (samples.cpp).
+// arguments: any range of upfirdn's outputs and upfirdn's length
+// (upfirdn_routines.cpp), SigMF samples from raw bytes and to them
+// (sigmf_routines.cpp) and the file job's steps (file_job_routines.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   X(tolmaven_upfirdn_range, 6)           \
+  X(tolmaven_upfirdn_length, 4)          \
   X(tolmaven_decode_samples, 6)          \
   X(tolmaven_encode_samples, 5)          \
   X(tolmaven_upfirdn_file, 6)
@@ -60,12 +62,20 @@
   X(tolmaven_unpack_real_dft, 2)        \
   X(tolmaven_eye_traces, 5)
 
+// The filter designs' routines (design_routines.cpp), called by R code
+// that has checked their arguments: the Remez exchange, and the screen of
+// Kaiser-window lengths.
+#define TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
+  X(tolmaven_remez, 5)                \
+  X(tolmaven_kaiser_screen, 7)
+
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
-  TOLMAVEN_ANALYSIS_ROUTINES(X)
+  TOLMAVEN_ANALYSIS_ROUTINES(X)   \
+  TOLMAVEN_FILTER_DESIGN_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP
@@ -74,6 +84,7 @@
 #define TOLMAVEN_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
 extern "C" {

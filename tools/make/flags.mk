@@ -61,8 +61,8 @@ expect_refused = log="$(FLAGS_DIR)/refused/$(3)$(1).log"; \
 check-flags: deps $(TEST_DLL)
 	@for f in src/*.cpp src/core/*.cpp; do \
 	  case "$$(grep -m1 '^#include' "$$f")" in \
-	    '#include "strict_fp.h"'*) ;; \
-	    *) echo "$$f: the first #include must be \"strict_fp.h\"" >&2; exit 1 ;; \
+	    '#include "strict_fp.h"'*|'#include "core/strict_fp.h"'*) ;; \
+	    *) echo "$$f: the first #include must be \"core/strict_fp.h\"" >&2; exit 1 ;; \
 	  esac; \
 	done
 	rm -rf "$(FLAGS_DIR)/contract" "$(FLAGS_DIR)/refused"

@@ -14,8 +14,9 @@
 # The test files of CHECKER_SKIPS are left out: they check arithmetic
 # written in R on top of upfirdn() and fft(), whose compiled paths the
 # other files reach, and instrumented they would take longer than the rest
-# of the suite.
-CHECKER_SKIPS ?= resample|lowpass|theory
+# of the suite. (The Kaiser-window designs' tests, test-lowpass.R, run
+# here for the core's screen of lengths.)
+CHECKER_SKIPS ?= resample|theory
 SANITIZE_DIR    := $(CURDIR)/build/sanitize
 SANITIZE_LIB    := $(SANITIZE_DIR)/lib
 SANITIZE_NATIVE := $(SANITIZE_DIR)/native
