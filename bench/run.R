@@ -60,6 +60,12 @@ same_bits <- function(a, b, what) {
 format_time <- function(s) format(bench::as_bench_time(s))
 format_bytes <- function(b) formatC(as.numeric(b), format = "d", big.mark = ",")
 format_rate <- function(macs, s) sprintf("%.2f G/s", macs / s / 1e9)
+# A ratio's median over rounds with its spread, the rounds' lowest and
+# highest: "0.42x the time (0.40-0.45)".
+format_spread <- function(ratios, unit, digits = 2) {
+  f <- function(v) formatC(v, format = "f", digits = digits)
+  sprintf("%s%s (%s-%s)", f(median(ratios)), unit, f(min(ratios)), f(max(ratios)))
+}
 
 rows <- list()
 add_row <- function(case, ours, against, other, ratio, target = "", met = NA) {
@@ -411,6 +417,7 @@ link_decision_rows <- function(M) {
 }
 link_decision_rows(16)
 link_decision_rows(256)
+source("bench/soft-decisions.R")
 
 # One batch of the error-rate simulation, QPSK through RRC filters (sps 8,
 # span 10), against drawing its noise alone; and a whole simulation on 4
