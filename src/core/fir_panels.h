@@ -144,11 +144,6 @@ void broadcast_taps(Lanes* tap, const double* c, std::ptrdiff_t step, int count)
 // The transpose of the kLanes x kLanes doubles in r (rows) into o: pairs
 // of rows interleaved, then pairs of those, lanes two and (with 8 lanes)
 // four apart.
-#if defined(__clang__)
-#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneMask{__VA_ARGS__})
-#endif
 #if TOLMAVEN_LANES == 4
 inline void transpose(Lanes* o, const Lanes* r) {
   const Lanes t0 = TOLMAVEN_SHUFFLE(r[0], r[1], 0, 4, 2, 6);
