@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-// The package's own huge-page advice, for result_pages_advised().
+// The package's own advice on results' pages, for result_pages_advised().
 #include "core/page_advice.cpp"
 
 // conv() is offered to native code only; this is how a package linking to
@@ -195,13 +195,13 @@ double read_floor(Rcpp::NumericVector x) {
 // [[Rcpp::export]]
 Rcpp::NumericVector result_floor(R_xlen_t n) { return fresh_result(n, 0); }
 
-// The system's part of a fresh result: n elements with the huge-page
-// advice the package gives its large results, one element of each 4 KB
-// page written, so that the system maps and zeroes every page.
+// The system's part of a fresh result: n elements with the advice the
+// package gives its large results' pages, one element of each 4 KB page
+// written, so that the system has mapped and zeroed every page.
 // [[Rcpp::export]]
 Rcpp::NumericVector result_pages_advised(R_xlen_t n) {
   Rcpp::NumericVector out(Rf_allocVector(REALSXP, n));
-  tolmaven::core::advise_huge_pages(out.begin(), sizeof(double) * out.size());
+  tolmaven::core::advise_result_pages(out.begin(), sizeof(double) * out.size());
   for (R_xlen_t i = 0; i < n; i += 4096 / sizeof(double)) out[i] = 0.0;
   return out;
 }

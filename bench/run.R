@@ -15,7 +15,7 @@ rounds <- as.integer(Sys.getenv("BENCH_ROUNDS", "15"))
 # bench/native.cpp, built against the installed package's header and
 # shared library, so that conv is reached as any native caller reaches it;
 # the package's sources are on its include path too, for the one piece of
-# the core it compiles in (the huge-page advice of the result floors).
+# the core it compiles in (the page advice of the result floors).
 compile_native <- function() {
   pkg <- normalizePath(find.package("tolmaven"))
   old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)
