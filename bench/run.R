@@ -401,6 +401,7 @@ conv_rows(native, 1e6, 64, 0.60)
 conv_rows(native, 1e6, 8, 0.20)
 variant_rows(rbind(c(1e5, 1001), c(1e6, 4097)), 1.6)
 upfirdn_rows(native)
+source("bench/fresh-pages.R")
 source("bench/multirate.R")
 source("bench/long-signals.R")
 
@@ -433,8 +434,8 @@ link_decision_rows(256)
 source("bench/soft-decisions.R")
 
 # One batch of the error-rate simulation, QPSK through RRC filters (sps 8,
-# span 10), against drawing its noise alone; and a whole simulation on 4
-# worker processes against the same in this one.
+# span 10), against drawing its noise alone; whole simulations on worker
+# processes are in bench/ber-workers.R.
 ber_rows <- function() {
   taps <- pulse_taps(0.35, span = 10, sps = 8)
   n <- 1e5
@@ -444,36 +445,9 @@ ber_rows <- function() {
   add_row("simulate_ber() batch, 1e5 QPSK symbols, RRC sps 8 span 10",
           format_time(r$ours), "rnorm() of its noise", format_time(r$others),
           sprintf("%.2fx the noise", r$ratios), "<= 1.5x the noise", r$ratios <= 1.5)
-  run <- function() {
-    simulate_ber(psk(4, pi / 4), c(2, 4, 6, 8), taps, sps = 8, min_errors = 1e9,
-                 max_bits = 8e6, batch_symbols = 1e5, seed = 1)
-  }
-  # Rounds of one run on each plan, the workers started and warmed (one
-  # short run) before their timed run, since a new plan starts new ones.
-  warm <- function() {
-    simulate_ber(psk(4, pi / 4), c(2, 4, 6, 8), taps, sps = 8, max_bits = 1e6,
-                 batch_symbols = 1e4, seed = 2)
-  }
-  old <- future::plan()
-  times <- vapply(seq_len(3), function(r) {
-    future::plan(future::sequential)
-    sequential <- seconds(run, 1)
-    future::plan(future::multisession, workers = 4)
-    warm()
-    c(sequential = sequential, multisession = seconds(run, 1))
-  }, numeric(2))
-  parallel_result <- run()
-  future::plan(future::sequential)
-  stopifnot(identical(parallel_result, run()))
-  future::plan(old)
-  ratio <- median(times["sequential", ] / times["multisession", ])
-  add_row(sprintf("simulate_ber(), 160 batches of 1e5 QPSK symbols, multisession, 4 workers (%d cores)",
-                  parallel::detectCores()),
-          format_time(median(times["multisession", ])), "plan(sequential)",
-          format_time(median(times["sequential", ])),
-          sprintf("%.2fx the throughput", ratio), ">= 3x the throughput", ratio >= 3)
 }
 ber_rows()
+source("bench/ber-workers.R")
 
 # The frequency-domain functions against the one call that does their
 # work: resample() against its upfirdn() call, welch() against mvfft() of
