@@ -52,11 +52,11 @@ fresh_page_rows <- function(native) {
     add_row(which, format_time(time), "its kernel, result allocated once", format_time(kernel),
             sprintf("%.2fx the kernel", time / kernel))
     add_row(which, format_time(time), "R's garbage collector, a call",
-            format_time(mean(part[, "gc"])), sprintf("%.2f of the time", mean(part[, "gc"]) / time))
+            format_time(median(part[, "gc"])), sprintf("%.2f of the time", median(part[, "gc"]) / time))
     add_row(which, format_time(time),
             sprintf("system time (%.0f page faults), a call", median(part[, "faults"])),
-            format_time(mean(part[, "system"])),
-            sprintf("%.2f of the time", mean(part[, "system"]) / time))
+            format_time(median(part[, "system"])),
+            sprintf("%.2f of the time", median(part[, "system"]) / time))
   }
 
   # A convolution of 64 taps at 1e5 and 1e6 samples, whose 0.8 and 8 MB
@@ -77,10 +77,10 @@ fresh_page_rows <- function(native) {
             sprintf("%.2fx the kernel", time / kernel))
     add_row(case, per_sample(time),
             sprintf("system time (%.0f page faults), a call", median(costs[, "faults"])),
-            per_sample(mean(costs[, "system"])),
-            sprintf("%.2f of the time", mean(costs[, "system"]) / time))
+            per_sample(median(costs[, "system"])),
+            sprintf("%.2f of the time", median(costs[, "system"]) / time))
     add_row(case, per_sample(time), "R's garbage collector, a call",
-            per_sample(mean(costs[, "gc"])), sprintf("%.2f of the time", mean(costs[, "gc"]) / time))
+            per_sample(median(costs[, "gc"])), sprintf("%.2f of the time", median(costs[, "gc"]) / time))
   }
 }
 

@@ -42,6 +42,16 @@ void upfirdn_kernel(Rcpp::NumericVector x, Rcpp::NumericVector h, double up,
                     out.size(), out.begin());
 }
 
+// The same for a complex signal and real taps.
+// [[Rcpp::export]]
+void upfirdn_kernel_complex(Rcpp::ComplexVector x, Rcpp::NumericVector h, double up,
+                            double down, Rcpp::ComplexVector out) {
+  tolmaven::upfirdn(reinterpret_cast<const std::complex<double>*>(x.begin()), x.size(),
+                    h.begin(), h.size(), static_cast<std::size_t>(up),
+                    static_cast<std::size_t>(down), 0, out.size(),
+                    reinterpret_cast<std::complex<double>*>(out.begin()));
+}
+
 // upfirdn through the Rcpp function, as a package linking to tolmaven
 // calls it.
 // [[Rcpp::export]]

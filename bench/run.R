@@ -402,6 +402,7 @@ conv_rows(native, 1e6, 8, 0.20)
 variant_rows(rbind(c(1e5, 1001), c(1e6, 4097)), 1.6)
 upfirdn_rows(native)
 source("bench/fresh-pages.R")
+source("bench/complex-signals.R")
 source("bench/multirate.R")
 source("bench/long-signals.R")
 
