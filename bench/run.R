@@ -404,6 +404,7 @@ upfirdn_rows(native)
 source("bench/fresh-pages.R")
 source("bench/complex-signals.R")
 source("bench/multirate.R")
+source("bench/stream.R")
 source("bench/long-signals.R")
 
 # Mapping and hard decisions of 1e6 symbols against plain R.
