@@ -36,7 +36,7 @@ void advise_result_pages(void* data, std::size_t bytes) noexcept {
 #endif
 #if defined(MADV_POPULATE_WRITE)
   static const long page = sysconf(_SC_PAGESIZE);
-  if (bytes >= kPopulateBytes && page > 0) {
+  if (bytes >= kPopulateBytes && bytes < kHugePageAdviceBytes && page > 0) {
     advise_inside(begin, bytes, static_cast<std::uintptr_t>(page), MADV_POPULATE_WRITE);
   }
 #endif

@@ -31,7 +31,7 @@ test_that("every rate, tap count and length gives the definition's bits", {
 
 test_that("results large enough for page advice keep the values of small ones", {
   # From 128 KB on, a result's pages are mapped before the kernel writes
-  # it, and from 4 MB on advised huge as well: the values are those of the
+  # it, and from 4 MB on advised huge instead: the values are those of the
   # same outputs in a small result (a prefix of the input gives a prefix of
   # the filtered signal).
   set.seed(23)
