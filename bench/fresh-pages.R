@@ -18,7 +18,7 @@ page_faults <- function() {
 # seconds, system seconds, seconds in the garbage collector and page
 # faults.
 call_costs <- function(f, calls) {
-  y <- f()
+  for (i in 1:3) y <- f()
   t(vapply(seq_len(calls), function(i) {
     faults <- page_faults()
     gc_before <- gc.time()[[1]]
@@ -33,7 +33,7 @@ call_costs <- function(f, calls) {
 
 fresh_page_rows <- function(native) {
   set.seed(2)
-  calls <- max(20L, rounds)
+  calls <- max(40L, rounds)
   # Interpolation by 8 of 1e6 symbols: a 64 MB result.
   h <- rnorm(81)
   symbols <- sample(c(-1, 1), 1e6, TRUE)
@@ -55,8 +55,8 @@ fresh_page_rows <- function(native) {
             format_time(median(part[, "gc"])), sprintf("%.2f of the time", median(part[, "gc"]) / time))
     add_row(which, format_time(time),
             sprintf("system time (%.0f page faults), a call", median(part[, "faults"])),
-            format_time(median(part[, "system"])),
-            sprintf("%.2f of the time", median(part[, "system"]) / time))
+            format_time(mean(part[, "system"])),
+            sprintf("%.2f of the time", mean(part[, "system"]) / time))
   }
 
   # A convolution of 64 taps at 1e5 and 1e6 samples, whose 0.8 and 8 MB
@@ -77,8 +77,8 @@ fresh_page_rows <- function(native) {
             sprintf("%.2fx the kernel", time / kernel))
     add_row(case, per_sample(time),
             sprintf("system time (%.0f page faults), a call", median(costs[, "faults"])),
-            per_sample(median(costs[, "system"])),
-            sprintf("%.2f of the time", median(costs[, "system"]) / time))
+            per_sample(mean(costs[, "system"])),
+            sprintf("%.2f of the time", mean(costs[, "system"]) / time))
     add_row(case, per_sample(time), "R's garbage collector, a call",
             per_sample(median(costs[, "gc"])), sprintf("%.2f of the time", median(costs[, "gc"]) / time))
   }
