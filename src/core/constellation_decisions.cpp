@@ -3,6 +3,7 @@
 
 #include "core/constellation_decisions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -239,8 +240,9 @@ inline double point_distances(double re, double im, const double* points, int co
 }
 
 // The least of d over each side of the bit of `mask`: indices run in
-// blocks of `mask` with the bit clear and `mask` with it set, so the two
-// sides' loops need no test of the bit.
+// blocks of `mask` with the bit clear and `mask` with it set (the last
+// block cut at `count` when that is no power of two), so the two sides'
+// loops need no test of the bit.
 template <int W>
 inline void least_by_side(const double* d, int count, int mask, double& least0,
                           double& least1) {
@@ -248,8 +250,9 @@ inline void least_by_side(const double* d, int count, int mask, double& least0,
   double m0 = INFINITY, m1 = INFINITY;
 #pragma GCC unroll 64
   for (int base = 0; base < c; base += 2 * mask) {
-    for (int t = 0; t < mask; ++t) m0 = d[base + t] < m0 ? d[base + t] : m0;
-    for (int t = mask; t < 2 * mask; ++t) m1 = d[base + t] < m1 ? d[base + t] : m1;
+    const int middle = std::min(base + mask, c), end = std::min(base + 2 * mask, c);
+    for (int s = base; s < middle; ++s) m0 = d[s] < m0 ? d[s] : m0;
+    for (int s = middle; s < end; ++s) m1 = d[s] < m1 ? d[s] : m1;
   }
   least0 = m0;
   least1 = m1;
@@ -262,8 +265,9 @@ inline void sum_by_side(const double* v, int count, int mask, double& sum0, doub
   double s0 = 0.0, s1 = 0.0;
 #pragma GCC unroll 64
   for (int base = 0; base < c; base += 2 * mask) {
-    for (int t = 0; t < mask; ++t) s0 += v[base + t];
-    for (int t = mask; t < 2 * mask; ++t) s1 += v[base + t];
+    const int middle = std::min(base + mask, c), end = std::min(base + 2 * mask, c);
+    for (int s = base; s < middle; ++s) s0 += v[s];
+    for (int s = middle; s < end; ++s) s1 += v[s];
   }
   sum0 = s0;
   sum1 = s1;
@@ -311,9 +315,10 @@ double exact_llr_by_sides(const double* d, int count, int mask, double denominat
 // `least` is the least: log(sum over bit 0 / sum over bit 1) of the
 // likelihoods exp(-(d - least) / denominator) (a product by the inverse:
 // an error of an ulp in the exponent, as its difference has), one
-// exponential for each distance whatever w is; a side whose sum underflows is summed relative
-// to its own nearest point. Along one axis of a grid, the other axis's
-// factor of the likelihoods is the same on both sides and cancels.
+// exponential for each distance whatever w is; a side whose sum
+// underflows is summed relative to its own nearest point. Along one axis
+// of a grid, the other axis's factor of the likelihoods is the same on
+// both sides and cancels.
 template <int W>
 inline void exact_llrs(const double* d, double least, int count, int w,
                        double denominator, double* terms, double* out) {
