@@ -470,7 +470,8 @@ void bit_llrs(const double* x, std::size_t n, bool is_complex,
               bool exact, double* scratch, double* llr) {
   const int h = k / 2;
   const bool by_axis = grid_levels(points, M, k, scratch, scratch + (1 << h));
-  with_width(by_axis ? h : k, [&](auto width) {
+  // Widths fixed at compile time take 2^width points.
+  with_width(by_axis ? h : M == 1 << k ? k : 0, [&](auto width) {
     constexpr int W = decltype(width)::value;
     if (by_axis) {
       (exact ? grid_llrs<W, true> : grid_llrs<W, false>)(x, n, is_complex, h, denominator,

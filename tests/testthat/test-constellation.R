@@ -114,11 +114,15 @@ test_that("LLRs follow their definition: exact to 1e-10, max-log to the bit", {
   set.seed(3)
   # Points whole (PSK) and by axis (square QAM), at each width of labels
   # and of their halves that the routine unrolls, and past them: 128
-  # points on a circle, Gray-labelled, whose 7 bits it takes at run time.
-  circle <- tolmaven:::new_constellation("128-PSK", "psk", exp(2i * pi * (0:127) / 128),
-                                         bitwXor(0:127, 0:127 %/% 2L), "gray", phase = 0)
+  # points on a circle, Gray-labelled, whose 7 bits it takes at run time,
+  # and 6, whose 3 bits do not take all their labels.
+  circle <- function(M, labels) {
+    tolmaven:::new_constellation(sprintf("%d-PSK", M), "psk", exp(2i * pi * (seq_len(M) - 1) / M),
+                                 labels, "gray", phase = 0)
+  }
   cases <- list(list(psk(2), 0.5), list(psk(4, pi / 4), 0.2), list(psk(8), 0.05),
-                list(psk(64), 0.01), list(circle, 0.01), list(qam(4), 0.3),
+                list(psk(64), 0.01), list(circle(128, bitwXor(0:127, 0:127 %/% 2L)), 0.01),
+                list(circle(6, 0:5), 0.05), list(qam(4), 0.3),
                 list(qam(16), 0.1), list(qam(64, "natural"), 0.02), list(qam(256), 0.01),
                 list(qam(1024), 0.03))
   for (case in cases) {
