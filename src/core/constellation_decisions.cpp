@@ -196,7 +196,7 @@ std::size_t checked_labels(const Bit* bits, std::size_t n, int k, int* labels) {
 // bits picks the in-phase level and the second half the quadrature level,
 // as square QAM's labels do, Gray or natural. False for other points.
 bool grid_levels(const double* points, int M, int k, double* re, double* im) {
-  if (k % 2 != 0 || M != 1 << k) return false;
+  if (k % 2 != 0 || M != (1 << k)) return false;
   const int h = k / 2;
   const int L = 1 << h;
   for (int u = 0; u < L; ++u) {
@@ -471,7 +471,7 @@ void bit_llrs(const double* x, std::size_t n, bool is_complex,
   const int h = k / 2;
   const bool by_axis = grid_levels(points, M, k, scratch, scratch + (1 << h));
   // Widths fixed at compile time take 2^width points.
-  with_width(by_axis ? h : M == 1 << k ? k : 0, [&](auto width) {
+  with_width(by_axis ? h : (M == (1 << k) ? k : 0), [&](auto width) {
     constexpr int W = decltype(width)::value;
     if (by_axis) {
       (exact ? grid_llrs<W, true> : grid_llrs<W, false>)(x, n, is_complex, h, denominator,
