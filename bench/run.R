@@ -395,7 +395,7 @@ for (input in list(3, taps / 8)) {
 
 peak_chain_row(native)
 conv_rows(native, 262081, 64, 0.60)
-conv_rows(native, 4000, 4000, 0.70)
+conv_rows(native, 4000, 4000, 0.55)
 conv_rows(native, 1e5, 1001, 0.85)
 conv_rows(native, 1e6, 64, 0.60)
 conv_rows(native, 1e6, 8, 0.20)
