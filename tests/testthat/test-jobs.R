@@ -120,14 +120,25 @@ test_that("a file job stopped at a time limit leaves no file and holds no memory
   skip_on_cran()
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
-  # About 1.6e9 multiply-adds: far longer than the limit on any machine.
+  # About 1.6e9 multiply-adds. The limit starts at a tenth of the job's
+  # own time uninterrupted and halves until it stops the job, so that it
+  # does on any machine: the job checks for an interrupt every millisecond
+  # or so of its work, and a run that a busy machine let finish within the
+  # limit only leaves its output to be removed. A job that never stopped
+  # would end the loop at a limit of a millisecond, and fail.
   input <- make_recording(folder, "in", 4e6)
-  before <- list.files(folder, all.files = TRUE, no.. = TRUE)
   h <- spread_doubles(201)
+  job <- function(name) upfirdn_sigmf(input, file.path(folder, name), h, block = 2^16, ranges = 1)
+  limit <- system.time(job("out"))[["elapsed"]] / 10
+  unlink(list.files(folder, "^out", full.names = TRUE))
+  before <- list.files(folder, all.files = TRUE, no.. = TRUE)
   used <- used_mb()
-  stopped <- under_time_limit(function() {
-    upfirdn_sigmf(input, file.path(folder, "out"), h, block = 2^16, ranges = 1)
-  }, limit = 0.05)
+  repeat {
+    stopped <- under_time_limit(function() job("out"), limit)
+    if (!is.null(stopped$error) || limit < 1e-3) break
+    unlink(list.files(folder, "^out", full.names = TRUE))
+    limit <- limit / 2
+  }
   expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
   expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), before)
   expect_lt(used_mb() - used, 5)
