@@ -29,20 +29,23 @@ test_that("every rate, tap count and length gives the definition's bits", {
   }
 })
 
-test_that("results large enough for huge pages keep the values of small ones", {
-  # From 4 MB on, a result's pages are advised huge before the kernel
-  # writes it: the values are those of the same outputs in a small result
-  # (a prefix of the input gives a prefix of the filtered signal).
+test_that("results large enough for page advice keep the values of small ones", {
+  # From 128 KB on, a result's pages are mapped before the kernel writes
+  # it, and from 4 MB on advised huge instead: the values are those of the
+  # same outputs in a small result (a prefix of the input gives a prefix of
+  # the filtered signal).
   set.seed(23)
   h <- rnorm(81)
-  x <- rnorm(1e5)
   few <- 1:2000
-  y <- upfirdn(x, h, up = 8)
-  expect_gte(8 * length(y), 6 * 2^20)
-  expect_same_bits(y[seq_len(8 * length(few))], upfirdn(x[few], h, up = 8)[seq_len(8 * length(few))])
-  z <- complex(real = x, imaginary = -x)
-  yc <- upfirdn(z, h, up = 8)
-  expect_same_complex(yc[seq_len(8 * length(few))], upfirdn(z[few], h, up = 8)[seq_len(8 * length(few))])
+  for (n in c(2e4, 1e5)) {
+    x <- rnorm(n)
+    y <- upfirdn(x, h, up = 8)
+    expect_gte(8 * length(y), if (n < 1e5) 2^20 else 6 * 2^20)
+    expect_same_bits(y[seq_len(8 * length(few))], upfirdn(x[few], h, up = 8)[seq_len(8 * length(few))])
+    z <- complex(real = x, imaginary = -x)
+    yc <- upfirdn(z, h, up = 8)
+    expect_same_complex(yc[seq_len(8 * length(few))], upfirdn(z[few], h, up = 8)[seq_len(8 * length(few))])
+  }
   t <- seq(-3e5, 3e5, by = 0.5)
   p <- pulse(t, 0.35, 8)
   expect_gte(8 * length(p), 4 * 2^20)
