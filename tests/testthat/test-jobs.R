@@ -116,30 +116,38 @@ test_that("a file job reports its progress a block at a time", {
   }
 })
 
-test_that("a file job stopped at a time limit leaves no file and holds no memory", {
+test_that("a file job stopped by an interrupt leaves no file and holds no memory", {
   skip_on_cran()
+  skip_on_os("windows")
+  old <- options(progressr.enable = TRUE)
   folder <- new_folder()
-  on.exit(unlink(folder, recursive = TRUE))
-  # About 1.6e9 multiply-adds. The limit starts at a tenth of the job's
-  # own time uninterrupted and halves until it stops the job, so that it
-  # does on any machine: the job checks for an interrupt every millisecond
-  # or so of its work, and a run that a busy machine let finish within the
-  # limit only leaves its output to be removed. A job that never stopped
-  # would end the loop at a limit of a millisecond, and fail.
-  input <- make_recording(folder, "in", 4e6)
-  h <- spread_doubles(201)
-  job <- function(name) upfirdn_sigmf(input, file.path(folder, name), h, block = 2^16, ranges = 1)
-  limit <- system.time(job("out"))[["elapsed"]] / 10
-  unlink(list.files(folder, "^out", full.names = TRUE))
+  on.exit({
+    options(old)
+    unlink(folder, recursive = TRUE)
+  })
+  # The process sends itself SIGINT at the job's first progress update,
+  # with nine of its ten steps still to come, once its output file has
+  # been made and partly written: the job's check before its next step
+  # (or R's own, on the way there) stops it.
+  input <- make_recording(folder, "in", 1000)
   before <- list.files(folder, all.files = TRUE, no.. = TRUE)
+  h <- spread_doubles(201)
   used <- used_mb()
-  repeat {
-    stopped <- under_time_limit(function() job("out"), limit)
-    if (!is.null(stopped$error) || limit < 1e-3) break
-    unlink(list.files(folder, "^out", full.names = TRUE))
-    limit <- limit / 2
+  updates <- 0
+  interrupt_at_update <- function(p) {
+    if (identical(p$type, "update")) {
+      updates <<- updates + 1
+      tools::pskill(Sys.getpid(), tools::SIGINT)
+    }
   }
-  expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
+  got <- tryCatch({
+    withCallingHandlers(
+      upfirdn_sigmf(input, file.path(folder, "out"), h, block = 100, ranges = 1),
+      progression = interrupt_at_update)
+    "returned"
+  }, interrupt = function(c) "interrupted")
+  expect_identical(got, "interrupted")
+  expect_identical(updates, 1)
   expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), before)
   expect_lt(used_mb() - used, 5)
 })

@@ -231,14 +231,20 @@ test_that("a bad argument's message names it and what was given", {
 test_that("a long upfirdn() stops at a time limit, leaves memory as it was, and the next call works", {
   skip_on_cran()
   set.seed(27)
-  # Each would take seconds uninterrupted: 2^36 multiply-adds for the real
-  # taps, 2^36 / 3 pairs of them for the complex taps.
-  x <- rnorm(2^20)
-  calls <- list(real = function() upfirdn(x[1:2^19], rnorm(2^17), up = 2),
-                complex_taps = function() upfirdn(x, complex(real = rnorm(2^16),
-                                                             imaginary = rnorm(2^16)), down = 3))
+  # Real taps and complex ones, their number growing until the call is
+  # stopped.
+  x <- rnorm(2^19)
+  calls <- list(
+    real = function(m) {
+      h <- rnorm(m)
+      function() upfirdn(x, h, up = 2)
+    },
+    complex_taps = function(m) {
+      h <- complex(real = rnorm(m), imaginary = rnorm(m))
+      function() upfirdn(x, h, down = 3)
+    })
   for (name in names(calls)) {
-    expect_stops_at_time_limit(calls[[name]], name)
+    expect_stops_at_time_limit(calls[[name]], 2^8, name, most = 2^24)
     expect_same_bits(upfirdn(x[1:99], 1:3, 2), upfirdn_plain(x[1:99], 1:3, 2))
   }
 })
