@@ -19,7 +19,7 @@
 #' caller's [future::plan()] says where: in this R process
 #' (`plan(sequential)`, the default), on the cores of this machine
 #' (`plan(multisession)`), on other machines (`plan(cluster, workers =
-#' hosts)`) or as jobs of a batch scheduler (`future.batchtools`). The
+#' hosts)`) or as jobs of a batch scheduler (`future.batchtools`, below). The
 #' results do not depend on the plan nor on the number of workers: each
 #' batch draws from a random-number stream of its own (L'Ecuyer-CMRG,
 #' [parallel::nextRNGStream()] for each point and
@@ -38,6 +38,24 @@
 #' of the bit error rate, taking the bits as independent trials; errors of
 #' one symbol's bits are not quite independent, so the interval is a
 #' little narrow where many symbol errors hit more than one bit.
+#'
+#' @section Jobs of a Slurm cluster: Under a plan of `future.batchtools`,
+#'   each future is a job of a batch scheduler, and `workers` is the number
+#'   of jobs sent at once (100 unless set), and so of the futures a call
+#'   makes: at most that many for each round of batches of
+#'   [simulate_ber()], one for each range of [upfirdn_sigmf()] and
+#'   [upfirdn_split()]. For Slurm, the package ships a batchtools
+#'   template, `system.file("templates", "slurm.tmpl", package =
+#'   "tolmaven")`, which runs each job with the R of the session that sent
+#'   it and that session's library paths first, so that the jobs load the
+#'   same packages. Its resources, each optional, are `walltime` (the time
+#'   limit, in seconds; an hour by default), `ncpus` (1), `memory` (in MB)
+#'   and `partition`. batchtools waits a second after sending each job
+#'   (`scheduler.latency`); a tenth of a second is enough for Slurm, and
+#'   takes a call of four short jobs from about 4.5 s to about 2 s. It
+#'   keeps the jobs' files in `.future/` in the working folder
+#'   (`options(future.cache.path = )` puts them elsewhere), which, like the
+#'   recordings of a file job, must be on a file system the nodes share.
 #'
 #' @param constellation A constellation from [psk()] or [qam()].
 #' @param ebn0_db Eb/N0 in dB: a numeric vector of finite values.
@@ -78,13 +96,23 @@
 #' progressr::with_progress(
 #'   result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
 #'                          batch_symbols = 5000))
+#'
+#' # As jobs of a Slurm cluster, eight at a time:
+#' library(future.batchtools)
+#' plan(batchtools_slurm, workers = 8,
+#'      template = system.file("templates", "slurm.tmpl", package = "tolmaven"),
+#'      resources = list(walltime = 600), scheduler.latency = 0.1)
+#' set.seed(1)
+#' result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
+#'                        batch_symbols = 5000)
+#' plan(sequential)
 #' }
 simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
                          min_errors = 100, max_bits = 1e7, batch_symbols = 1e4,
                          seed = NULL, channel = NULL) {
   call <- sys.call()
   check_constellation(constellation, call)
-  if (missing(ebn0_db)) stop_missing(c(ebn0_db = ""), environment(), call)
+  if (missing(ebn0_db)) stop_missing(call)
   check_ber_arguments(environment(), call)
   if (is.null(seed)) seed <- sample.int(.Machine$integer.max, 1L)
   state <- random_state()
@@ -116,19 +144,16 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
 }
 
 check_ber_arguments <- function(env, call) {
-  kinds <- c(ebn0_db = "numeric_vector", sps = "count", min_errors = "count",
+  kinds <- c(ebn0_db = "numeric_vector", sps = "samples", min_errors = "count",
              max_bits = "number", batch_symbols = "count")
   must_be <- c(ebn0_db = "a numeric vector of finite values",
-               sps = "a single whole number of samples, at least 1",
-               min_errors = "a single whole number, at least 1",
                max_bits = "a single number, at least 1",
-               batch_symbols = "a single whole number, at least 1",
-               taps = "NULL or a numeric or complex vector of at least one tap",
-               seed = "NULL or a single whole number of at most 2^31 - 1 in size")
-  check_arguments(kinds, must_be, env, call)
-  problem <- argument_codes$problem
+               seed = "a single whole number of at most 2^31 - 1 in size")
+  check_arguments(kinds, env, call, must_be = must_be)
+  problem <- codes$problem
   bad <- function(arg, value) {
-    stop_bad_argument(arg, must_be[[arg]], value, problem[["value"]], call)
+    stop_bad_argument(arg, phrase_for(arg, "number", must_be, arg == "seed"), value,
+                      problem[["value"]], call)
   }
   if (length(env$ebn0_db) == 0L) {
     stop_bad_argument("ebn0_db", must_be[["ebn0_db"]], env$ebn0_db,
@@ -137,17 +162,16 @@ check_ber_arguments <- function(env, call) {
   if (!all(is.finite(env$ebn0_db))) bad("ebn0_db", env$ebn0_db[!is.finite(env$ebn0_db)][[1]])
   if (env$max_bits < 1) bad("max_bits", env$max_bits)
   if (!is.null(env$taps)) {
-    check_arguments(c(taps = "taps"), must_be, env, call)
+    check_arguments(c(taps = "link_taps"), env, call, or_null = TRUE)
   } else if (env$sps != 1) {
-    stop(simpleError(sprintf("`sps` must be 1 without `taps`, not %s.",
-                             describe_value(env$sps)), call = call))
+    stop_argument("sps", sprintf("`sps` must be 1 without `taps`, not %s.",
+                                 describe_value(env$sps)), call)
   }
   if (!is.null(env$channel)) check_channel(env$channel, call)
-  if (!is.null(env$seed)) {
-    check_arguments(c(seed = "number"), must_be, env, call)
-    if (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max) {
-      bad("seed", env$seed)
-    }
+  check_arguments(c(seed = "number"), env, call, must_be = must_be, or_null = TRUE)
+  if (!is.null(env$seed) &&
+      (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max)) {
+    bad("seed", env$seed)
   }
 }
 

@@ -79,15 +79,15 @@ multipath <- function(delays = 0, powers_db = 0, doppler = 0, k_factor = 0,
     fading <- c("powers_db", "doppler", "k_factor", "los_doppler", "los_phase")
     given <- fading[!vapply(fading, function(a) eval(call("missing", as.name(a)), env), NA)]
     if (length(given) > 0L) {
-      stop(simpleError(sprintf(
+      stop_argument(c("gains", given), sprintf(
         "Give either `gains` or the fading of the paths (%s), not both.",
-        paste0("`", given, "`", collapse = ", ")), call = call))
+        paste0("`", given, "`", collapse = ", ")), call)
     }
-    check_arguments(c(gains = "signal"), multipath_arguments, environment(), call)
+    check_arguments(c(gains = "vector"), environment(), call, must_be = multipath_arguments)
     if (is.logical(gains) || is.integer(gains)) storage.mode(gains) <- "double"
     if (length(gains) != n || !all(is.finite(gains))) {
       stop_bad_argument("gains", multipath_arguments[["gains"]], gains,
-                        argument_codes$problem[[if (length(gains) != n) "length" else "value"]],
+                        codes$problem[[if (length(gains) != n) "length" else "value"]],
                         call)
     }
     return(structure(list(delays = as.double(delays), gains = as.vector(gains)),
@@ -119,11 +119,10 @@ multipath_arguments <- c(
 # Stops unless `value` is a numeric vector of at least one element, each
 # finite and `ok`.
 check_path_values <- function(value, arg, ok, call) {
-  problem <- .Call(tolmaven_check_argument, value, argument_codes$kind[["numeric_vector"]])
-  codes <- argument_codes$problem
-  if (problem == 0L && length(value) == 0L) problem <- codes[["length"]]
+  problem <- .Call(tolmaven_check_argument, value, codes$kind[["numeric_vector"]])
+  if (problem == 0L && length(value) == 0L) problem <- codes$problem[["length"]]
   if (problem == 0L && !all(is.finite(value) & ok(as.double(value)))) {
-    problem <- codes[["value"]]
+    problem <- codes$problem[["value"]]
     value <- value[!(is.finite(value) & ok(as.double(value)))][[1]]
   }
   if (problem != 0L) stop_bad_argument(arg, multipath_arguments[[arg]], value, problem, call)
@@ -138,7 +137,7 @@ per_path <- function(value, arg, n, others, ok, call) {
   if (length(value) == n) return(value)
   if (length(value) != 1L) {
     stop_bad_argument(arg, multipath_arguments[[arg]], value,
-                      argument_codes$problem[["length"]], call)
+                      codes$problem[["length"]], call)
   }
   if (is.null(others)) rep(value, n) else c(value, rep(others, n - 1))
 }
@@ -299,7 +298,7 @@ channel <- function(paths = NULL, delay = 0, ppm = 0, frequency = 0, phase = 0,
   call <- sys.call()
   if (!is.null(paths) && !inherits(paths, "tolmaven_multipath")) {
     stop_bad_argument("paths", channel_arguments[["paths"]], paths,
-                      argument_codes$problem[["type"]], call)
+                      codes$problem[["type"]], call)
   }
   check_number(delay, "delay", channel_arguments[["delay"]], function(v) v >= 0, call)
   check_number(ppm, "ppm", channel_arguments[["ppm"]], function(v) abs(v) <= 1e5, call)
@@ -339,7 +338,6 @@ channel_arguments <- c(
   ppm = "a single number of parts per million from -1e5 to 1e5",
   frequency = "a single number of cycles per sample from -1/2 to 1/2",
   phase = "a single finite number of radians",
-  x = "a numeric, logical or complex vector",
   channel = "a channel made by channel()",
   n = "a single whole number, 0 or more",
   from = "a single whole number, 0 or more"
@@ -349,9 +347,7 @@ channel_arguments <- c(
 #' @export
 apply_channel <- function(x, channel) {
   call <- sys.call()
-  if (missing(x) || missing(channel)) {
-    stop_missing(channel_arguments[c("x", "channel")], environment(), call)
-  }
+  if (missing(x) || missing(channel)) stop_missing(call)
   check_channel(channel, call)
   x <- signal_block(x, call)
   # Blocks bound the memory of the paths' signals to that of a block.
@@ -375,9 +371,7 @@ apply_block <- 2^16
 #' @export
 channel_block <- function(channel, x) {
   call <- sys.call()
-  if (missing(channel) || missing(x)) {
-    stop_missing(channel_arguments[c("channel", "x")], environment(), call)
-  }
+  if (missing(channel) || missing(x)) stop_missing(call)
   check_channel(channel, call)
   pass_block(channel, signal_block(x, call), call)
 }
@@ -386,7 +380,7 @@ channel_block <- function(channel, x) {
 #' @export
 channel_flush <- function(channel) {
   call <- sys.call()
-  if (missing(channel)) stop_missing(channel_arguments["channel"], environment(), call)
+  if (missing(channel)) stop_missing(call)
   check_channel(channel, call)
   y <- vector(if (is.null(channel$type)) "double" else channel$type, 0)
   for (name in names(channel$stages)) {
@@ -405,9 +399,7 @@ channel_flush <- function(channel) {
 #' @export
 channel_gains <- function(channel, n, from = 0) {
   call <- sys.call()
-  if (missing(channel) || missing(n)) {
-    stop_missing(channel_arguments[c("channel", "n")], environment(), call)
-  }
+  if (missing(channel) || missing(n)) stop_missing(call)
   check_channel(channel, call)
   check_number(n, "n", channel_arguments[["n"]],
                function(v) is_whole_count(v) && v < .Machine$integer.max, call)
@@ -415,8 +407,8 @@ channel_gains <- function(channel, n, from = 0) {
                function(v) is_whole_count(v) && v + n <= 2^53, call)
   stage <- channel$stages$paths
   if (is.null(stage)) {
-    stop(simpleError("`channel` has no paths: make it with `paths = multipath(...)`.",
-                     call = call))
+    stop_argument("channel", "`channel` has no paths: make it with `paths = multipath(...)`.",
+                  call)
   }
   if (is.null(stage$sinusoids)) {
     return(matrix(rep(stage$gains, each = n), nrow = n, ncol = length(stage$gains)))
@@ -453,15 +445,15 @@ print.tolmaven_channel <- function(x, ...) {
 check_channel <- function(channel, call) {
   if (!inherits(channel, "tolmaven_channel")) {
     stop_bad_argument("channel", channel_arguments[["channel"]], channel,
-                      argument_codes$problem[["type"]], call)
+                      codes$problem[["type"]], call)
   }
 }
 
 # A block of a signal, checked, as a plain double or complex vector.
 signal_block <- function(x, call) {
-  check_arguments(c(x = "signal"), channel_arguments, environment(), call)
+  check_arguments(c(x = "vector"), environment(), call)
   if (is.matrix(x)) {
-    stop(simpleError("`x` must be a vector, one signal, not a matrix.", call = call))
+    stop_argument("x", "`x` must be a vector, one signal, not a matrix.", call)
   }
   as.vector(as_values(x))
 }
@@ -473,9 +465,9 @@ pass_block <- function(channel, x, call) {
     if (is.null(channel$type)) {
       channel$type <- typeof(x)
     } else if (is.complex(x) && channel$type == "double") {
-      stop(simpleError(paste(
+      stop_argument("x", paste(
         "`x` is complex but the earlier blocks were real; start the channel",
-        "with a complex block (`x + 0i`) to pass a complex signal."), call = call))
+        "with a complex block (`x + 0i`) to pass a complex signal."), call)
     } else if (channel$type == "complex") {
       x <- as.complex(x)
     }
@@ -677,7 +669,7 @@ filter_range <- function(window, origin, h, lead, from, to) {
   count <- to - from
   if (count <= 0) return(vector(type, 0))
   first <- from + lead - origin
-  size <- if (length(window) > 0L) length(window) + length(h) - 1 else 0
+  size <- upfirdn_length(length(window), length(h), 1, 1)
   lo <- max(first, 0)
   hi <- min(first + count, size)
   if (hi <= lo) return(vector(type, count))

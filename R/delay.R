@@ -63,7 +63,7 @@
 #' #> [1] TRUE
 fractional_delay_taps <- function(fraction, bandwidth = 0.4, attenuation = 80) {
   call <- sys.call()
-  if (missing(fraction)) stop_missing(c(fraction = ""), environment(), call)
+  if (missing(fraction)) stop_missing(call)
   check_number(fraction, "fraction", "a single number from 0 to 1 (1 excluded)",
                function(v) v >= 0 && v < 1, call)
   check_delay_accuracy(bandwidth, attenuation, call)
@@ -94,9 +94,9 @@ delay_design <- function(bandwidth, attenuation, call) {
   limit <- 0.99 * 10^(-attenuation / 20)
   repeat {
     if (half > max_delay_half) {
-      stop(simpleError(sprintf(
+      stop_tolmaven("design", sprintf(
         "A fractional delay within %g dB up to %g cycles per sample needs more than %d taps.",
-        attenuation, bandwidth, 2 * max_delay_half), call = call))
+        attenuation, bandwidth, 2 * max_delay_half), call)
     }
     design <- list(half = half, beta = beta, bandwidth = bandwidth,
                    attenuation = attenuation)

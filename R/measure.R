@@ -60,13 +60,11 @@
 #' plot(m)
 evm <- function(x, reference, normalize = c("average", "peak")) {
   call <- sys.call()
-  if (missing(x) || missing(reference)) {
-    stop_missing(evm_arguments[c("x", "reference")], environment(), call)
-  }
+  if (missing(x) || missing(reference)) stop_missing(call)
   x <- received_samples(x, call)
   if (!all(is.finite(x))) {
     stop_bad_argument("x", evm_arguments[["x"]], x[!is.finite(x)][[1]],
-                      argument_codes$problem[["value"]], call)
+                      codes$problem[["value"]], call)
   }
   normalize <- check_choice(normalize, c("average", "peak"), "normalize", call)
   constellation <- NULL
@@ -75,10 +73,10 @@ evm <- function(x, reference, normalize = c("average", "peak")) {
     reference <- constellation$points[decide_labels(x, constellation) + 1L]
     points <- constellation$points
   } else {
-    check_arguments(c(reference = "signal"), evm_arguments, environment(), call)
+    check_arguments(c(reference = "vector"), environment(), call, must_be = evm_arguments)
     if (length(reference) != length(x) || !all(is.finite(reference))) {
       stop_bad_argument("reference", evm_arguments[["reference"]], reference,
-                        argument_codes$problem[[if (length(reference) != length(x)) "length" else "value"]],
+                        codes$problem[[if (length(reference) != length(x)) "length" else "value"]],
                         call)
     }
     reference <- received_samples(reference, call)
@@ -86,7 +84,7 @@ evm <- function(x, reference, normalize = c("average", "peak")) {
   }
   power <- Re(reference)^2 + Im(reference)^2
   if (length(x) == 0L || sum(power) == 0) {
-    stop(simpleError("`reference` must have some power: symbols not all 0.", call = call))
+    stop_argument("reference", "`reference` must have some power: symbols not all 0.", call)
   }
   error <- Re(x - reference)^2 + Im(x - reference)^2
   scale <- if (normalize == "average") mean(power) else max(power)
@@ -193,15 +191,15 @@ draw_density <- function(samples, limit, bins = 200) {
 #'             main = "A loop settling")
 plot_traces <- function(traces, main = NULL, xlab = "symbol", col = "steelblue", ...) {
   call <- sys.call()
-  if (missing(traces)) stop_missing(c(traces = ""), environment(), call)
+  if (missing(traces)) stop_missing(call)
   named <- !is.null(names(traces)) && all(nzchar(names(traces)))
   plain <- is.list(traces) && length(traces) > 0L &&
     all(vapply(traces, function(t) is.numeric(t) && !is.object(t), NA))
   if (!(plain && named)) {
-    stop(simpleError(sprintf(
+    stop_argument("traces", sprintf(
       "`traces` must be a data frame or a list of named numeric vectors, not %s.",
       if (is.list(traces) && !named && plain) "one with unnamed traces" else describe_type(traces)),
-      call = call))
+      call)
   }
   col <- rep_len(col, length(traces))
   op <- graphics::par(mfrow = c(length(traces), 1), mar = c(2.5, 4.5, 0.8, 1),

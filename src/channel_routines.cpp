@@ -4,7 +4,7 @@
 // R, so R's errors and interrupts (between ranges of samples) may jump out
 // of them freely; scratch memory comes from R_alloc, which R reclaims
 // either way.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 
 #include <Rinternals.h>
 

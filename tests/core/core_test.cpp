@@ -9,7 +9,7 @@
 // a signal into blocks, gives the bits of upfirdn of the whole; so do the
 // channel's sums of sinusoids and its interpolation at drifting times,
 // which also hold their stated accuracy at large sample numbers.
-#include "strict_fp.h"  // first: the reference sums must not fuse either
+#include "core/strict_fp.h"  // first: the reference sums must not fuse either
 
 #include <algorithm>
 #include <cmath>

@@ -241,15 +241,13 @@ test_that("bad channel arguments stop with a message naming them", {
     list(quote(multipath(0, gains = "a")), "`gains` must be NULL or a numeric or complex vector of one finite gain per path, not a character vector."),
     list(quote(multipath(0, doppler = 0.1, gains = 1)), "Give either `gains` or the fading of the paths (`doppler`), not both."),
     list(quote(apply_channel(1:3)), "`channel` is missing."),
-    list(quote(apply_channel("a", ch)), "`x` must be a numeric, logical or complex vector, not a character vector."),
+    list(quote(apply_channel("a", ch)), "`x` must be a numeric or complex vector, not a character vector."),
     list(quote(apply_channel(matrix(1:4, 2), ch)), "`x` must be a vector, one signal, not a matrix."),
     list(quote(channel_block(list(), 1)), "`channel` must be a channel made by channel(), not a list."),
     list(quote(channel_gains(ch, 10)), "`channel` has no paths: make it with `paths = multipath(...)`."),
     list(quote(channel_gains(channel(multipath(0)), -1)), "`n` must be a single whole number, 0 or more, not -1.")
   )
-  for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
-  }
+  expect_errors(cases)
 })
 
 test_that("a long channel call stops at a time limit, holding nothing, and the next call works", {

@@ -59,7 +59,5 @@ test_that("bad fractional-delay arguments stop with a message naming them", {
     list(quote(fractional_delay_taps(0.5, attenuation = 130)), "`attenuation` must be a single number of dB from 20 to 120, not 130."),
     list(quote(fractional_delay_taps(0.5, bandwidth = 0.4999, attenuation = 120)), "A fractional delay within 120 dB up to 0.4999 cycles per sample needs more than 10000 taps.")
   )
-  for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
-  }
+  expect_errors(cases)
 })

@@ -89,7 +89,5 @@ test_that("bad measurement arguments stop with a message naming them", {
     list(quote(plot_traces(list(1:3))), "`traces` must be a data frame or a list of named numeric vectors, not one with unnamed traces."),
     list(quote(plot_traces(list(a = "x"))), "`traces` must be a data frame or a list of named numeric vectors, not a list.")
   )
-  for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
-  }
+  expect_errors(cases)
 })
