@@ -72,7 +72,16 @@
 multipath <- function(delays = 0, powers_db = 0, doppler = 0, k_factor = 0,
                       los_doppler = 0, los_phase = 0, gains = NULL, normalize = TRUE) {
   call <- sys.call()
-  check_path_values(delays, "delays", function(v) v >= 0, call)
+  must_be <- c(
+    delays = "a numeric vector of at least one finite delay, 0 or more",
+    powers_db = "a numeric vector of finite numbers of dB, one per path or one for all",
+    doppler = "a single number of cycles per sample from 0 to 1/2",
+    k_factor = "a numeric vector of finite numbers, 0 or more, one for the first path or one per path",
+    los_doppler = "a numeric vector of numbers of cycles per sample from -1/2 to 1/2, one for the first path or one per path",
+    los_phase = "a numeric vector of finite numbers of radians, one for the first path or one per path",
+    gains = "NULL or a numeric or complex vector of one finite gain per path"
+  )
+  check_path_values(delays, "delays", must_be, function(v) v >= 0, call)
   n <- length(delays)
   if (!is.null(gains)) {
     env <- environment()
@@ -83,61 +92,50 @@ multipath <- function(delays = 0, powers_db = 0, doppler = 0, k_factor = 0,
         "Give either `gains` or the fading of the paths (%s), not both.",
         paste0("`", given, "`", collapse = ", ")), call)
     }
-    check_arguments(c(gains = "vector"), environment(), call, must_be = multipath_arguments)
+    check_arguments(c(gains = "vector"), environment(), call, must_be = must_be)
     if (is.logical(gains) || is.integer(gains)) storage.mode(gains) <- "double"
     if (length(gains) != n || !all(is.finite(gains))) {
-      stop_bad_argument("gains", multipath_arguments[["gains"]], gains,
+      stop_bad_argument("gains", must_be[["gains"]], gains,
                         codes$problem[[if (length(gains) != n) "length" else "value"]],
                         call)
     }
     return(structure(list(delays = as.double(delays), gains = as.vector(gains)),
                      class = "tolmaven_multipath"))
   }
-  check_number(doppler, "doppler", multipath_arguments[["doppler"]],
+  check_number(doppler, "doppler", must_be[["doppler"]],
                function(v) v >= 0 && v <= 0.5, call)
   check_flag(normalize, "normalize", call)
-  powers <- 10^(per_path(powers_db, "powers_db", n, NULL, function(v) TRUE, call) / 10)
+  powers <- 10^(per_path(powers_db, "powers_db", must_be, n, NULL, function(v) TRUE, call) / 10)
   if (normalize) powers <- powers / sum(powers)
   structure(list(
     delays = as.double(delays), powers = powers, doppler = as.double(doppler),
-    k_factor = per_path(k_factor, "k_factor", n, 0, function(v) v >= 0, call),
-    los_doppler = per_path(los_doppler, "los_doppler", n, 0, function(v) abs(v) <= 0.5, call),
-    los_phase = per_path(los_phase, "los_phase", n, 0, function(v) TRUE, call)),
+    k_factor = per_path(k_factor, "k_factor", must_be, n, 0, function(v) v >= 0, call),
+    los_doppler = per_path(los_doppler, "los_doppler", must_be, n, 0, function(v) abs(v) <= 0.5, call),
+    los_phase = per_path(los_phase, "los_phase", must_be, n, 0, function(v) TRUE, call)),
     class = "tolmaven_multipath")
 }
 
-multipath_arguments <- c(
-  delays = "a numeric vector of at least one finite delay, 0 or more",
-  powers_db = "a numeric vector of finite numbers of dB, one per path or one for all",
-  doppler = "a single number of cycles per sample from 0 to 1/2",
-  k_factor = "a numeric vector of finite numbers, 0 or more, one for the first path or one per path",
-  los_doppler = "a numeric vector of numbers of cycles per sample from -1/2 to 1/2, one for the first path or one per path",
-  los_phase = "a numeric vector of finite numbers of radians, one for the first path or one per path",
-  gains = "NULL or a numeric or complex vector of one finite gain per path"
-)
-
 # Stops unless `value` is a numeric vector of at least one element, each
-# finite and `ok`.
-check_path_values <- function(value, arg, ok, call) {
+# finite and `ok`; `must_be` words what each argument must be.
+check_path_values <- function(value, arg, must_be, ok, call) {
   problem <- .Call(tolmaven_check_argument, value, codes$kind[["numeric_vector"]])
   if (problem == 0L && length(value) == 0L) problem <- codes$problem[["length"]]
   if (problem == 0L && !all(is.finite(value) & ok(as.double(value)))) {
     problem <- codes$problem[["value"]]
     value <- value[!(is.finite(value) & ok(as.double(value)))][[1]]
   }
-  if (problem != 0L) stop_bad_argument(arg, multipath_arguments[[arg]], value, problem, call)
+  if (problem != 0L) stop_bad_argument(arg, must_be[[arg]], value, problem, call)
 }
 
 # `value` for each of n paths: as given for one value per path; a single
 # value for all paths where `others` is NULL, else for the first path
 # with `others` for the rest.
-per_path <- function(value, arg, n, others, ok, call) {
-  check_path_values(value, arg, ok, call)
+per_path <- function(value, arg, must_be, n, others, ok, call) {
+  check_path_values(value, arg, must_be, ok, call)
   value <- as.double(value)
   if (length(value) == n) return(value)
   if (length(value) != 1L) {
-    stop_bad_argument(arg, multipath_arguments[[arg]], value,
-                      codes$problem[["length"]], call)
+    stop_bad_argument(arg, must_be[[arg]], value, codes$problem[["length"]], call)
   }
   if (is.null(others)) rep(value, n) else c(value, rep(others, n - 1))
 }
@@ -297,14 +295,16 @@ channel <- function(paths = NULL, delay = 0, ppm = 0, frequency = 0, phase = 0,
                     bandwidth = 0.4, attenuation = 80) {
   call <- sys.call()
   if (!is.null(paths) && !inherits(paths, "tolmaven_multipath")) {
-    stop_bad_argument("paths", channel_arguments[["paths"]], paths,
+    stop_bad_argument("paths", "NULL or paths from multipath()", paths,
                       codes$problem[["type"]], call)
   }
-  check_number(delay, "delay", channel_arguments[["delay"]], function(v) v >= 0, call)
-  check_number(ppm, "ppm", channel_arguments[["ppm"]], function(v) abs(v) <= 1e5, call)
-  check_number(frequency, "frequency", channel_arguments[["frequency"]],
+  check_number(delay, "delay", "a single finite number of samples, 0 or more",
+               function(v) v >= 0, call)
+  check_number(ppm, "ppm", "a single number of parts per million from -1e5 to 1e5",
+               function(v) abs(v) <= 1e5, call)
+  check_number(frequency, "frequency", "a single number of cycles per sample from -1/2 to 1/2",
                function(v) abs(v) <= 0.5, call)
-  check_number(phase, "phase", channel_arguments[["phase"]], function(v) TRUE, call)
+  check_arguments(c(phase = "number"), environment(), call)
   check_delay_accuracy(bandwidth, attenuation, call)
   filtered <- as.double(c(paths$delays, if (ppm == 0) delay))
   design <- if (any(filtered != floor(filtered))) {
@@ -331,17 +331,6 @@ channel <- function(paths = NULL, delay = 0, ppm = 0, frequency = 0, phase = 0,
                   class = "tolmaven_channel")
   draw_channel(ch)
 }
-
-channel_arguments <- c(
-  paths = "NULL or paths from multipath()",
-  delay = "a single finite number of samples, 0 or more",
-  ppm = "a single number of parts per million from -1e5 to 1e5",
-  frequency = "a single number of cycles per sample from -1/2 to 1/2",
-  phase = "a single finite number of radians",
-  channel = "a channel made by channel()",
-  n = "a single whole number, 0 or more",
-  from = "a single whole number, 0 or more"
-)
 
 #' @rdname channel
 #' @export
@@ -401,9 +390,9 @@ channel_gains <- function(channel, n, from = 0) {
   call <- sys.call()
   if (missing(channel) || missing(n)) stop_missing(call)
   check_channel(channel, call)
-  check_number(n, "n", channel_arguments[["n"]],
+  check_number(n, "n", "a single whole number, 0 or more",
                function(v) is_whole_count(v) && v < .Machine$integer.max, call)
-  check_number(from, "from", channel_arguments[["from"]],
+  check_number(from, "from", "a single whole number, 0 or more",
                function(v) is_whole_count(v) && v + n <= 2^53, call)
   stage <- channel$stages$paths
   if (is.null(stage)) {
@@ -444,7 +433,7 @@ print.tolmaven_channel <- function(x, ...) {
 
 check_channel <- function(channel, call) {
   if (!inherits(channel, "tolmaven_channel")) {
-    stop_bad_argument("channel", channel_arguments[["channel"]], channel,
+    stop_bad_argument("channel", "a channel made by channel()", channel,
                       codes$problem[["type"]], call)
   }
 }

@@ -61,9 +61,13 @@
 evm <- function(x, reference, normalize = c("average", "peak")) {
   call <- sys.call()
   if (missing(x) || missing(reference)) stop_missing(call)
+  must_be <- c(
+    x = "a numeric or complex vector of finite values",
+    reference = "a constellation, or a numeric or complex vector of finite values as long as `x`"
+  )
   x <- received_samples(x, call)
   if (!all(is.finite(x))) {
-    stop_bad_argument("x", evm_arguments[["x"]], x[!is.finite(x)][[1]],
+    stop_bad_argument("x", must_be[["x"]], x[!is.finite(x)][[1]],
                       codes$problem[["value"]], call)
   }
   normalize <- check_choice(normalize, c("average", "peak"), "normalize", call)
@@ -73,9 +77,9 @@ evm <- function(x, reference, normalize = c("average", "peak")) {
     reference <- constellation$points[decide_labels(x, constellation) + 1L]
     points <- constellation$points
   } else {
-    check_arguments(c(reference = "vector"), environment(), call, must_be = evm_arguments)
+    check_arguments(c(reference = "vector"), environment(), call, must_be = must_be)
     if (length(reference) != length(x) || !all(is.finite(reference))) {
-      stop_bad_argument("reference", evm_arguments[["reference"]], reference,
+      stop_bad_argument("reference", must_be[["reference"]], reference,
                         codes$problem[[if (length(reference) != length(x)) "length" else "value"]],
                         call)
     }
@@ -98,11 +102,6 @@ evm <- function(x, reference, normalize = c("average", "peak")) {
                  constellation = constellation),
             class = "tolmaven_evm")
 }
-
-evm_arguments <- c(
-  x = "a numeric or complex vector of finite values",
-  reference = "a constellation, or a numeric or complex vector of finite values as long as `x`"
-)
 
 #' @export
 print.tolmaven_evm <- function(x, ...) {

@@ -229,7 +229,7 @@ test_that("bad channel arguments stop with a message naming them", {
     list(quote(channel(delay = -1)), "`delay` must be a single finite number of samples, 0 or more, not -1."),
     list(quote(channel(ppm = 2e5)), "`ppm` must be a single number of parts per million from -1e5 to 1e5, not 2e+05."),
     list(quote(channel(frequency = 0.6)), "`frequency` must be a single number of cycles per sample from -1/2 to 1/2, not 0.6."),
-    list(quote(channel(phase = NA)), "`phase` must be a single finite number of radians, not NA."),
+    list(quote(channel(phase = NA)), "`phase` must be a single finite number, not NA."),
     list(quote(channel(paths = 1)), "`paths` must be NULL or paths from multipath(), not a double vector."),
     list(quote(channel(delay = 0.5, bandwidth = 0.7)), "`bandwidth` must be a single number between 0 and 1/2, not 0.7."),
     list(quote(multipath(delays = c(0, -1))), "`delays` must be a numeric vector of at least one finite delay, 0 or more, not -1."),
