@@ -62,6 +62,13 @@
   X(tolmaven_unpack_real_dft, 2)        \
   X(tolmaven_eye_traces, 5)
 
+// The filter designs' routines (design_routines.cpp), called by R code
+// that has checked their arguments: the Remez exchange, and the screen of
+// Kaiser-window lengths.
+#define TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
+  X(tolmaven_remez, 5)                \
+  X(tolmaven_kaiser_screen, 7)
+
 // The channel models' routines (channel_routines.cpp), called by R code
 // that has checked their arguments: fading paths' gains and their sum
 // with the paths' signals, and the interpolation of a sample-rate offset.
@@ -77,6 +84,7 @@
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   TOLMAVEN_ANALYSIS_ROUTINES(X)   \
+  TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
   TOLMAVEN_CHANNEL_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
@@ -86,6 +94,7 @@
 #define TOLMAVEN_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
 extern "C" {
