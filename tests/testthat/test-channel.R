@@ -252,19 +252,23 @@ test_that("bad channel arguments stop with a message naming them", {
 
 test_that("a long channel call stops at a time limit, holding nothing, and the next call works", {
   skip_on_cran()
-  # 64 fading paths of 31 sinusoids each: tens of nanoseconds a path and
-  # sample at the very best, so seconds for the whole signal.
+  # Fading paths and a clock offset: the core's sums of sinusoids and its
+  # interpolation, sample by sample, on signals that grow until a call is
+  # still running when the limit comes.
   set.seed(10)
-  heavy <- channel(multipath(numeric(64), doppler = 0.01), delay = 0.5)
-  x <- rnorm(2^22)
-  expect_stops_at_time_limit(function() apply_channel(x, heavy), "apply_channel")
-  expect_length(apply_channel(x[1:100], heavy), 100)
+  heavy <- channel(multipath(numeric(16), doppler = 0.01), delay = 0.5, ppm = 10)
+  call_of <- function(n) {
+    x <- rnorm(n)
+    function() apply_channel(x, heavy)
+  }
+  expect_stops_at_time_limit(call_of, 2^12, "apply_channel", most = 2^26)
+  expect_length(apply_channel(rnorm(100), heavy), 101)
 })
 
 test_that("an interrupt stops a channel soon, for every input type, and leaves nothing held", {
   skip_on_cran()
   skip_on_os("windows")
-  got <- interrupt_trials(4e6, trials = 4, calls = "^apply_channel$")
+  got <- interrupt_trials(1e5, trials = 4, calls = "^apply_channel$")
   expect_setequal(paste(got$call, got$type), paste("apply_channel", c("double", "integer")))
   expect_true(all(got$interrupted == 4), label = paste(got$type, got$interrupted, collapse = ", "))
   expect_true(all(got$latency < 0.5), label = paste(got$latency, collapse = " "))
