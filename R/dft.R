@@ -1,5 +1,6 @@
 # Discrete Fourier transforms of filter taps on grids and at given
-# frequencies. Helpers of freq_response(); not exported.
+# frequencies. Helpers of freq_response() and fractional_delay_taps()'s
+# check; not exported.
 
 # The DTFT of the taps h (double or complex) at the frequencies k / size
 # (cycles per sample), k = 0, ..., count - 1: the taps folded onto the
@@ -10,6 +11,9 @@ dtft_grid <- function(h, size, count = size, call = NULL) {
   if (is.null(out)) stop_transform_failed("n", size, call)
   out
 }
+
+# The DTFT of h at k / size for every k = 0, ..., size - 1.
+dtft_circle <- function(h, size) dtft_grid(h, size)
 
 # The DTFT of the taps h (real or complex) at the frequencies f (cycles per
 # sample), summed directly. The angle of each product is reduced to a
