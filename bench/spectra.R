@@ -4,7 +4,7 @@
 # taps. Every round times each of ours and then all of scipy's in one
 # process of Debian's python3 (bench/scipy-spectra.py, its start-up not
 # counted), so the rounds interleave; a ratio is the median of the rounds'
-# ratios. Without scipy the rows are left out.
+# ratios, with their spread. Without scipy the rows are left out.
 spectra_rows <- function() {
   python <- scipy_python()
   if (!nzchar(python)) {
@@ -53,11 +53,11 @@ spectra_rows <- function() {
     rbind(ours, as.numeric(strsplit(line, " ")[[1]]))
   }, simplify = "array")
   for (i in seq_along(cases)) {
-    ratio <- median(times[1, i, ] / times[2, i, ])
+    ratios <- times[1, i, ] / times[2, i, ]
     add_row(cases[[i]][[1]], format_time(median(times[1, i, ])),
             sub("^(\\w+):.*", "scipy.signal.\\1", cases[[i]][[3]]),
-            format_time(median(times[2, i, ])), sprintf("%.2fx its time", ratio),
-            "<= 1.0x its time", ratio <= 1)
+            format_time(median(times[2, i, ])), format_spread(ratios, "x its time"),
+            "<= 1.0x its time", median(ratios) <= 1)
   }
 }
 spectra_rows()
