@@ -82,9 +82,11 @@ plot.tolmaven_response <- function(x, y = NULL, ..., ideal = NULL, phase = FALSE
 #'   them.
 #' @param ... Further arguments to [graphics::plot()], such as `xlim`.
 #' @param labels Legend labels for the curves (the channels of `x`, then
-#'   those of the spectra of `y`), or `NULL` for none where there is one
-#'   curve and the channels' names (or numbers) otherwise. Where the
-#'   spectra's sampling rates differ, each label gets its own.
+#'   those of the spectra of `y`), or `NULL`: the channels' names (or
+#'   numbers) where some spectrum has several channels, a spectrum of one
+#'   channel among them named by its place ("spectrum 2"), and none
+#'   otherwise. Where the spectra's sampling rates differ, each label gets
+#'   its own (the rates alone label curves that have no label).
 #' @param col Colours of the curves, recycled.
 #' @param ylim The axis of the density, in dB; by default from the smallest
 #'   value (but no more than 150 dB below the largest) to 3 dB above the
@@ -124,12 +126,14 @@ plot.tolmaven_psd <- function(x, y = NULL, ..., labels = NULL, col = curve_colou
 
 # One curve for each channel of each spectrum: its frequencies, its values
 # in dB and its rate, and labels where there are several curves and some
-# spectrum has several channels (their names, or numbers).
+# spectrum has several channels (their names, or numbers; a spectrum of
+# one channel among them is named by its place, "spectrum 2").
 psd_curves <- function(spectra) {
   channels <- lapply(spectra, function(p) as.matrix(p$psd))
   counts <- vapply(channels, ncol, 0L)
-  names <- unlist(lapply(channels, function(m) {
-    if (ncol(m) == 1L) return("")
+  names <- unlist(lapply(seq_along(channels), function(i) {
+    m <- channels[[i]]
+    if (ncol(m) == 1L) return(paste("spectrum", i))
     if (is.null(colnames(m))) paste("channel", seq_len(ncol(m))) else colnames(m)
   }))
   columns <- unlist(lapply(channels, function(m) lapply(seq_len(ncol(m)), function(c) m[, c])),
@@ -137,7 +141,7 @@ psd_curves <- function(spectra) {
   list(f = rep(lapply(spectra, `[[`, "f"), counts),
        db = lapply(columns, function(v) 10 * log10(v)),
        fs = rep(vapply(spectra, `[[`, 0, "fs"), counts),
-       labels = if (sum(counts) > 1L && any(names != "")) names)
+       labels = if (any(counts > 1L)) names)
 }
 
 #' Plot a spectrogram

@@ -26,9 +26,11 @@ them.}
 \item{...}{Further arguments to \code{\link[graphics:plot.default]{graphics::plot()}}, such as \code{xlim}.}
 
 \item{labels}{Legend labels for the curves (the channels of \code{x}, then
-those of the spectra of \code{y}), or \code{NULL} for none where there is one
-curve and the channels' names (or numbers) otherwise. Where the
-spectra's sampling rates differ, each label gets its own.}
+those of the spectra of \code{y}), or \code{NULL}: the channels' names (or
+numbers) where some spectrum has several channels, a spectrum of one
+channel among them named by its place ("spectrum 2"), and none
+otherwise. Where the spectra's sampling rates differ, each label gets
+its own (the rates alone label curves that have no label).}
 
 \item{col}{Colours of the curves, recycled.}
 

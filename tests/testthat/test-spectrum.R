@@ -183,6 +183,11 @@ test_that("plots name their axes' units and, where the rates differ, each curve'
          c("frequency (cycles per sample)", "power (dB)")),
     list(quote(plot(welch(cbind(l = tone(8000), r = tone(8000)), 256))),
          c("frequency (cycles per sample)", "density (dB per cycle per sample)", "l", "r")),
+    # A spectrum of one channel beside one of several is named by its place.
+    list(quote(plot(at_8k, welch(cbind(tone(8000), tone(8000)), 256, fs = 8000))),
+         c("spectrum 1", "channel 1", "channel 2")),
+    list(quote(plot(welch(cbind(l = tone(8000), r = tone(8000)), 256, fs = 8000), at_48k)),
+         c("l, fs = 8000 Hz", "r, fs = 8000 Hz", "spectrum 2, fs = 48000 Hz")),
     list(quote(plot(welch(tone(8000), 256, fs = 4), unit = "cycles per symbol")),
          c("frequency (cycles per symbol)", "density (dB per cycle per symbol)")),
     list(quote(plot(freq_response(taps, 64, fs = 4), freq_response(taps, 64, fs = 8))),
