@@ -78,8 +78,9 @@ plot.tolmaven_response <- function(x, y = NULL, ..., ideal = NULL, phase = FALSE
 #' channel of a spectrum of several is a curve of its own.
 #'
 #' @param x A `"tolmaven_psd"` from [welch()].
-#' @param y Further spectra to overlay: `NULL`, one spectrum, or a list of
-#'   them.
+#' @param y Further spectra to overlay, of the `scaling` of `x` (one axis
+#'   of dB cannot hold densities and powers in bins both): `NULL`, one
+#'   spectrum, or a list of them.
 #' @param ... Further arguments to [graphics::plot()], such as `xlim`.
 #' @param labels Legend labels for the curves (the channels of `x`, then
 #'   those of the spectra of `y`), or `NULL`: the channels' names (or
@@ -95,7 +96,9 @@ plot.tolmaven_response <- function(x, y = NULL, ..., ideal = NULL, phase = FALSE
 #'   every `fs` is 1 and hertz otherwise; name it where `fs` counts
 #'   something else, such as `"cycles per symbol"` for `fs = sps`. The
 #'   density's axis is in dB per that unit.
-#' @param main,xlab,ylab Titles; by default the axes name their units.
+#' @param main,xlab,ylab Titles; by default the title says what `x` holds
+#'   ("Power spectral density", or "Power spectrum" for `scaling =
+#'   "spectrum"`) and the axes name their units.
 #' @return `x`, invisibly.
 #' @seealso [welch()].
 #' @export
@@ -111,15 +114,22 @@ plot.tolmaven_response <- function(x, y = NULL, ..., ideal = NULL, phase = FALSE
 #'      labels = c("8 kHz", "48 kHz"))
 plot.tolmaven_psd <- function(x, y = NULL, ..., labels = NULL, col = curve_colours,
                               ylim = NULL, unit = NULL,
-                              main = "Power spectral density", xlab = NULL,
-                              ylab = NULL) {
-  curves <- psd_curves(c(list(x), if (inherits(y, "tolmaven_psd")) list(y) else y))
+                              main = NULL, xlab = NULL, ylab = NULL) {
+  spectra <- c(list(x), if (inherits(y, "tolmaven_psd")) list(y) else y)
+  # Densities and powers in bins differ by the bins' width: one axis of dB
+  # cannot hold both.
+  other <- setdiff(vapply(spectra, `[[`, "", "scaling"), x$scaling)
+  if (length(other)) {
+    stop_argument("y", sprintf('`y` must hold spectra of the scaling of `x`, "%s", not "%s".',
+                               x$scaling, other[1]), sys.call())
+  }
+  curves <- psd_curves(spectra)
   units <- axis_units(curves$fs, unit)
   labels <- with_rates(if (is.null(labels)) curves$labels else labels, curves$fs, units)
+  density <- x$scaling == "density"
+  if (is.null(main)) main <- if (density) "Power spectral density" else "Power spectrum"
   if (is.null(xlab)) xlab <- units$frequency
-  if (is.null(ylab)) {
-    ylab <- if (x$scaling == "density") sprintf("density (%s)", units$density) else "power (dB)"
-  }
+  if (is.null(ylab)) ylab <- if (density) sprintf("density (%s)", units$density) else "power (dB)"
   draw_curves(curves$f, curves$db, col, labels, ylim, main, xlab, ylab, ...)
   invisible(x)
 }

@@ -12,7 +12,7 @@
   col = curve_colours,
   ylim = NULL,
   unit = NULL,
-  main = "Power spectral density",
+  main = NULL,
   xlab = NULL,
   ylab = NULL
 )
@@ -20,8 +20,9 @@
 \arguments{
 \item{x}{A \code{"tolmaven_psd"} from \code{\link[=welch]{welch()}}.}
 
-\item{y}{Further spectra to overlay: \code{NULL}, one spectrum, or a list of
-them.}
+\item{y}{Further spectra to overlay, of the \code{scaling} of \code{x} (one axis
+of dB cannot hold densities and powers in bins both): \code{NULL}, one
+spectrum, or a list of them.}
 
 \item{...}{Further arguments to \code{\link[graphics:plot.default]{graphics::plot()}}, such as \code{xlim}.}
 
@@ -43,7 +44,8 @@ every \code{fs} is 1 and hertz otherwise; name it where \code{fs} counts
 something else, such as \code{"cycles per symbol"} for \code{fs = sps}. The
 density's axis is in dB per that unit.}
 
-\item{main, xlab, ylab}{Titles; by default the axes name their units.}
+\item{main, xlab, ylab}{Titles; by default the title says what \code{x} holds
+("Power spectral density", or "Power spectrum" for \code{scaling = "spectrum"}) and the axes name their units.}
 }
 \value{
 \code{x}, invisibly.

@@ -176,11 +176,12 @@ test_that("plots name their axes' units and, where the rates differ, each curve'
   taps <- pulse_taps(0.25, 4, 4, "normal", "passband")
   cases <- list(
     list(quote(plot(at_8k, at_48k)),
-         c("frequency (Hz)", "density (dB/Hz)", "fs = 8000 Hz", "fs = 48000 Hz")),
+         c("Power spectral density", "frequency (Hz)", "density (dB/Hz)", "fs = 8000 Hz",
+           "fs = 48000 Hz")),
     list(quote(plot(at_8k, list(at_48k), labels = c("a", "b"))),
          c("a, fs = 8000 Hz", "b, fs = 48000 Hz")),
     list(quote(plot(welch(tone(8000), 256, scaling = "spectrum"))),
-         c("frequency (cycles per sample)", "power (dB)")),
+         c("Power spectrum", "frequency (cycles per sample)", "power (dB)")),
     list(quote(plot(welch(cbind(l = tone(8000), r = tone(8000)), 256))),
          c("frequency (cycles per sample)", "density (dB per cycle per sample)", "l", "r")),
     # A spectrum of one channel beside one of several is named by its place.
@@ -230,4 +231,9 @@ test_that("bad arguments stop with the argument's name and what was given", {
          "`fs` must be a single positive finite number, not of length 2.")
   )
   expect_errors(cases)
+  # A method's error names the method's call, as R's own methods do.
+  mixed <- quote(plot(welch(1:300, 64), list(welch(1:300, 64),
+                                             welch(1:300, 64, scaling = "spectrum"))))
+  expect_errors(list(list(mixed, paste('`y` must hold spectra of the scaling of `x`,',
+                                       '"density", not "spectrum".'))), exact = FALSE)
 })
