@@ -60,12 +60,25 @@
   X(tolmaven_unpack_real_dft, 2)        \
   X(tolmaven_eye_traces, 5)
 
+// The receiver's loops and differential labels (receiver_routines.cpp),
+// called by R code that has checked their arguments.
+#define TOLMAVEN_RECEIVER_ROUTINES(X)  \
+  X(tolmaven_receiver_codes, 0)        \
+  X(tolmaven_timing_new, 8)            \
+  X(tolmaven_timing_block, 2)          \
+  X(tolmaven_carrier_start, 2)         \
+  X(tolmaven_carrier_block, 2)         \
+  X(tolmaven_equalizer_start, 1)       \
+  X(tolmaven_equalizer_block, 2)       \
+  X(tolmaven_differential_labels, 3)
+
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
-  TOLMAVEN_ANALYSIS_ROUTINES(X)
+  TOLMAVEN_ANALYSIS_ROUTINES(X)   \
+  TOLMAVEN_RECEIVER_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP
@@ -74,6 +87,7 @@
 #define TOLMAVEN_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_8 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
 extern "C" {

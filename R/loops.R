@@ -1,0 +1,73 @@
+# What the receiver's loops (timing_sync(), carrier_sync(), equalizer())
+# share: their codes from the core, a constellation's decisions as the core
+# takes them, the checks of a block and of a state, and a state updated by
+# a block's routine.
+
+# The names and codes of the timing detectors and the equalisers'
+# algorithms, from the core's tables, read once.
+receiver_codes <- local({
+  codes <- NULL
+  function() {
+    if (is.null(codes)) codes <<- .Call(tolmaven_receiver_codes)
+    codes
+  }
+})
+
+# A constellation's decisions as the loops' routines take them: c(family,
+# M, phase), the family's code as the decisions' (R/decisions.R); NULL for
+# none.
+loop_decisions <- function(constellation) {
+  if (is.null(constellation)) return(NULL)
+  c(family = as.double(decision_family[[constellation$family]]),
+    M = as.double(constellation$M),
+    phase = if (constellation$family == "psk") constellation$phase else 0)
+}
+
+# A block of a loop's signal as the routines take it: a complex vector.
+loop_samples <- function(x, arg, call) {
+  check_signal_vector(x, arg, call)
+  if (is.complex(x)) as.vector(x) else as.complex(as.double(x))
+}
+
+# Stops unless `value` is a numeric, logical or complex vector (not a
+# matrix): a signal, or symbols.
+check_signal_vector <- function(value, arg, call) {
+  problem <- .Call(tolmaven_check_argument, value, argument_codes$kind[["signal"]])
+  if (problem != 0L) {
+    stop_bad_argument(arg, "a numeric or complex vector", value, problem, call)
+  }
+  if (is.matrix(value)) {
+    stop(simpleError(sprintf("`%s` must be a vector, one signal, not a matrix.", arg),
+                     call = call))
+  }
+}
+
+# Stops unless `state` is of the loop's class, made by `maker`.
+check_loop_state <- function(state, arg, class, maker, call) {
+  if (!inherits(state, class)) {
+    stop_bad_argument(arg, sprintf("a state made by %s", maker), state,
+                      argument_codes$problem[["type"]], call)
+  }
+}
+
+# The loops' bandwidth and damping.
+check_loop_filter <- function(bandwidth, damping, call) {
+  check_number(bandwidth, "bandwidth", "a single number between 0 and 1",
+               function(v) v > 0 && v < 1, call)
+  check_positive(damping, "damping", call)
+}
+
+# The state with the `fields` a block's routine returned, or an error
+# where the routine found that the state's parts do not fit together.
+updated_state <- function(state, result, fields, arg, maker, call) {
+  if (is.null(result)) {
+    stop(simpleError(sprintf(
+      "`%s` is not a state that %s made: its parts do not fit together.", arg, maker),
+      call = call))
+  }
+  state[fields] <- result[fields]
+  state
+}
+
+# "1,234" for counts kept as doubles.
+format_count <- function(n) format(n, big.mark = ",", scientific = FALSE)
