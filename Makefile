@@ -275,9 +275,11 @@ sanitize: native-deps
 # routines whose compiled paths other files reach (the workers of the jobs
 # do not run under valgrind anyway), and the fuzzing of arguments and the
 # long signals' bit-for-bit cases (their references are sums in plain R),
-# which the sanitizers' run covers; under valgrind each would take minutes.
+# and the receiver's loops on long impaired links (signals made by plain R
+# sums of pulses), which the sanitizers' run covers; under valgrind each
+# would take minutes.
 VALGRIND := valgrind -q --error-exitcode=1
-VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs|fuzz|long-signals
+VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs|fuzz|long-signals|impaired-link
 
 valgrind: deps $(TEST_DLL)
 	$(DEPS) --deb valgrind
@@ -410,10 +412,11 @@ core-test:
 PORTABLE_DIR   := $(CURDIR)/build/portable
 PORTABLE_DEBS  := clang g++-aarch64-linux-gnu g++-mingw-w64-x86-64 qemu-user-static
 # The R tests run with clang's build: the kernels' tables against plain R
-# (FLAGS_TESTS), and the entry frame's conversions, errors and unwinding
-# and the interrupts, which rest on the compiler's C++ runtime; the rest
-# of the suite tests R code over the same routines.
-PORTABLE_TESTS ?= $(FLAGS_TESTS)|entry-frame|interrupts
+# (FLAGS_TESTS), and the entry frame's conversions, errors and unwinding,
+# the interrupts and the receiver's loops stopped and resumed, which rest
+# on the compiler's C++ runtime; the rest of the suite tests R code over
+# the same routines.
+PORTABLE_TESTS ?= $(FLAGS_TESTS)|entry-frame|interrupts|receiver
 CLANG_VARS     := CXX = clang++ -std=gnu++17\nCXX11 = clang++\nCXX14 = clang++\nCXX17 = clang++
 CROSS_CXXFLAGS := -std=gnu++17 -O2 -ffp-contract=off -Wall -pedantic -Werror
 # R's and Rcpp's headers as system headers: their own warnings (Rcpp's

@@ -99,7 +99,7 @@
 #' #> [1] 0.002
 #' sync <- carrier_sync(qpsk, frequency = f, preamble = symbols[1:200])
 #' out <- carrier_block(sync, x)
-#' round(mean(tail(out$frequency, 5000)), 6)
+#' round(mean(tail(out$frequency, 5000)), 5)
 #' #> [1] 0.002
 #' mean(demodulate(tail(out$y, 5000), qpsk) == demodulate(tail(symbols, 5000), qpsk))
 #' #> [1] 1

@@ -93,7 +93,10 @@
 #' mean(demodulate(tail(y, 2000), qam16) ==
 #'      demodulate(symbols[length(y) - 2000 + 1:2000], qam16))
 #' #> [1] 1
-#' round(head(out$equalizer$taps, 7), 2)
+#' # From the middle tap on, the channel's inverse: for paths 1, a, b the
+#' # taps 1, -a, a^2 - b, ...
+#' round(out$equalizer$taps[6:8], 2)
+#' #> [1]  1.00+0.00i -0.30+0.20i -0.05-0.12i
 equalizer <- function(constellation, taps = 11, algorithm = c("lms", "nlms", "cma"),
                       step = NULL, sps = 1, training = NULL, delay = NULL) {
   call <- sys.call()

@@ -110,8 +110,8 @@
 #' second <- timing_block(first$sync, x[-(1:3000)])
 #' timing <- c(first$timing, second$timing)
 #' # The instants found, less 20 + 4 k: the loop finds the third.
-#' round(mean(tail(timing - 20 - 4 * (seq_along(timing) - 1), 1000)), 3)
-#' #> [1] 0.333
+#' round(mean(tail(timing - 20 - 4 * (seq_along(timing) - 1), 1000)), 2)
+#' #> [1] 0.34
 #' y <- c(first$y, second$y)
 #' mean(demodulate(tail(y, 1000), qpsk) == demodulate(symbols[1001:2000], qpsk))
 #' #> [1] 1

@@ -384,6 +384,7 @@ variant_rows(rbind(c(1e5, 1001), c(1e6, 4097)), 1.6)
 upfirdn_rows(native)
 source("bench/multirate.R")
 source("bench/long-signals.R")
+source("bench/receiver.R")
 
 # Mapping and hard decisions of 1e6 symbols against plain R.
 link_decision_rows <- function(M) {

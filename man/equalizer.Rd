@@ -126,7 +126,10 @@ y <- out$y
 mean(demodulate(tail(y, 2000), qam16) ==
      demodulate(symbols[length(y) - 2000 + 1:2000], qam16))
 #> [1] 1
-round(head(out$equalizer$taps, 7), 2)
+# From the middle tap on, the channel's inverse: for paths 1, a, b the
+# taps 1, -a, a^2 - b, ...
+round(out$equalizer$taps[6:8], 2)
+#> [1]  1.00+0.00i -0.30+0.20i -0.05-0.12i
 }
 \seealso{
 \code{\link[=timing_sync]{timing_sync()}} and \code{\link[=carrier_sync]{carrier_sync()}}; \code{\link[=matched_filter]{matched_filter()}}, whose

@@ -2,18 +2,13 @@
 
 #include "core/adaptive_equalizer.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/loop_sums.h"
 
 namespace tolmaven {
 namespace core {
 namespace {
-
-// Samples taken into the window per step of a long block.
-constexpr std::size_t kStep = 4096;
 
 // Added to the window's energy in the normalised step, so that a window of
 // zeros (before the signal) divides by no zero.
@@ -22,10 +17,8 @@ constexpr double kEnergyFloor = 1e-12;
 // The largest delay: every index of a sample stays exact in a double.
 constexpr double kMostDelay = 0x1p52;
 
-bool known_algorithm(int algorithm) {
-#define TOLMAVEN_ALGORITHM_KNOWN(name, code, r_name) algorithm == name ||
-  return TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_ALGORITHM_KNOWN) false;
-#undef TOLMAVEN_ALGORITHM_KNOWN
+bool known_algorithm(int value) {
+  return TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_IS_CODE) false;
 }
 
 bool is_count(double v) { return v >= 0.0 && v == std::floor(v) && v < kMostDelay * 4; }
@@ -54,8 +47,7 @@ AdaptiveEqualizer::AdaptiveEqualizer(const EqualizerDesign& design,
       dispersion_(slicer.dispersion()),
       wr_(design.taps),
       wi_(design.taps),
-      re_(design.taps + kStep),
-      im_(design.taps + kStep) {}
+      window_(design.taps) {}
 
 bool AdaptiveEqualizer::restore(const EqualizerMemory& m, const double* taps,
                                 const double* held) noexcept {
@@ -68,10 +60,8 @@ bool AdaptiveEqualizer::restore(const EqualizerMemory& m, const double* taps,
   for (std::size_t i = 0; i < L; ++i) {
     wr_[i] = taps[2 * (L - 1 - i)];
     wi_[i] = taps[2 * (L - 1 - i) + 1];
-    re_[i] = held[2 * i];
-    im_[i] = held[2 * i + 1];
   }
-  held_ = L;
+  window_.restore(held);
   return true;
 }
 
@@ -86,12 +76,7 @@ void AdaptiveEqualizer::taps(double* w) const noexcept {
 void AdaptiveEqualizer::save(EqualizerMemory& m, double* w, double* held) const noexcept {
   m = m_;
   taps(w);
-  const std::size_t L = design_.taps;
-  const std::size_t from = held_ - L;
-  for (std::size_t i = 0; i < L; ++i) {
-    held[2 * i] = re_[from + i];
-    held[2 * i + 1] = im_[from + i];
-  }
+  window_.save(held);
 }
 
 std::size_t AdaptiveEqualizer::outputs(std::size_t n) const noexcept {
@@ -140,28 +125,19 @@ void AdaptiveEqualizer::run(const double* x, std::size_t n, double* y,
   const double sps = static_cast<double>(design_.sps);
   const double delay = static_cast<double>(design_.delay);
   for (std::size_t done = 0; done < n;) {
-    const std::size_t step = std::min(kStep, n - done);
-    for (std::size_t i = 0; i < step; ++i) {
-      re_[held_ + i] = x[2 * (done + i)];
-      im_[held_ + i] = x[2 * (done + i) + 1];
-    }
-    held_ += step;
-    m_.samples += static_cast<double>(step);
+    const std::size_t step = window_.take(x + 2 * done, n - done);
     done += step;
-    const double origin = m_.samples - static_cast<double>(held_);
+    m_.samples += static_cast<double>(step);
+    const double origin = m_.samples - static_cast<double>(window_.held());
     for (double newest = m_.symbols * sps + delay; newest < m_.samples;
          newest = m_.symbols * sps + delay) {
-      const std::size_t first =
-          static_cast<std::size_t>(newest - origin) + 1 - L;
-      adapt(re_.data() + first, im_.data() + first, y, errors);
+      const std::size_t first = static_cast<std::size_t>(newest - origin) + 1 - L;
+      adapt(window_.re(first), window_.im(first), y, errors);
       y += 2;
       errors += 2;
       m_.symbols += 1.0;
     }
-    const std::size_t drop = held_ - L;
-    std::memmove(re_.data(), re_.data() + drop, L * sizeof(double));
-    std::memmove(im_.data(), im_.data() + drop, L * sizeof(double));
-    held_ = L;
+    window_.drop_old();
   }
 }
 

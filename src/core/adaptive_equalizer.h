@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/held_samples.h"
+#include "core/loop_tables.h"
 #include "core/symbol_slicer.h"
 
 namespace tolmaven {
@@ -31,9 +33,7 @@ namespace core {
   X(kNormalisedLms, 1, "nlms")           \
   X(kConstantModulus, 2, "cma")
 
-#define TOLMAVEN_ALGORITHM_CODE(name, code, r_name) name = code,
-enum EqualizerAlgorithm { TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_ALGORITHM_CODE) };
-#undef TOLMAVEN_ALGORITHM_CODE
+enum EqualizerAlgorithm { TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_CODE_ENUMERATOR) };
 
 // What the equaliser keeps between blocks besides its taps and its last
 // samples, named as R's state names them.
@@ -42,9 +42,7 @@ enum EqualizerAlgorithm { TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_ALGORITHM_CODE)
   X(symbols) /* symbols given */
 
 struct EqualizerMemory {
-#define TOLMAVEN_MEMORY_FIELD(name) double name = 0.0;
   TOLMAVEN_EQUALIZER_MEMORY(TOLMAVEN_MEMORY_FIELD)
-#undef TOLMAVEN_MEMORY_FIELD
 };
 
 struct EqualizerDesign {
@@ -97,9 +95,9 @@ class AdaptiveEqualizer {
   // The taps in reverse, v_i = w_{L-1-i}, so that a window of samples
   // oldest first meets them in order.
   std::vector<double> wr_, wi_;
-  // The held samples' parts; sample s at s - (samples - held_).
-  std::vector<double> re_, im_;
-  std::size_t held_ = 0;
+  // The last samples: sample s of the signal is window_'s s - (samples -
+  // held()).
+  HeldSamples window_;
   EqualizerMemory m_;
 };
 

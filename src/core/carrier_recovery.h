@@ -23,6 +23,7 @@
 
 #include <cstddef>
 
+#include "core/loop_tables.h"
 #include "core/symbol_slicer.h"
 
 namespace tolmaven {
@@ -35,9 +36,7 @@ namespace core {
   X(symbols)   /* symbols taken */
 
 struct CarrierMemory {
-#define TOLMAVEN_MEMORY_FIELD(name) double name = 0.0;
   TOLMAVEN_CARRIER_MEMORY(TOLMAVEN_MEMORY_FIELD)
-#undef TOLMAVEN_MEMORY_FIELD
 };
 
 // A loop's first memory: its phase in radians and its frequency in cycles

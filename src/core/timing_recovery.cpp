@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/kernels.h"
 #include "core/loop_filter.h"
@@ -14,10 +13,6 @@
 namespace tolmaven {
 namespace core {
 namespace {
-
-// Samples taken into the window per step of a long block: the memory a
-// loop holds is bounded by this, whatever the caller's block sizes.
-constexpr std::size_t kStep = 4096;
 
 // The half-width of the central differences of the slope bank, in samples:
 // the four-point formula's error, about h^4 times the pulse's fifth
@@ -71,11 +66,7 @@ double detector_gain(int detector, double alpha, double sps) {
   return -(mean_error(h) - mean_error(-h)) / (2 * h);
 }
 
-bool known_detector(int detector) {
-#define TOLMAVEN_DETECTOR_KNOWN(name, code, r_name) detector == name ||
-  return TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_DETECTOR_KNOWN) false;
-#undef TOLMAVEN_DETECTOR_KNOWN
-}
+bool known_detector(int value) { return TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_IS_CODE) false; }
 
 }  // namespace
 
@@ -163,8 +154,7 @@ TimingRecovery::TimingRecovery(const TimingDesign& design, const double* bank,
       half_(static_cast<double>((design.length - 1) / 2)),
       arm_shift_(-1),
       history_(timing_history(design)),
-      re_(history_ + kStep),
-      im_(history_ + kStep) {
+      window_(history_) {
   for (int shift = 0; shift < 31; ++shift) {
     if (design.arms == std::size_t(1) << shift) arm_shift_ = shift;
   }
@@ -189,11 +179,7 @@ bool TimingRecovery::restore(const TimingMemory& m, const double* held) noexcept
     return false;
   }
   m_ = m;
-  for (std::size_t i = 0; i < history_; ++i) {
-    re_[i] = held[2 * i];
-    im_[i] = held[2 * i + 1];
-  }
-  held_ = history_;
+  window_.restore(held);
   samples_ = static_cast<long long>(m.samples);
   origin_ = samples_ - static_cast<long long>(history_);
   return true;
@@ -201,11 +187,7 @@ bool TimingRecovery::restore(const TimingMemory& m, const double* held) noexcept
 
 void TimingRecovery::save(TimingMemory& m, double* held) const noexcept {
   m = m_;
-  const std::size_t from = held_ - history_;
-  for (std::size_t i = 0; i < history_; ++i) {
-    held[2 * i] = re_[from + i];
-    held[2 * i + 1] = im_[from + i];
-  }
+  window_.save(held);
 }
 
 TimingRecovery::Tap TimingRecovery::locate(double instant) const {
@@ -224,11 +206,11 @@ TimingRecovery::Tap TimingRecovery::locate(double instant) const {
 }
 
 const double* TimingRecovery::window_re(long long newest) const {
-  return re_.data() + static_cast<std::size_t>(newest - origin_) - (design_.length - 1);
+  return window_.re(static_cast<std::size_t>(newest - origin_) - (design_.length - 1));
 }
 
 const double* TimingRecovery::window_im(long long newest) const {
-  return im_.data() + static_cast<std::size_t>(newest - origin_) - (design_.length - 1);
+  return window_.im(static_cast<std::size_t>(newest - origin_) - (design_.length - 1));
 }
 
 // The symbol at `at` into y, its decision (Mueller-Muller) into a, and the
@@ -301,22 +283,12 @@ std::size_t TimingRecovery::run(const double* x, std::size_t n, double* y,
                                 double* instants) noexcept {
   std::size_t count = 0;
   for (std::size_t done = 0; done < n;) {
-    const std::size_t step = std::min(kStep, n - done);
-    for (std::size_t i = 0; i < step; ++i) {
-      re_[held_ + i] = x[2 * (done + i)];
-      im_[held_ + i] = x[2 * (done + i) + 1];
-    }
-    held_ += step;
+    const std::size_t step = window_.take(x + 2 * done, n - done);
+    done += step;
     samples_ += static_cast<long long>(step);
     m_.samples = static_cast<double>(samples_);
-    done += step;
     count += symbols_ready(y + 2 * count, instants + count);
-    // Only the last history_ samples are needed from here on.
-    const std::size_t drop = held_ - history_;
-    std::memmove(re_.data(), re_.data() + drop, history_ * sizeof(double));
-    std::memmove(im_.data(), im_.data() + drop, history_ * sizeof(double));
-    held_ = history_;
-    origin_ += static_cast<long long>(drop);
+    origin_ += static_cast<long long>(window_.drop_old());
   }
   return count;
 }

@@ -50,6 +50,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/held_samples.h"
+#include "core/loop_tables.h"
 #include "core/symbol_slicer.h"
 
 namespace tolmaven {
@@ -61,9 +63,7 @@ namespace core {
   X(kGardner, 1, "gardner")          \
   X(kMuellerMuller, 2, "mm")
 
-#define TOLMAVEN_DETECTOR_CODE(name, code, r_name) name = code,
-enum TimingDetector { TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_DETECTOR_CODE) };
-#undef TOLMAVEN_DETECTOR_CODE
+enum TimingDetector { TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_CODE_ENUMERATOR) };
 
 // What the loop keeps between blocks, besides its last samples: each a
 // double, named as R's state names them.
@@ -80,9 +80,7 @@ enum TimingDetector { TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_DETECTOR_CODE) };
   X(symbols)          /* symbols given */
 
 struct TimingMemory {
-#define TOLMAVEN_MEMORY_FIELD(name) double name = 0.0;
   TOLMAVEN_TIMING_MEMORY(TOLMAVEN_MEMORY_FIELD)
-#undef TOLMAVEN_MEMORY_FIELD
 };
 
 // The fixed part of a loop.
@@ -155,9 +153,8 @@ class TimingRecovery {
   double half_;  // the filter's delay, (length - 1) / 2
   int arm_shift_;  // log2(arms) where arms is a power of two, else -1
   std::size_t history_;
-  // The held samples' parts; sample s at s - origin_.
-  std::vector<double> re_, im_;
-  std::size_t held_ = 0;
+  // Sample s of the signal is window_'s sample s - origin_.
+  HeldSamples window_;
   long long origin_ = 0, samples_ = 0;
   TimingMemory m_;
 };

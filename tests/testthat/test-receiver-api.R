@@ -1,22 +1,7 @@
 # The receiver's loops in the C++ API, as a client package uses them: the
 # bits of R's loops, for any cutting, in copies and on threads.
 
-# Compiles the client once per session; sourceCpp() needs a compiler.
-loops_client <- local({
-  client <- NULL
-  function() {
-    skip_on_cran()
-    skip_if(!nzchar(Sys.which(sub(" .*", "", system2(
-      file.path(R.home("bin"), "R"), c("CMD", "config", "CXX"), stdout = TRUE)))),
-      "no C++ compiler")
-    if (is.null(client)) {
-      client <<- new.env()
-      Rcpp::sourceCpp(test_path("fixtures", "loops-client.cpp"), env = client,
-                      showOutput = FALSE)
-    }
-    client
-  }
-})
+loops_client <- function() compiled_client("loops-client.cpp")
 
 test_that("the client's timing loop gives R's bits for any cutting, in a copy and on threads", {
   client <- loops_client()
