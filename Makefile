@@ -51,7 +51,8 @@ NATIVE_TEST      = $(NATIVE_BUILD)/tolmaven-native-test
 
 PACKAGE_FILES := DESCRIPTION NAMESPACE configure $(wildcard R/*.R src/*.cpp \
                  src/*.h src/core/*.cpp src/core/*.h src/Makevars.in \
-                 inst/include/*.h inst/include/tolmaven/*.h)
+                 inst/include/*.h inst/include/tolmaven/*.h \
+                 inst/include/tolmaven/buffers/*.h)
 
 # $(call install_into,LIB[,OPTIONS]): a fresh build of this checkout in
 # library LIB, with further R CMD INSTALL options, compiled BUILD_JOBS
@@ -349,8 +350,8 @@ expect_refused = log="$(FLAGS_DIR)/refused/$(3)$(1).log"; \
 check-flags: deps $(TEST_DLL)
 	@for f in src/*.cpp src/core/*.cpp; do \
 	  case "$$(grep -m1 '^#include' "$$f")" in \
-	    '#include "strict_fp.h"'*) ;; \
-	    *) echo "$$f: the first #include must be \"strict_fp.h\"" >&2; exit 1 ;; \
+	    '#include "strict_fp.h"'*|'#include "core/strict_fp.h"'*) ;; \
+	    *) echo "$$f: the first #include must be \"core/strict_fp.h\"" >&2; exit 1 ;; \
 	  esac; \
 	done
 	rm -rf "$(FLAGS_DIR)/contract" "$(FLAGS_DIR)/refused"
@@ -378,7 +379,7 @@ check-baseline: deps $(TEST_DLL)
 # tests hold to the bits, it needs FFTW to link, which the static aarch64
 # build has no library of, and the R suite tests it against the direct sum.
 CORE_SOURCES  := $(filter-out src/core/fft_filter.cpp,$(wildcard src/core/*.cpp))
-CORE_HEADERS  := src/strict_fp.h $(wildcard src/core/*.h)
+CORE_HEADERS  := $(wildcard src/core/*.h)
 CORE_CXXFLAGS := -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pedantic -Werror
 # $(call compile_each,SOURCES,DIR,COMMAND): COMMAND run on each of SOURCES,
 # BUILD_JOBS at a time, with "$$1" the source and "$$o" its object file in
@@ -393,8 +394,12 @@ core_program = $(call compile_each,$(3) $(CORE_SOURCES),$(2).objects,\
 	$(1) $(CORE_CXXFLAGS) $(4) "$(2).objects"/*.o -o "$(2)"
 core_test = $(call core_program,$(1),$(2),tests/core/core_test.cpp,$(3))
 
+# The FFT filter, left out of the program, is compiled alone against
+# FFTW's header and no R path, so every file of the core is shown free of R.
 core-test:
 	$(call core_test,$(firstword $(R_CXX)),build/core/core-test)
+	$(firstword $(R_CXX)) $(CORE_CXXFLAGS) $$(pkg-config --cflags fftw3) -Isrc \
+	  -fsyntax-only src/core/fft_filter.cpp
 	build/core/core-test
 
 # Builds on the compilers and platforms CRAN uses besides this one:

@@ -78,7 +78,7 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
                          seed = NULL) {
   call <- sys.call()
   check_constellation(constellation, call)
-  if (missing(ebn0_db)) stop_missing(c(ebn0_db = ""), environment(), call)
+  if (missing(ebn0_db)) stop_missing(call)
   check_ber_arguments(environment(), call)
   if (is.null(seed)) seed <- sample.int(.Machine$integer.max, 1L)
   state <- random_state()
@@ -110,19 +110,16 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
 }
 
 check_ber_arguments <- function(env, call) {
-  kinds <- c(ebn0_db = "numeric_vector", sps = "count", min_errors = "count",
+  kinds <- c(ebn0_db = "numeric_vector", sps = "samples", min_errors = "count",
              max_bits = "number", batch_symbols = "count")
   must_be <- c(ebn0_db = "a numeric vector of finite values",
-               sps = "a single whole number of samples, at least 1",
-               min_errors = "a single whole number, at least 1",
                max_bits = "a single number, at least 1",
-               batch_symbols = "a single whole number, at least 1",
-               taps = "NULL or a numeric or complex vector of at least one tap",
-               seed = "NULL or a single whole number of at most 2^31 - 1 in size")
-  check_arguments(kinds, must_be, env, call)
-  problem <- argument_codes$problem
+               seed = "a single whole number of at most 2^31 - 1 in size")
+  check_arguments(kinds, env, call, must_be = must_be)
+  problem <- codes$problem
   bad <- function(arg, value) {
-    stop_bad_argument(arg, must_be[[arg]], value, problem[["value"]], call)
+    stop_bad_argument(arg, phrase_for(arg, "number", must_be, arg == "seed"), value,
+                      problem[["value"]], call)
   }
   if (length(env$ebn0_db) == 0L) {
     stop_bad_argument("ebn0_db", must_be[["ebn0_db"]], env$ebn0_db,
@@ -131,16 +128,15 @@ check_ber_arguments <- function(env, call) {
   if (!all(is.finite(env$ebn0_db))) bad("ebn0_db", env$ebn0_db[!is.finite(env$ebn0_db)][[1]])
   if (env$max_bits < 1) bad("max_bits", env$max_bits)
   if (!is.null(env$taps)) {
-    check_arguments(c(taps = "taps"), must_be, env, call)
+    check_arguments(c(taps = "link_taps"), env, call, or_null = TRUE)
   } else if (env$sps != 1) {
-    stop(simpleError(sprintf("`sps` must be 1 without `taps`, not %s.",
-                             describe_value(env$sps)), call = call))
+    stop_argument("sps", sprintf("`sps` must be 1 without `taps`, not %s.",
+                                 describe_value(env$sps)), call)
   }
-  if (!is.null(env$seed)) {
-    check_arguments(c(seed = "number"), must_be, env, call)
-    if (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max) {
-      bad("seed", env$seed)
-    }
+  check_arguments(c(seed = "number"), env, call, must_be = must_be, or_null = TRUE)
+  if (!is.null(env$seed) &&
+      (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max)) {
+    bad("seed", env$seed)
   }
 }
 

@@ -105,13 +105,11 @@
 #' #> [1] 1
 coarse_frequency <- function(x, order, oversample = 4) {
   call <- sys.call()
-  if (missing(x) || missing(order)) stop_missing(c(x = "", order = ""), environment(), call)
+  if (missing(x) || missing(order)) stop_missing(call)
   x <- loop_samples(x, "x", call)
   if (inherits(order, "tolmaven_constellation")) order <- symmetry_order(order)
-  check_arguments(c(order = "count", oversample = "count"),
-                  c(order = "a single whole number, at least 1, or a constellation",
-                    oversample = "a single whole number, at least 1"),
-                  environment(), call)
+  check_arguments(c(order = "count", oversample = "count"), environment(), call,
+                  must_be = c(order = "a single whole number, at least 1, or a constellation"))
   n <- length(x)
   if (n == 0L) return(NA_real_)
   z <- x^order
@@ -135,12 +133,10 @@ symmetry_order <- function(constellation) {
 carrier_sync <- function(constellation, bandwidth = 0.01, damping = 1 / sqrt(2),
                          frequency = 0, phase = 0, preamble = NULL) {
   call <- sys.call()
-  if (missing(constellation)) stop_missing(c(constellation = ""), environment(), call)
+  if (missing(constellation)) stop_missing(call)
   check_constellation(constellation, call)
   check_loop_filter(bandwidth, damping, call)
-  check_arguments(c(frequency = "number", phase = "number"),
-                  c(frequency = "a single finite number", phase = "a single finite number"),
-                  environment(), call)
+  check_arguments(c(frequency = "number", phase = "number"), environment(), call)
   if (!is.null(preamble)) preamble <- loop_samples(preamble, "preamble", call)
   structure(list(constellation = constellation$name, bandwidth = as.double(bandwidth),
                  damping = as.double(damping), decisions = loop_decisions(constellation),
@@ -154,7 +150,7 @@ carrier_sync <- function(constellation, bandwidth = 0.01, damping = 1 / sqrt(2),
 #' @export
 carrier_block <- function(sync, x) {
   call <- sys.call()
-  if (missing(sync) || missing(x)) stop_missing(c(sync = "", x = ""), environment(), call)
+  if (missing(sync) || missing(x)) stop_missing(call)
   check_loop_state(sync, "sync", "tolmaven_carrier_sync", "carrier_sync()", call)
   out <- .Call(tolmaven_carrier_block, sync, loop_samples(x, "x", call))
   list(y = out$y, phase = out$phase, frequency = out$frequency,

@@ -1,59 +1,102 @@
-# Argument checks of the exported functions. The tests themselves run in
-# C++: the routines behind rcosine(), sqrtrcosine() and sinc() check their
+# Argument checks of the exported functions, and the package's errors. The
+# tests of an argument's type, length and value run in C++: the routines
+# behind rcosine(), sqrtrcosine(), sinc(), pulse() and upfirdn() check their
 # own arguments, the other functions ask tolmaven_check_argument. The
-# functions here only word the error, reported against the call that the
+# functions here word the error, reported against the call that the
 # exported function passes them.
 
-# The codes of the C++ checks, handed over by the routines once the
-# package is loaded: `kind`, what an argument must be, and `problem`, how it
-# fails, each a named integer vector.
-argument_codes <- new.env(parent = emptyenv())
+# What an argument must be, by kind, in the words of the messages: the
+# kinds of the C++ checks (codes$kind), and kinds that the C++ checks know
+# by another (checked_as) where several functions share the wording. A
+# function gives its own words only for the arguments whose wording is its
+# own.
+argument_phrases <- c(
+  numeric_vector = "a numeric vector",
+  rolloff = "a single number from 0 to 1",
+  count = "a single whole number, at least 1",
+  number = "a single finite number",
+  signal = "a numeric, logical or complex vector or matrix",
+  taps = "a numeric, logical or complex vector of at least one tap",
+  samples = "a single whole number of samples, at least 1",
+  symbols = "a single whole number of symbols, at least 1",
+  vector = "a numeric or complex vector",
+  link_taps = "a numeric or complex vector of at least one tap",
+  sample_offset = "a single whole number of samples, 0 or more"
+)
+checked_as <- c(samples = "count", symbols = "count", vector = "signal",
+                link_taps = "taps", sample_offset = "number")
 
-# Run by .onLoad (tolmaven-package.R).
-load_argument_codes <- function() {
-  list2env(.Call(tolmaven_argument_codes), argument_codes)
+# The words for an argument of the kind `kind`, or those of `must_be` where
+# it names the argument; "NULL or ..." where NULL is allowed too.
+phrase_for <- function(arg, kind, must_be = NULL, or_null = FALSE) {
+  words <- if (arg %in% names(must_be)) must_be[[arg]] else argument_phrases[[kind]]
+  if (or_null) paste("NULL or", words) else words
+}
+
+# Every error the package raises, through this one helper: a condition of
+# the classes tolmaven_error_<kind> and tolmaven_error, with the fields
+# given in `...` (`arg`, the argument's name, or `file`, the file's), so
+# that callers can catch a kind. The kinds: "argument" (a bad or missing
+# argument), "file" (a recording that cannot be read or written as asked),
+# "design" (a design that cannot be made), "size" (a result too large for
+# R or for memory) and "build" (a library built with flags that change its
+# arithmetic).
+stop_tolmaven <- function(kind, message, call = NULL, ...) {
+  stop(errorCondition(message, class = c(paste0("tolmaven_error_", kind), "tolmaven_error"),
+                      call = call, ...))
+}
+
+# An error of the argument (or arguments) `arg`.
+stop_argument <- function(arg, message, call) {
+  stop_tolmaven("argument", message, call, arg = arg)
 }
 
 # Stops at the first argument, among the names of `kinds`, of the function
-# whose frame is `env` that is not of its kind; `must_be` says what each
-# must be, in the words of the message.
-check_arguments <- function(kinds, must_be, env, call) {
+# whose frame is `env` that is not of its kind (argument_phrases); where
+# `or_null`, NULL passes as well.
+check_arguments <- function(kinds, env, call, must_be = NULL, or_null = FALSE) {
   for (arg in names(kinds)) {
     value <- get(arg, envir = env)
-    problem <- .Call(tolmaven_check_argument, value,
-                     argument_codes$kind[[kinds[[arg]]]])
-    if (problem != 0L) stop_bad_argument(arg, must_be[[arg]], value, problem, call)
+    if (or_null && is.null(value)) next
+    kind <- kinds[[arg]]
+    checked <- if (kind %in% names(checked_as)) checked_as[[kind]] else kind
+    problem <- .Call(tolmaven_check_argument, value, codes$kind[[checked]])
+    if (problem != 0L) {
+      stop_bad_argument(arg, phrase_for(arg, kind, must_be, or_null), value, problem, call)
+    }
   }
 }
 
-# Stops for the first missing argument of the function whose frame is
-# `env`, among the names of `must_be`.
-stop_missing <- function(must_be, env, call) {
-  for (arg in names(must_be)) {
+# Stops for the first argument without a default, of the function whose
+# frame is `env` (the caller's, by default), that was left missing.
+stop_missing <- function(call, env = parent.frame(), fun = sys.function(sys.parent())) {
+  args <- formals(fun)
+  for (arg in names(args)) {
+    if (!identical(args[[arg]], quote(expr = ))) next
     if (eval(call("missing", as.name(arg)), env)) {
-      stop(simpleError(sprintf("`%s` is missing.", arg), call = call))
+      stop_argument(arg, sprintf("`%s` is missing.", arg), call)
     }
   }
 }
 
 # Stops for the argument that a checked routine reported: `code` is its
-# position among the names of `must_be` and the problem found.
-stop_reported <- function(code, must_be, env, call) {
-  arg <- names(must_be)[[code[[1L]]]]
-  stop_bad_argument(arg, must_be[[arg]], get(arg, envir = env), code[[2L]],
-                    call)
+# position among the names of `kinds` (each argument's kind, as for
+# check_arguments()) and the problem found.
+stop_reported <- function(code, kinds, env, call, must_be = NULL) {
+  arg <- names(kinds)[[code[[1L]]]]
+  stop_bad_argument(arg, phrase_for(arg, kinds[[arg]], must_be),
+                    get(arg, envir = env), code[[2L]], call)
 }
 
 # `problem` is one of the C++ checks' codes for the type, the length or the
 # value.
 stop_bad_argument <- function(arg, must_be, value, problem, call) {
-  codes <- argument_codes$problem
-  given <- switch(names(codes)[match(problem, codes)],
+  problems <- codes$problem
+  given <- switch(names(problems)[match(problem, problems)],
                   type = describe_type(value),
                   length = sprintf("of length %d", length(value)),
                   value = describe_value(value))
-  stop(simpleError(sprintf("`%s` must be %s, not %s.", arg, must_be, given),
-                   call = call))
+  stop_argument(arg, sprintf("`%s` must be %s, not %s.", arg, must_be, given), call)
 }
 
 describe_type <- function(x) {
@@ -109,9 +152,9 @@ check_choice <- function(value, choices, arg, call) {
     } else {
       describe_type(value)
     }
-    stop(simpleError(sprintf("`%s` must be one of %s, not %s.", arg,
-                             paste0('"', choices, '"', collapse = ", "), given),
-                     call = call))
+    stop_argument(arg, sprintf("`%s` must be one of %s, not %s.", arg,
+                               paste0('"', choices, '"', collapse = ", "), given),
+                  call)
   }
   choices[[chosen]]
 }
@@ -119,9 +162,9 @@ check_choice <- function(value, choices, arg, call) {
 # Stops unless `value` is a single finite number for which `ok` holds;
 # `must_be` says what it must be.
 check_number <- function(value, arg, must_be, ok, call) {
-  problem <- .Call(tolmaven_check_argument, value, argument_codes$kind[["number"]])
+  problem <- .Call(tolmaven_check_argument, value, codes$kind[["number"]])
   if (problem == 0L && !isTRUE(ok(as.double(value)))) {
-    problem <- argument_codes$problem[["value"]]
+    problem <- codes$problem[["value"]]
   }
   if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
 }
@@ -141,6 +184,5 @@ check_flag <- function(value, arg, call) {
   } else {
     describe_type(value)
   }
-  stop(simpleError(sprintf("`%s` must be TRUE or FALSE, not %s.", arg, given),
-                   call = call))
+  stop_argument(arg, sprintf("`%s` must be TRUE or FALSE, not %s.", arg, given), call)
 }

@@ -43,8 +43,7 @@
 psk <- function(M, phase = 0, labels = c("gray", "natural")) {
   call <- sys.call()
   check_size(M, 2^(1:6), call)
-  check_arguments(c(phase = "number"), c(phase = "a single finite number"),
-                  environment(), call)
+  check_arguments(c(phase = "number"), environment(), call)
   labels <- check_choice(labels, c("gray", "natural"), "labels", call)
   position <- seq_len(M) - 1L
   label_at <- if (labels == "gray") gray_code(position) else position
@@ -83,8 +82,8 @@ gray_code <- function(p) bitwXor(p, p %/% 2L)
 check_size <- function(M, sizes, call) {
   if (!(is.numeric(M) && length(M) == 1L && !is.na(M) && M %in% sizes)) {
     given <- if (is.numeric(M) && length(M) == 1L) describe_value(M) else describe_type(M)
-    stop(simpleError(sprintf("`M` must be one of %s, not %s.",
-                             paste(sizes, collapse = ", "), given), call = call))
+    stop_argument("M", sprintf("`M` must be one of %s, not %s.",
+                               paste(sizes, collapse = ", "), given), call)
   }
 }
 
@@ -195,7 +194,8 @@ plot.tolmaven_constellation <- function(x, main = x$name, cex = NULL, ...) {
 
 check_constellation <- function(constellation, call) {
   if (!inherits(constellation, "tolmaven_constellation")) {
-    stop(simpleError(sprintf("`constellation` must be a constellation from psk() or qam(), not %s.",
-                             describe_type(constellation)), call = call))
+    stop_argument("constellation", sprintf(
+      "`constellation` must be a constellation from psk() or qam(), not %s.",
+      describe_type(constellation)), call)
   }
 }

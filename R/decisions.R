@@ -95,7 +95,7 @@ modulate <- function(bits, constellation, differential = FALSE) {
 #' @export
 demodulate <- function(x, constellation, differential = FALSE) {
   call <- sys.call()
-  if (missing(x)) stop_missing(c(x = ""), environment(), call)
+  if (missing(x)) stop_missing(call)
   check_constellation(constellation, call)
   check_flag(differential, "differential", call)
   x <- received_samples(x, call)
@@ -104,7 +104,7 @@ demodulate <- function(x, constellation, differential = FALSE) {
                     differential_tables(constellation), TRUE)
     return(.Call(tolmaven_labels_to_bits, labels, constellation$bits_per_symbol))
   }
-  .Call(tolmaven_decide_bits, x, decision_family[[constellation$family]],
+  .Call(tolmaven_decide_bits, x, codes$family[[constellation$family]],
         decision_size(constellation), decision_parameter(constellation),
         constellation$label_at, constellation$bits_per_symbol)
 }
@@ -113,10 +113,10 @@ demodulate <- function(x, constellation, differential = FALSE) {
 #' @export
 llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
   call <- sys.call()
-  if (missing(x)) stop_missing(c(x = ""), environment(), call)
+  if (missing(x)) stop_missing(call)
   check_constellation(constellation, call)
   x <- received_samples(x, call)
-  if (missing(noise_var)) stop_missing(c(noise_var = ""), environment(), call)
+  if (missing(noise_var)) stop_missing(call)
   check_number(noise_var, "noise_var", "a single positive number", function(v) v > 0,
                call)
   method <- check_choice(method, c("exact", "max-log"), "method", call)
@@ -129,13 +129,13 @@ llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
 # checked in C++.
 check_bits <- function(bits, k, name, call) {
   if (!(is.numeric(bits) || is.logical(bits)) || is.object(bits)) {
-    stop(simpleError(sprintf("`bits` must be a vector of 0 and 1, not %s.",
-                             describe_type(bits)), call = call))
+    stop_argument("bits", sprintf("`bits` must be a vector of 0 and 1, not %s.",
+                                  describe_type(bits)), call)
   }
   if (length(bits) %% k != 0) {
-    stop(simpleError(sprintf(
+    stop_argument("bits", sprintf(
       "`bits` must have a length that is a multiple of %d, the bits per symbol of %s, not %d.",
-      k, name, length(bits)), call = call))
+      k, name, length(bits)), call)
   }
 }
 
@@ -149,26 +149,23 @@ bit_labels <- function(bits, k, name, call) {
 
 # For the bad bit at position `at` that a routine reported.
 stop_bad_bit <- function(bits, at, call) {
-  stop(simpleError(sprintf("`bits` must be 0 or 1, not %s (element %.0f).",
-                           describe_value(as.double(bits[[at]])), at),
-                   call = call))
+  stop_argument("bits", sprintf("`bits` must be 0 or 1, not %s (element %.0f).",
+                                describe_value(as.double(bits[[at]])), at), call)
 }
 
 # Complex samples as they are, others as doubles.
 received_samples <- function(x, call) {
-  check_arguments(c(x = "signal"), c(x = "a numeric or complex vector"),
-                  environment(), call)
+  check_arguments(c(x = "vector"), environment(), call)
   if (is.complex(x)) as.vector(x) else as.double(x)
 }
 
-# How the routines decide: PSK by angle (M points from `phase`), square
-# QAM by axis (`levels` per axis, `spacing` apart).
-decision_family <- c(psk = 1L, qam = 2L)
+# How the routines decide (codes$family): PSK by angle (M points from
+# `phase`), square QAM by axis (`levels` per axis, `spacing` apart).
 decision_size <- function(cs) if (cs$family == "psk") cs$M else cs$levels
 decision_parameter <- function(cs) if (cs$family == "psk") cs$phase else cs$spacing
 
 decide_labels <- function(x, constellation) {
-  .Call(tolmaven_decide_labels, x, decision_family[[constellation$family]],
+  .Call(tolmaven_decide_labels, x, codes$family[[constellation$family]],
         decision_size(constellation), decision_parameter(constellation),
         constellation$label_at)
 }

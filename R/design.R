@@ -74,9 +74,7 @@ pulse <- function(t, alpha, sps, shape = c("sqrt", "normal")) {
   # set before .Call because an if () among its arguments costs as much
   # again.
   if (nargs() != 4L) {
-    if (nargs() != 3L || !missing(shape)) {
-      stop_missing(pulse_design_arguments, environment(), sys.call())
-    }
+    if (nargs() != 3L || !missing(shape)) stop_missing(sys.call())
     shape <- "sqrt"
   }
   value <- .Call(tolmaven_pulse_checked, t, alpha, sps, shape)
@@ -89,16 +87,14 @@ pulse <- function(t, alpha, sps, shape = c("sqrt", "normal")) {
 # there, and the routine called again; any other argument stops.
 pulse_refused <- function(code, env, call) {
   if (code[[1L]] == 4L) {
-    shape <- check_choice(env$shape, c("sqrt", "normal"), "shape", call)
+    shape <- check_choice(env$shape, names(codes$shape), "shape", call)
     code <- .Call(tolmaven_pulse_checked, env$t, env$alpha, env$sps, shape)
     if (!is.integer(code)) return(code)
   }
-  stop_reported(code, pulse_design_arguments, env, call)
+  stop_reported(code, pulse_kinds_of_design, env, call)
 }
 
-pulse_design_arguments <- c(t = "a numeric vector",
-                            alpha = "a single number from 0 to 1",
-                            sps = "a single whole number of samples, at least 1")
+pulse_kinds_of_design <- c(t = "numeric_vector", alpha = "rolloff", sps = "samples")
 
 #' Pulse-shaping filter taps
 #'
@@ -188,19 +184,14 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
                        normalize = c("energy", "passband", "peak", "none"),
                        offset = 0) {
   call <- sys.call()
-  if (missing(alpha) || missing(span) || missing(sps)) {
-    stop_missing(pulse_taps_arguments[c("alpha", "span", "sps")], environment(),
-                 call)
-  }
-  check_arguments(pulse_taps_kinds, pulse_taps_arguments, environment(), call)
+  if (missing(alpha) || missing(span) || missing(sps)) stop_missing(call)
+  check_arguments(pulse_taps_kinds, environment(), call)
   check_tap_count(span, sps, call)
-  shape <- check_choice(shape, c("sqrt", "normal"), "shape", call)
-  normalize <- check_choice(normalize, c("energy", "passband", "peak", "none"),
-                            "normalize", call)
+  shape <- check_choice(shape, names(codes$shape), "shape", call)
+  normalize <- check_choice(normalize, names(codes$scale), "normalize", call)
 
   taps <- tryCatch(.Call(tolmaven_pulse_taps, alpha, span, sps,
-                         shape == "normal", match(normalize, taps_scales) - 1L,
-                         offset),
+                         codes$shape[[shape]], codes$scale[[normalize]], offset),
                    error = function(e) {
                      if (!is_allocation_failure(e)) stop(e)
                      stop_no_memory(as.double(span) * sps + 1, e, call)
@@ -209,15 +200,12 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
   taps
 }
 
-# The scales in the order of the routine's codes.
-taps_scales <- c("energy", "passband", "peak", "none")
-
 # The routine computes the taps and scales them as `normalize` says. Taps
 # that are all 0, or that sum to 0 for unit gain, cannot be scaled and are
 # refused rather than turned into NaN or infinities: the routine's outcome
-# 2 or 3.
+# all_zero or zero_sum.
 stop_unscalable <- function(outcome, normalize, offset, call) {
-  message <- if (outcome == 2L) {
+  message <- if (outcome == codes$outcome[["all_zero"]]) {
     sprintf(paste(
       "Every tap is 0 before scaling, so no scale gives them %s: each time",
       "k - span * sps / 2 + offset (offset %s) is a zero crossing of the",
@@ -226,7 +214,7 @@ stop_unscalable <- function(outcome, normalize, offset, call) {
   } else {
     "The taps sum to 0, so no scale gives them unit gain at DC."
   }
-  stop(simpleError(message, call = call))
+  stop_tolmaven("design", message, call)
 }
 
 scaled_measure <- c(energy = "unit energy", passband = "unit gain at DC",
@@ -243,20 +231,14 @@ is_allocation_failure <- function(e) {
 # Taps that R cannot allocate: said in the words of the design, with R's
 # own reason.
 stop_no_memory <- function(count, error, call) {
-  stop(simpleError(sprintf(paste(
+  stop_tolmaven("size", sprintf(paste(
     "The %s taps (`span * sps + 1`) need about %.3g GB while they are",
     "computed, more memory than R could allocate: %s"),
     format(count, scientific = FALSE), count * 8 / 1e9,
-    conditionMessage(error)), call = call))
+    conditionMessage(error)), call)
 }
 
-pulse_taps_arguments <- c(
-  alpha = "a single number from 0 to 1",
-  span = "a single whole number of symbols, at least 1",
-  sps = "a single whole number of samples, at least 1",
-  offset = "a single finite number"
-)
-pulse_taps_kinds <- c(alpha = "rolloff", span = "count", sps = "count",
+pulse_taps_kinds <- c(alpha = "rolloff", span = "symbols", sps = "samples",
                       offset = "number")
 
 # An odd span * sps would put no tap at time zero. The taps must also fit
@@ -271,5 +253,5 @@ check_tap_count <- function(span, sps, call) {
                   "time zero, not %s (span %s, sps %s)."),
             format(length), format(span), format(sps))
   }
-  if (!is.null(message)) stop(simpleError(message, call = call))
+  if (!is.null(message)) stop_argument(c("span", "sps"), message, call)
 }

@@ -100,19 +100,18 @@
 equalizer <- function(constellation, taps = 11, algorithm = c("lms", "nlms", "cma"),
                       step = NULL, sps = 1, training = NULL, delay = NULL) {
   call <- sys.call()
-  if (missing(constellation)) stop_missing(c(constellation = ""), environment(), call)
+  if (missing(constellation)) stop_missing(call)
   check_constellation(constellation, call)
-  algorithm <- check_choice(algorithm, names(receiver_codes()$algorithm), "algorithm", call)
+  algorithm <- check_choice(algorithm, names(codes$algorithm), "algorithm", call)
   if (is.null(step)) step <- default_steps[[algorithm]]
   check_number(step, "step", "a single finite number, 0 or more", function(v) v >= 0, call)
-  check_arguments(c(sps = "count"), c(sps = "a single whole number, at least 1"),
-                  environment(), call)
+  check_arguments(c(sps = "samples"), environment(), call)
   initial <- initial_taps(taps, call)
   if (is.null(delay)) delay <- initial$delay
   check_number(delay, "delay", "a single whole number, 0 or more", is_whole_count, call)
   if (!is.null(training)) {
     if (algorithm == "cma") {
-      stop(simpleError("`training` is for \"lms\" and \"nlms\": CMA is blind.", call = call))
+      stop_argument("training", "`training` is for \"lms\" and \"nlms\": CMA is blind.", call)
     }
     training <- loop_samples(training, "training", call)
   }
@@ -130,16 +129,14 @@ default_steps <- c(lms = 0.005, nlms = 0.05, cma = 0.001)
 # delay they imply: the middle tap's, or the largest tap's.
 initial_taps <- function(taps, call) {
   if (is.numeric(taps) && length(taps) == 1L && !is.complex(taps)) {
-    check_arguments(c(taps = "count"), c(taps = "a single whole number, at least 1"),
-                    environment(), call)
+    check_arguments(c(taps = "count"), environment(), call)
     middle <- (as.double(taps) - 1) %/% 2
     w <- complex(taps)
     w[middle + 1] <- 1
     return(list(taps = w, delay = middle))
   }
-  check_arguments(c(taps = "taps"),
-                  c(taps = "a count, or a numeric or complex vector of at least one tap"),
-                  environment(), call)
+  check_arguments(c(taps = "taps"), environment(), call,
+                  must_be = c(taps = "a count, or a numeric or complex vector of at least one tap"))
   w <- as.complex(as.vector(taps))
   list(taps = w, delay = which.max(Mod(w)) - 1)
 }
@@ -148,9 +145,7 @@ initial_taps <- function(taps, call) {
 #' @export
 equalize_block <- function(equalizer, x) {
   call <- sys.call()
-  if (missing(equalizer) || missing(x)) {
-    stop_missing(c(equalizer = "", x = ""), environment(), call)
-  }
+  if (missing(equalizer) || missing(x)) stop_missing(call)
   check_loop_state(equalizer, "equalizer", "tolmaven_equalizer", "equalizer()", call)
   out <- .Call(tolmaven_equalizer_block, equalizer, loop_samples(x, "x", call))
   list(y = out$y, error = out$error,

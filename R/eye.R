@@ -68,14 +68,12 @@ eye_diagram <- function(x, sps, span = 2, offset = 0, symbols = NULL,
                         main = "Eye diagram", xlab = "time (symbol periods)",
                         ylab = "signal", ...) {
   call <- sys.call()
-  if (missing(x) || missing(sps)) {
-    stop_missing(eye_arguments[c("x", "sps")], environment(), call)
-  }
+  if (missing(x) || missing(sps)) stop_missing(call)
   check_eye_arguments(x, offset, symbols, plot, environment(), call)
   window <- eye_window(length(x), sps, span, offset, symbols)
   if (is.null(window)) {
-    stop(simpleError(paste("`x` is too short for one trace of `span` symbols",
-                           "around a sampling instant."), call = call))
+    stop_argument("x", paste("`x` is too short for one trace of `span` symbols",
+                             "around a sampling instant."), call)
   }
   traces <- eye_traces(x, sps, window, call)
   if (plot) {
@@ -84,26 +82,15 @@ eye_diagram <- function(x, sps, span = 2, offset = 0, symbols = NULL,
   invisible(traces)
 }
 
-eye_arguments <- c(
-  x = "a numeric or complex vector",
-  sps = "a single whole number of samples, at least 1",
-  span = "a single whole number of symbols, at least 1",
-  offset = "a single whole number of samples, 0 or more",
-  symbols = "NULL or a single whole number, at least 1",
-  plot = "TRUE or FALSE"
-)
-eye_kinds <- c(x = "signal", sps = "count", span = "count", offset = "number")
-
 check_eye_arguments <- function(x, offset, symbols, plot, env, call) {
-  check_arguments(eye_kinds, eye_arguments, env, call)
+  check_arguments(c(x = "vector", sps = "samples", span = "symbols",
+                    offset = "sample_offset"), env, call)
   if (!is.null(dim(x))) {
-    stop(simpleError(sprintf("`x` must be %s, not %s.", eye_arguments[["x"]],
-                             describe_dim(dim(x))), call = call))
+    stop_argument("x", sprintf("`x` must be %s, not %s.", argument_phrases[["vector"]],
+                               describe_dim(dim(x))), call)
   }
-  check_number(offset, "offset", eye_arguments[["offset"]], is_whole_count, call)
-  if (!is.null(symbols)) {
-    check_arguments(c(symbols = "count"), eye_arguments, env, call)
-  }
+  check_number(offset, "offset", argument_phrases[["sample_offset"]], is_whole_count, call)
+  check_arguments(c(symbols = "count"), env, call, or_null = TRUE)
   check_flag(plot, "plot", call)
 }
 
@@ -128,10 +115,10 @@ eye_window <- function(n, sps, span, offset, symbols) {
 eye_traces <- function(x, sps, window, call) {
   rows <- 2 * window$half + 1
   if (window$count > .Machine$integer.max || rows > .Machine$integer.max) {
-    stop(simpleError(sprintf(paste(
+    stop_tolmaven("size", sprintf(paste(
       "`x` gives traces of %s samples at %s sampling instants, more than a",
       "matrix holds (%d rows or columns): set `symbols` or a shorter `span`."),
-      format(rows), format(window$count), .Machine$integer.max), call = call))
+      format(rows), format(window$count), .Machine$integer.max), call)
   }
   steps <- seq(-window$half, window$half)
   .Call(tolmaven_eye_traces, x, window$first - window$half, sps, window$count,

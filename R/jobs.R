@@ -66,11 +66,9 @@
 #' #> [1] TRUE
 upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
                           block = 2^20, ranges = future::nbrOfWorkers()) {
-  if (missing(input) || missing(output) || missing(h)) {
-    stop_missing(job_arguments[c("input", "output", "h")], environment(), sys.call())
-  }
+  if (missing(input) || missing(output) || missing(h)) stop_missing(sys.call())
   check_arguments(c(h = "taps", up = "count", down = "count", block = "count",
-                    ranges = "count"), job_arguments, environment(), sys.call())
+                    ranges = "count"), environment(), sys.call())
   paths <- sigmf_paths(input)
   meta <- read_sigmf_meta(paths$meta)
   from <- sigmf_layout(meta, paths)
@@ -79,7 +77,7 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
   target <- open_sigmf_output(output)
   on.exit(discard_sigmf_output(target))
   to <- sigmf_layout(out_meta, target$paths, size = 0)
-  total <- upfirdn_size(from$samples, rate)
+  total <- upfirdn_length(from$samples, length(h), up, down)
   close(target$con)
   target$con <- NULL
   make_file(target$temp$data, total * to$sample_bytes)
@@ -97,14 +95,12 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
 #' @rdname upfirdn_sigmf
 #' @export
 upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers()) {
-  if (missing(x) || missing(h)) {
-    stop_missing(job_arguments[c("x", "h")], environment(), sys.call())
-  }
+  if (missing(x) || missing(h)) stop_missing(sys.call())
   check_arguments(c(x = "signal", h = "taps", up = "count", down = "count",
-                    ranges = "count"), job_arguments, environment(), sys.call())
+                    ranges = "count"), environment(), sys.call())
   rate <- rate_of(h, up, down)
   x <- as_values(x)
-  total <- upfirdn_size(NROW(x), rate)
+  total <- upfirdn_length(NROW(x), length(h), up, down)
   parts <- output_ranges(total, ranges)
   if (nrow(parts) <= 1L) return(upfirdn(x, h, up, down))
   # Each future is given its own window of x, and no more.
@@ -117,17 +113,6 @@ upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers(
   pieces <- in_workers(windows, "memory_range", rate = rate)
   if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
 }
-
-job_arguments <- c(
-  input = "a SigMF recording's name",
-  output = "a SigMF recording's name",
-  x = "a numeric, logical or complex vector or matrix",
-  h = "a numeric, logical or complex vector of at least one tap",
-  up = "a single whole number, at least 1",
-  down = "a single whole number, at least 1",
-  block = "a single whole number, at least 1",
-  ranges = "a single whole number, at least 1"
-)
 
 # The rates and taps as the filter holds them, for the window arithmetic.
 rate_of <- function(h, up, down) {
@@ -193,14 +178,27 @@ environment(worker_call) <- baseenv()
 file_range <- function(steps, job) {
   parts <- cached_parts(steps, job$rate)
   w <- input_window(job$rate, parts[, "first"], parts[, "count"], job$from$samples)
-  plan <- cbind(w$start, w$size, parts[, "first"] - w$shift, parts[, "first"],
-                parts[, "count"], parts[, "last"])
+  plan <- do.call(cbind, in_code_order(list(
+    start = w$start, size = w$size, window_first = parts[, "first"] - w$shift,
+    first = parts[, "first"], count = parts[, "count"], report = parts[, "last"]),
+    codes$plan_column))
   storage.mode(plan) <- "double"
   files <- enc2native(path.expand(c(job$from$data, job$file)))
-  unfit <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
-                 job$rate$h, c(job$rate$up, job$rate$down), plan, job$progress)
-  if (!is.null(unfit)) stop_unfit(unfit, job$to, job$to$data)
+  failed <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
+                  job$rate$h, c(job$rate$up, job$rate$down), plan, job$progress)
+  if (is.integer(failed)) stop_file_failure(failed, files)
+  if (!is.null(failed)) stop_unfit(failed, job$to, job$to$data)
   invisible()
+}
+
+# For the file job's report c(problem, file) on one of its two files.
+stop_file_failure <- function(failed, files) {
+  problems <- codes$file_problem
+  what <- switch(names(problems)[match(failed[[1L]], problems)],
+                 not_opened = "cannot be opened",
+                 ended = "ended before the samples to read",
+                 not_written = "could not be written")
+  stop_sigmf(paste0("The SigMF data file %s ", what, "."), files[[failed[[2L]]]])
 }
 
 # The steps cut into parts of at most about `cached_samples` input samples
@@ -221,7 +219,7 @@ cached_parts <- function(steps, rate) {
 
 # A layout's sample type as the C++ routine takes it.
 codec_of <- function(layout) {
-  as.double(c(layout$kind, layout$size, layout$big, layout$complex, layout$channels))
+  as.double(unlist(in_code_order(layout, codes$layout_field)))
 }
 
 # A file of `bytes` bytes (zeros), for writers at offsets.
@@ -238,13 +236,13 @@ make_file <- function(path, bytes) {
 filtered_meta <- function(meta, from, rate, datatype) {
   complex <- from$complex || is.complex(rate$h)
   if (is.null(datatype)) {
-    datatype <- if (from$kind == 0L) from$name else "rf32_le"
+    datatype <- if (from$kind == codes$sample_kind[["f"]]) from$name else "rf32_le"
     if (complex) datatype <- sub("^r", "c", datatype)
   }
   if (complex && startsWith(datatype, "r")) {
-    stop(simpleError(sprintf(
+    stop_argument("datatype", sprintf(
       "`datatype` must be a complex type for complex outputs, not \"%s\".",
-      datatype), call = NULL))
+      datatype), NULL)
   }
   scale <- rate$up / rate$down
   move <- function(item) {

@@ -56,41 +56,30 @@ shape_symbols <- function(symbols, taps, sps) {
 matched_filter <- function(x, taps, sps, n_symbols = NULL,
                            rx_taps = rev(Conj(taps)), delay = NULL) {
   call <- sys.call()
-  if (missing(x) || missing(taps) || missing(sps)) {
-    stop_missing(link_arguments[c("x", "taps", "sps")], environment(), call)
-  }
-  check_arguments(c(x = "signal", taps = "taps", sps = "count", rx_taps = "taps"),
-                  link_arguments, environment(), call)
+  if (missing(x) || missing(taps) || missing(sps)) stop_missing(call)
+  check_arguments(c(x = "vector", taps = "link_taps", sps = "samples", rx_taps = "link_taps"),
+                  environment(), call)
   if (is.matrix(x)) {
-    stop(simpleError("`x` must be a vector, one signal, not a matrix.", call = call))
+    stop_argument("x", "`x` must be a vector, one signal, not a matrix.", call)
   }
-  must_be <- link_arguments[["delay"]]
+  must_be <- argument_phrases[["sample_offset"]]
   if (is.null(delay)) {
     delay <- (length(taps) - 1) / 2 + (length(rx_taps) - 1) / 2
     must_be <- paste(must_be, "(one filter's taps are an even number, the other's odd?)")
   }
   check_number(delay, "delay", must_be, is_whole_count, call)
   if (is.null(n_symbols)) n_symbols <- max(0, (length(x) - length(taps)) %/% sps + 1)
-  check_number(n_symbols, "n_symbols", link_arguments[["n_symbols"]], is_whole_count,
+  check_number(n_symbols, "n_symbols", "a single whole number, 0 or more", is_whole_count,
                call)
   last <- delay + (n_symbols - 1) * sps
   if (n_symbols > 0 && last > length(x) + length(rx_taps) - 2) {
-    stop(simpleError(sprintf(paste(
+    stop_argument("n_symbols", sprintf(paste(
       "`n_symbols` must be at most %.0f: symbol %.0f (from 0) would be at sample %.0f,",
       "past the filtered signal's end."), (length(x) + length(rx_taps) - 2 - delay) %/% sps + 1,
-      n_symbols - 1, last), call = call))
+      n_symbols - 1, last), call)
   }
   lead <- (sps - delay %% sps) %% sps
   if (lead > 0) x <- c(vector(typeof(x), lead), x)
   y <- upfirdn(x, rx_taps, down = sps)
   y[(delay + lead) / sps + seq_len(n_symbols)]
 }
-
-link_arguments <- c(
-  x = "a numeric or complex vector",
-  taps = "a numeric or complex vector of at least one tap",
-  rx_taps = "a numeric or complex vector of at least one tap",
-  sps = "a single whole number of samples, at least 1",
-  delay = "a single whole number of samples, 0 or more",
-  n_symbols = "a single whole number, 0 or more"
-)

@@ -1,24 +1,13 @@
 # What the receiver's loops (timing_sync(), carrier_sync(), equalizer())
-# share: their codes from the core, a constellation's decisions as the core
-# takes them, the checks of a block and of a state, and a state updated by
-# a block's routine.
-
-# The names and codes of the timing detectors and the equalisers'
-# algorithms, from the core's tables, read once.
-receiver_codes <- local({
-  codes <- NULL
-  function() {
-    if (is.null(codes)) codes <<- .Call(tolmaven_receiver_codes)
-    codes
-  }
-})
+# share: a constellation's decisions as the core takes them, the checks of
+# a block and of a state, and a state updated by a block's routine. Their
+# codes (codes$detector, codes$algorithm) come from the core's table.
 
 # A constellation's decisions as the loops' routines take them: c(family,
-# M, phase), the family's code as the decisions' (R/decisions.R); NULL for
-# none.
+# M, phase), the family's code as the decisions'; NULL for none.
 loop_decisions <- function(constellation) {
   if (is.null(constellation)) return(NULL)
-  c(family = as.double(decision_family[[constellation$family]]),
+  c(family = as.double(codes$family[[constellation$family]]),
     M = as.double(constellation$M),
     phase = if (constellation$family == "psk") constellation$phase else 0)
 }
@@ -32,13 +21,13 @@ loop_samples <- function(x, arg, call) {
 # Stops unless `value` is a numeric, logical or complex vector (not a
 # matrix): a signal, or symbols.
 check_signal_vector <- function(value, arg, call) {
-  problem <- .Call(tolmaven_check_argument, value, argument_codes$kind[["signal"]])
+  problem <- .Call(tolmaven_check_argument, value, codes$kind[["signal"]])
   if (problem != 0L) {
-    stop_bad_argument(arg, "a numeric or complex vector", value, problem, call)
+    stop_bad_argument(arg, argument_phrases[["vector"]], value, problem, call)
   }
   if (is.matrix(value)) {
-    stop(simpleError(sprintf("`%s` must be a vector, one signal, not a matrix.", arg),
-                     call = call))
+    stop_argument(arg, sprintf("`%s` must be a vector, one signal, not a matrix.", arg),
+                  call)
   }
 }
 
@@ -46,7 +35,7 @@ check_signal_vector <- function(value, arg, call) {
 check_loop_state <- function(state, arg, class, maker, call) {
   if (!inherits(state, class)) {
     stop_bad_argument(arg, sprintf("a state made by %s", maker), state,
-                      argument_codes$problem[["type"]], call)
+                      codes$problem[["type"]], call)
   }
 }
 
@@ -61,9 +50,9 @@ check_loop_filter <- function(bandwidth, damping, call) {
 # where the routine found that the state's parts do not fit together.
 updated_state <- function(state, result, fields, arg, maker, call) {
   if (is.null(result)) {
-    stop(simpleError(sprintf(
+    stop_argument(arg, sprintf(
       "`%s` is not a state that %s made: its parts do not fit together.", arg, maker),
-      call = call))
+      call)
   }
   state[fields] <- result[fields]
   state

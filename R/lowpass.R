@@ -24,11 +24,8 @@
 #' #> [1] 0.0367 0.3282 0.7753 1.0000 0.7753 0.3282 0.0367
 kaiser_window <- function(n, beta) {
   call <- sys.call()
-  if (missing(n) || missing(beta)) {
-    stop_missing(c(n = "", beta = ""), environment(), call)
-  }
-  check_arguments(c(n = "count"), c(n = "a single whole number, at least 1"),
-                  environment(), call)
+  if (missing(n) || missing(beta)) stop_missing(call)
+  check_arguments(c(n = "count"), environment(), call)
   check_number(beta, "beta", "a single finite number, 0 or more",
                function(v) v >= 0, call)
   kaiser_values(n, beta)
@@ -100,9 +97,7 @@ kaiser_values <- function(n, beta) {
 #' #> [1]   0.0   0.0  -6.0 -66.7 -86.4
 lowpass <- function(cutoff, transition, attenuation = 60) {
   call <- sys.call()
-  if (missing(cutoff) || missing(transition)) {
-    stop_missing(c(cutoff = "", transition = ""), environment(), call)
-  }
+  if (missing(cutoff) || missing(transition)) stop_missing(call)
   check_number(cutoff, "cutoff", "a single number between 0 and 1/2",
                function(v) v > 0 && v < 0.5, call)
   check_number(transition, "transition",
@@ -136,8 +131,8 @@ kaiser_lowpass <- function(cutoff, transition, attenuation, call) {
   m <- kaiser_length(attenuation, transition)
   repeat {
     if (m > max_lowpass_taps) {
-      stop(simpleError(sprintf("The design needs more than %g taps.",
-                               max_lowpass_taps), call = call))
+      stop_tolmaven("design", sprintf("The design needs more than %g taps.",
+                                      max_lowpass_taps), call)
     }
     h <- windowed_sinc(m, cutoff, beta)
     if (meets_bands(h, cutoff, transition, attenuation)) return(h)

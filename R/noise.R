@@ -59,12 +59,11 @@
 add_noise <- function(x, ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
                       bits_per_symbol = 1, sps = 1, measure = FALSE) {
   call <- sys.call()
-  if (missing(x)) stop_missing(c(x = ""), environment(), call)
-  check_arguments(c(x = "signal"), c(x = "a numeric or complex vector"),
-                  environment(), call)
+  if (missing(x)) stop_missing(call)
+  check_arguments(c(x = "vector"), environment(), call)
   if (!(identical(measure, TRUE) || identical(measure, FALSE))) {
-    stop(simpleError(sprintf("`measure` must be TRUE or FALSE, not %s.",
-                             describe_type(measure)), call = call))
+    stop_argument("measure", sprintf("`measure` must be TRUE or FALSE, not %s.",
+                                     describe_type(measure)), call)
   }
   if (!is.complex(x) && !is.double(x)) storage.mode(x) <- "double"
   n <- length(x)
@@ -83,8 +82,7 @@ noise_variance <- function(ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
                            complex = TRUE) {
   call <- sys.call()
   if (!is.null(power)) {
-    check_arguments(c(power = "number"), c(power = "a single finite number"),
-                    environment(), call)
+    check_arguments(c(power = "number"), environment(), call)
   }
   noise_ratio_variance(ebn0_db, esn0_db, snr_db, bits_per_symbol, sps, power,
                        isTRUE(complex), call)
@@ -95,18 +93,16 @@ noise_ratio_variance <- function(ebn0_db, esn0_db, snr_db, bits_per_symbol, sps,
   given <- !c(ebn0_db = is.null(ebn0_db), esn0_db = is.null(esn0_db),
               snr_db = is.null(snr_db))
   if (sum(given) != 1L) {
-    stop(simpleError(sprintf(
+    stop_argument(names(given), sprintf(
       "Give exactly one of `ebn0_db`, `esn0_db` and `snr_db`, not %s.",
       if (any(given)) paste0("`", names(given)[given], "`", collapse = " and ") else "none"),
-      call = call))
+      call)
   }
   ratio <- names(given)[given]
-  kinds <- c("number", "count", "count")
+  kinds <- c("number", "count", "samples")
   names(kinds) <- c(ratio, "bits_per_symbol", "sps")
-  check_arguments(kinds, c(stats::setNames("a single finite number of dB", ratio),
-                           bits_per_symbol = "a single whole number, at least 1",
-                           sps = "a single whole number of samples, at least 1"),
-                  environment(), call)
+  check_arguments(kinds, environment(), call,
+                  must_be = stats::setNames("a single finite number of dB", ratio))
   if (is.null(power)) power <- 1 / sps
   linear <- 10^(get(ratio) / 10)
   if (ratio == "snr_db") return(power / linear)

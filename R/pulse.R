@@ -5,10 +5,10 @@
 # a short call; an argument left blank, rcosine(1, , 8), meets R's own
 # error.
 reference_pulse_text <- quote(function(t, alpha, T) {
-  if (nargs() != 3L) stop_missing(pulse_arguments, environment(), sys.call())
+  if (nargs() != 3L) stop_missing(sys.call())
   value <- .Call(ROUTINE, t, alpha, T)
   if (is.integer(value)) {
-    stop_reported(value, pulse_arguments, environment(), sys.call())
+    stop_reported(value, pulse_kinds, environment(), sys.call())
   }
   value
 })
@@ -18,10 +18,9 @@ reference_pulse <- function(routine) {
        topenv())
 }
 
-# What the pulse functions' arguments must be.
-pulse_arguments <- c(t = "a numeric vector",
-                     alpha = "a single number from 0 to 1",
-                     T = "a single whole number of samples, at least 1")
+# What the pulse functions' arguments must be, in the order of their
+# routines' checks.
+pulse_kinds <- c(t = "numeric_vector", alpha = "rolloff", T = "samples")
 
 #' Raised-cosine impulse response, as the reference formula
 #'

@@ -67,13 +67,9 @@
 #' #> [1] TRUE
 resample <- function(x, up, down, h = NULL) {
   call <- sys.call()
-  if (missing(x) || missing(up) || missing(down)) {
-    stop_missing(resample_arguments[c("x", "up", "down")], environment(), call)
-  }
-  check_arguments(resample_kinds, resample_arguments, environment(), call)
-  if (!is.null(h)) {
-    check_arguments(c(h = "taps"), resample_arguments, environment(), call)
-  }
+  if (missing(x) || missing(up) || missing(down)) stop_missing(call)
+  check_arguments(c(x = "signal", up = "count", down = "count"), environment(), call)
+  check_arguments(c(h = "taps"), environment(), call, or_null = TRUE)
   rows <- NROW(x)
   length_out <- ceiling(rows * as.double(up) / down)
   divisor <- gcd(up, down)
@@ -86,20 +82,12 @@ resample <- function(x, up, down, h = NULL) {
   # Only the outputs kept are computed: those after the delay, as far as
   # the filter's output reaches; rows beyond it are zeros.
   skip <- (delay + lead) / down
-  reached <- if (rows > 0) upfirdn_count(rows, length(h), up, down) - skip else 0
+  reached <- upfirdn_length(rows, length(h), up, down) - skip
   count <- max(0, min(length_out, reached))
   y <- .Call(tolmaven_upfirdn_range, as_values(x), h, up, down,
              if (count > 0) skip else 0, count)
   with_zero_rows(y, length_out - count)
 }
-
-resample_arguments <- c(
-  x = "a numeric, logical or complex vector or matrix",
-  up = "a single whole number, at least 1",
-  down = "a single whole number, at least 1",
-  h = "NULL or a numeric, logical or complex vector of at least one tap"
-)
-resample_kinds <- c(x = "signal", up = "count", down = "count")
 
 # The greatest common divisor of two whole numbers (doubles), by Euclid.
 gcd <- function(a, b) if (b == 0) a else gcd(b, a %% b)

@@ -104,7 +104,7 @@ write_sigmf <- function(x, path, meta = NULL, datatype = NULL,
                         sample_rate = NULL, description = NULL) {
   if (!(is.numeric(x) || is.complex(x)) || is.object(x)) {
     stop_bad_argument("x", "a numeric or complex vector or matrix", x,
-                      argument_codes$problem[["type"]], sys.call())
+                      codes$problem[["type"]], sys.call())
   }
   meta <- sigmf_meta_for(meta, datatype, x, sample_rate, description)
   output <- open_sigmf_output(path)
@@ -122,19 +122,21 @@ sigmf_paths <- function(path) {
     if (is.na(path)) "value"
   if (!is.null(problem)) {
     stop_bad_argument("path", "a single file name", path,
-                      argument_codes$problem[[problem]], sys.call(-1))
+                      codes$problem[[problem]], sys.call(-1))
   }
   base <- sub("\\.sigmf-(meta|data)$", "", path)
   list(meta = paste0(base, ".sigmf-meta"), data = paste0(base, ".sigmf-data"))
 }
 
+# An error of the file `file`, named in the message where `format` has its
+# first %s.
 stop_sigmf <- function(format, file, ...) {
-  stop(simpleError(sprintf(format, sQuote(file, FALSE), ...), call = NULL))
+  stop_tolmaven("file", sprintf(format, sQuote(file, FALSE), ...), file = file)
 }
 
 # What a datatype's name says: whether the samples are complex, the kind
-# of their values (0 float, 1 signed, 2 unsigned integer), their size in
-# bytes and byte order.
+# of their values (codes$sample_kind, by the name's letter: float, signed
+# or unsigned integer), their size in bytes and byte order.
 parse_datatype <- function(type, file) {
   parts <- regmatches(type, regexec("^([rc])([fiu])(8|16|32|64)(_le|_be)?$", type))[[1]]
   bits <- as.integer(parts[4])
@@ -147,7 +149,7 @@ parse_datatype <- function(type, file) {
                      "with _le or _be (none for 8 bits)."), file, type)
   }
   list(name = type, complex = parts[2] == "c",
-       kind = match(parts[3], c("f", "i", "u")) - 1L, size = bits %/% 8L,
+       kind = codes$sample_kind[[parts[3]]], size = bits %/% 8L,
        big = parts[5] == "_be")
 }
 
@@ -266,7 +268,11 @@ write_samples <- function(con, layout, x, file = layout$data) {
 # Stops for a value that the integer datatype of layout cannot hold.
 stop_unfit <- function(value, layout, file) {
   bits <- 8 * layout$size
-  range <- if (layout$kind == 2) c(0, 2^bits - 1) else c(-2^(bits - 1), 2^(bits - 1) - 1)
+  range <- if (layout$kind == codes$sample_kind[["u"]]) {
+    c(0, 2^bits - 1)
+  } else {
+    c(-2^(bits - 1), 2^(bits - 1) - 1)
+  }
   stop_sigmf("A value for %s, %s, does not fit its datatype %s (whole numbers from %s to %s).",
              file, format(value), layout$name,
              format(range[1], scientific = FALSE), format(range[2], scientific = FALSE))

@@ -31,12 +31,10 @@
 #' sinc(c(NA, NaN, Inf))
 #' #> [1]  NA NaN NaN
 sinc <- function(x) {
-  if (nargs() != 1L) stop_missing(sinc_arguments, environment(), sys.call())
+  if (nargs() != 1L) stop_missing(sys.call())
   value <- .Call(tolmaven_sinc_checked, x)
   if (is.integer(value)) {
-    stop_reported(value, sinc_arguments, environment(), sys.call())
+    stop_reported(value, c(x = "numeric_vector"), environment(), sys.call())
   }
   value
 }
-
-sinc_arguments <- c(x = "a numeric vector")

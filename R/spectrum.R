@@ -54,22 +54,15 @@
 #' #> [1] 4 4 2 0
 pulse_spectrum <- function(f, alpha, sps, shape = c("sqrt", "normal")) {
   call <- sys.call()
-  if (missing(f) || missing(alpha) || missing(sps)) {
-    stop_missing(pulse_spectrum_arguments, environment(), call)
-  }
-  check_arguments(pulse_spectrum_kinds, pulse_spectrum_arguments, environment(),
-                  call)
+  if (missing(f) || missing(alpha) || missing(sps)) stop_missing(call)
+  check_arguments(c(f = "numeric_vector", alpha = "rolloff", sps = "samples"),
+                  environment(), call)
   shape <- check_choice(shape, c("sqrt", "normal"), "shape", call)
   out <- f
   storage.mode(out) <- "double"
   out[] <- sps * raised_cosine_shape(as.double(f), alpha, sps, shape == "sqrt")
   out
 }
-
-pulse_spectrum_arguments <- c(f = "a numeric vector",
-                              alpha = "a single number from 0 to 1",
-                              sps = "a single whole number of samples, at least 1")
-pulse_spectrum_kinds <- c(f = "numeric_vector", alpha = "rolloff", sps = "count")
 
 # The spectrum over its value at zero frequency: 1 in the passband, the
 # raised-cosine transition (or its square root), 0 in the stopband.
@@ -169,13 +162,9 @@ raised_cosine_shape <- function(f, alpha, sps, root) {
 #' plot(r, ideal = function(f) pulse_spectrum(f, 0.25, 4, "normal") / 4)
 freq_response <- function(h, n = 512, f = NULL, whole = is.complex(h), fs = 1) {
   call <- sys.call()
-  if (missing(h)) stop_missing(freq_response_arguments["h"], environment(), call)
-  check_arguments(freq_response_kinds, freq_response_arguments, environment(),
-                  call)
-  if (!is.null(f)) {
-    check_arguments(c(f = "numeric_vector"), freq_response_arguments,
-                    environment(), call)
-  }
+  if (missing(h)) stop_missing(call)
+  check_arguments(c(h = "taps", n = "count"), environment(), call)
+  check_arguments(c(f = "numeric_vector"), environment(), call, or_null = TRUE)
   check_flag(whole, "whole", call)
   check_positive(fs, "fs", call)
   if (is.logical(h) || is.integer(h)) h <- as.double(h)
@@ -188,14 +177,6 @@ freq_response <- function(h, n = 512, f = NULL, whole = is.complex(h), fs = 1) {
                  fs = fs, grid = grid),
             class = "tolmaven_response")
 }
-
-freq_response_arguments <- c(
-  h = "a numeric, logical or complex vector of at least one tap",
-  n = "a single whole number, at least 1",
-  f = "NULL or a numeric vector",
-  fs = "a single positive finite number"
-)
-freq_response_kinds <- c(h = "taps", n = "count")
 
 # seq.int() of whole numbers is a compact integer sequence: the division
 # is the one pass over it.

@@ -57,9 +57,8 @@
 #' identical(c(first$y, second$y, tail$y), upfirdn(symbols, taps, up = 4))
 #' #> [1] TRUE
 upfirdn_filter <- function(h, up = 1, down = 1) {
-  if (missing(h)) stop_missing(filter_arguments["h"], environment(), sys.call())
-  check_arguments(c(h = "taps", up = "count", down = "count"),
-                  filter_arguments, environment(), sys.call())
+  if (missing(h)) stop_missing(sys.call())
+  check_arguments(c(h = "taps", up = "count", down = "count"), environment(), sys.call())
   if (!is.complex(h)) h <- as.double(h)
   up <- as.double(up)
   down <- as.double(down)
@@ -74,11 +73,9 @@ upfirdn_filter <- function(h, up = 1, down = 1) {
 #' @rdname upfirdn_filter
 #' @export
 filter_block <- function(filter, x) {
-  if (missing(filter) || missing(x)) {
-    stop_missing(filter_arguments[c("filter", "x")], environment(), sys.call())
-  }
+  if (missing(filter) || missing(x)) stop_missing(sys.call())
   check_filter(filter, sys.call())
-  check_arguments(c(x = "signal"), filter_arguments, environment(), sys.call())
+  check_arguments(c(x = "signal"), environment(), sys.call())
   filter <- take_block(filter, x, sys.call())
   if (is.null(filter$history)) {
     # No samples yet: no outputs, in the shape of the empty block.
@@ -91,7 +88,7 @@ filter_block <- function(filter, x) {
 #' @rdname upfirdn_filter
 #' @export
 filter_flush <- function(filter) {
-  if (missing(filter)) stop_missing(filter_arguments["filter"], environment(), sys.call())
+  if (missing(filter)) stop_missing(sys.call())
   check_filter(filter, sys.call())
   out <- filter_outputs(filter, upfirdn_size(filter$seen, filter))
   list(y = out$y, filter = filter_reset(filter))
@@ -100,7 +97,7 @@ filter_flush <- function(filter) {
 #' @rdname upfirdn_filter
 #' @export
 filter_reset <- function(filter) {
-  if (missing(filter)) stop_missing(filter_arguments["filter"], environment(), sys.call())
+  if (missing(filter)) stop_missing(sys.call())
   check_filter(filter, sys.call())
   filter[c("origin", "seen", "emitted")] <- list(0, 0, 0)
   filter["history"] <- list(NULL)
@@ -118,18 +115,10 @@ print.upfirdn_filter <- function(x, ...) {
   invisible(x)
 }
 
-filter_arguments <- c(
-  h = "a numeric, logical or complex vector of at least one tap",
-  up = "a single whole number, at least 1",
-  down = "a single whole number, at least 1",
-  filter = "a filter made by upfirdn_filter()",
-  x = "a numeric, logical or complex vector or matrix"
-)
-
 check_filter <- function(filter, call) {
   if (!inherits(filter, "upfirdn_filter")) {
-    stop_bad_argument("filter", filter_arguments[["filter"]], filter,
-                      argument_codes$problem[["type"]], call)
+    stop_bad_argument("filter", "a filter made by upfirdn_filter()", filter,
+                      codes$problem[["type"]], call)
   }
 }
 
@@ -153,15 +142,14 @@ take_block <- function(filter, x, call) {
   held <- filter$history
   if (!is.null(held)) {
     if (is.matrix(held) != is.matrix(x) || NCOL(held) != NCOL(x)) {
-      stop(simpleError(sprintf(
+      stop_argument("x", sprintf(
         "`x` must be %s like the earlier blocks, not %s.", describe_shape(held),
-        describe_shape(x)), call = call))
+        describe_shape(x)), call)
     }
     if (is.complex(x) && !is.complex(held)) {
-      stop(simpleError(paste(
+      stop_argument("x", paste(
         "`x` is complex but the earlier blocks were real; start the filter",
-        "with a complex block (`x + 0i`) to filter a complex signal."),
-        call = call))
+        "with a complex block (`x + 0i`) to filter a complex signal."), call)
     }
     x <- if (is.matrix(x)) rbind(held, x) else c(held, x)
   }

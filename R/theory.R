@@ -49,9 +49,8 @@ theory_ser <- function(constellation, ebn0_db) {
 
 theory_rates <- function(constellation, ebn0_db, call) {
   check_constellation(constellation, call)
-  if (missing(ebn0_db)) stop_missing(c(ebn0_db = ""), environment(), call)
-  check_arguments(c(ebn0_db = "numeric_vector"), c(ebn0_db = "a numeric vector"),
-                  environment(), call)
+  if (missing(ebn0_db)) stop_missing(call)
+  check_arguments(c(ebn0_db = "numeric_vector"), environment(), call)
   esn0 <- 10^(as.double(ebn0_db) / 10) * constellation$bits_per_symbol
   rates <- lapply(esn0, if (constellation$family == "qam") qam_rates else psk_rates,
                   constellation = constellation)
@@ -135,21 +134,18 @@ psk_rates <- function(esn0, constellation) {
 #' count_errors(c(0, 1, 1, 0, 1, 1), c(0, 1, 0, 0, 1, 1), bits_per_symbol = 2)
 count_errors <- function(sent, received, bits_per_symbol = 1) {
   call <- sys.call()
-  if (missing(sent) || missing(received)) {
-    stop_missing(c(sent = "", received = ""), environment(), call)
-  }
-  check_arguments(c(bits_per_symbol = "count"),
-                  c(bits_per_symbol = "a single whole number, at least 1"),
-                  environment(), call)
+  if (missing(sent) || missing(received)) stop_missing(call)
+  check_arguments(c(bits_per_symbol = "count"), environment(), call)
   k <- as.integer(bits_per_symbol)
   bit_labels(sent, k, sprintf("%d bits per symbol", k), call)
   if (length(received) != length(sent)) {
-    stop(simpleError(sprintf("`received` must be as long as `sent` (%d), not of length %d.",
-                             length(sent), length(received)), call = call))
+    stop_argument("received", sprintf(
+      "`received` must be as long as `sent` (%d), not of length %d.",
+      length(sent), length(received)), call)
   }
   if (!(is.numeric(received) || is.logical(received)) || is.object(received) ||
       any(received != 0 & received != 1, na.rm = TRUE)) {
-    stop(simpleError("`received` must be a vector of 0, 1 and NA.", call = call))
+    stop_argument("received", "`received` must be a vector of 0, 1 and NA.", call)
   }
   wrong <- sent != received
   wrong[is.na(wrong)] <- TRUE

@@ -119,21 +119,21 @@ timing_sync <- function(sps, alpha = 0.35, span = 10, arms = 32,
                         detector = c("ml", "gardner", "mm"), bandwidth = 0.005,
                         damping = 1 / sqrt(2), constellation = NULL, instant = 0) {
   call <- sys.call()
-  if (missing(sps)) stop_missing(c(sps = ""), environment(), call)
-  check_number(sps, "sps", "a single whole number, at least 2",
+  if (missing(sps)) stop_missing(call)
+  check_number(sps, "sps", "a single whole number of samples, at least 2",
                function(v) v >= 2 && v == trunc(v), call)
-  check_arguments(c(alpha = "rolloff", span = "count", arms = "count"),
-                  c(pulse_taps_arguments, arms = "a single whole number, at least 1"),
-                  environment(), call)
+  check_arguments(c(alpha = "rolloff", span = "symbols", arms = "count"), environment(),
+                  call)
   check_tap_count(span, sps, call)
-  detector <- check_choice(detector, names(receiver_codes()$detector), "detector", call)
+  detector <- check_choice(detector, names(codes$detector), "detector", call)
   check_loop_filter(bandwidth, damping, call)
   check_number(instant, "instant", "a single finite number, 0 or more",
                function(v) v >= 0, call)
   if (!is.null(constellation)) check_constellation(constellation, call)
   if (detector == "mm" && is.null(constellation)) {
-    stop(simpleError(paste("The Mueller-Muller detector (`detector = \"mm\"`) decides",
-                           "symbols: give their `constellation`."), call = call))
+    stop_argument("constellation", paste(
+      "The Mueller-Muller detector (`detector = \"mm\"`) decides symbols: give their",
+      "`constellation`."), call)
   }
   parts <- .Call(tolmaven_timing_new, as.double(sps), as.double(alpha), as.double(span),
                  as.double(arms), detector, as.double(bandwidth), as.double(damping),
@@ -150,7 +150,7 @@ timing_sync <- function(sps, alpha = 0.35, span = 10, arms = 32,
 #' @export
 timing_block <- function(sync, x) {
   call <- sys.call()
-  if (missing(sync) || missing(x)) stop_missing(c(sync = "", x = ""), environment(), call)
+  if (missing(sync) || missing(x)) stop_missing(call)
   check_loop_state(sync, "sync", "tolmaven_timing_sync", "timing_sync()", call)
   out <- .Call(tolmaven_timing_block, sync, loop_samples(x, "x", call))
   list(y = out$y, timing = out$timing,

@@ -69,7 +69,17 @@
 #' writes figures.
 #'
 #' The R functions check their arguments in C++ and stop with a message
-#' that names a bad one and says what was given. They keep the names, dim
+#' that names a bad one and says what was given. Every error the package
+#' raises is a condition of class `tolmaven_error` and of one class for its
+#' kind, so that a caller can catch a kind with [tryCatch()]:
+#' `tolmaven_error_argument` for a bad or missing argument (its field
+#' `arg` names it), `tolmaven_error_file` for a SigMF recording that cannot
+#' be read or written as asked (`file` names the file),
+#' `tolmaven_error_design` for a design that cannot be made,
+#' `tolmaven_error_size` for a result too large for R or for its memory, and
+#' `tolmaven_error_build` for a library built with flags that change its
+#' arithmetic. R's own errors (an interrupt, an argument left blank) are
+#' R's. They keep the names, dim
 #' and dimnames of their main argument, draw no random numbers (but for
 #' [add_noise()] and [simulate_ber()]) and leave `.Random.seed` alone,
 #' and let R interrupt a long call about every millisecond. The kernels'
@@ -246,14 +256,14 @@
 # processor to flush subnormal numbers to zero as it loads, for the whole
 # R process: R's own arithmetic then changes, and so do the kernels'
 # results. configure refuses such a build; this catches one made past it.
-# Then the C++ checks' codes are fetched (checks.R).
+# Then the codes shared with C++ are fetched (codes.R).
 .onLoad <- function(libname, pkgname) {
   smallest_normal <- 2.2250738585072014e-308
   if (smallest_normal / 4 == 0) {
-    stop("R's arithmetic flushes subnormal numbers to zero now that tolmaven's ",
-         "library is loaded: it (or another library in this R process) was ",
-         "linked with flags such as -ffast-math. Reinstall tolmaven without them.",
-         call. = FALSE)
+    stop_tolmaven("build", paste0(
+      "R's arithmetic flushes subnormal numbers to zero now that tolmaven's ",
+      "library is loaded: it (or another library in this R process) was ",
+      "linked with flags such as -ffast-math. Reinstall tolmaven without them."))
   }
-  load_argument_codes()
+  load_codes()
 }

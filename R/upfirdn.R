@@ -135,31 +135,16 @@
 #' #> [1] TRUE
 upfirdn <- function(x, h, up = 1, down = 1,
                     method = c("direct", "fft", "auto")) {
-  if (missing(x) || missing(h)) {
-    stop_missing(upfirdn_arguments, environment(), sys.call())
-  }
+  if (missing(x) || missing(h)) stop_missing(sys.call())
   check_upfirdn_shapes(x, h, sys.call())
-  method <- check_choice(method, upfirdn_methods, "method", sys.call())
-  value <- .Call(tolmaven_upfirdn_checked, x, h, up, down,
-                 match(method, upfirdn_methods) - 1L)
-  if (is.integer(value)) {
-    if (value[[2L]] == argument_codes$problem[["too_long"]]) {
-      stop_too_long(x, h, up, down, sys.call())
-    }
-    stop_reported(value, upfirdn_arguments, environment(), sys.call())
-  }
+  method <- check_choice(method, names(codes$method), "method", sys.call())
+  value <- .Call(tolmaven_upfirdn_checked, x, h, up, down, codes$method[[method]])
+  if (is.integer(value)) stop_upfirdn_refused(value, environment(), sys.call())
   value
 }
 
-# The methods, in the order of the C++ side's codes (0, 1, 2).
-upfirdn_methods <- c("direct", "fft", "auto")
-
-upfirdn_arguments <- c(
-  x = "a numeric, logical or complex vector or matrix",
-  h = "a numeric, logical or complex vector of at least one tap",
-  up = "a single whole number, at least 1",
-  down = "a single whole number, at least 1"
-)
+# What upfirdn()'s arguments must be, in the order of its routine's checks.
+upfirdn_kinds <- c(x = "signal", h = "taps", up = "count", down = "count")
 
 # The taps are a vector and the signals a vector or a matrix: a matrix h,
 # or an x of three or more dimensions, would otherwise be read as one long
@@ -168,46 +153,42 @@ check_upfirdn_shapes <- function(x, h, call) {
   for (arg in c("x", "h")) {
     d <- dim(get(arg))
     if (length(d) > if (arg == "x") 2L else 1L) {
-      stop(simpleError(sprintf("`%s` must be %s, not %s.", arg,
-                               upfirdn_arguments[[arg]], describe_dim(d)),
-                       call = call))
+      stop_argument(arg, sprintf("`%s` must be %s, not %s.", arg,
+                                 argument_phrases[[upfirdn_kinds[[arg]]]], describe_dim(d)),
+                    call)
     }
   }
 }
 
-# The routine refuses a result longer than R's longest vector (or a
-# matrix of more rows than R's matrices hold), and a (length(x) - 1) * up +
-# length(h) that is too large to index in 64-bit integers.
-stop_too_long <- function(x, h, up, down, call) {
-  rows <- if (is.matrix(x)) nrow(x) else length(x)
-  span <- (rows - 1) * as.double(up) + length(h)
-  count <- upfirdn_count(rows, length(h), up, down)
-  message <- if (span > 2^62) {
-    sprintf("`(length(x) - 1) * up + length(h)` must be at most 2^62, not %s.",
-            format(span, digits = 15))
-  } else if (is.matrix(x) && count > .Machine$integer.max) {
-    sprintf(paste("The result would have %s rows, more than R holds in a",
-                  "matrix (2^31 - 1)."), format(count, digits = 15))
-  } else {
-    sprintf(paste("The result would have %s elements, more than R holds in",
-                  "one vector (2^52)."), format(count * NCOL(x), digits = 15))
-  }
-  stop(simpleError(message, call = call))
+# For a routine's report c(position, problem) on upfirdn()'s arguments
+# (env the frame that holds them): a bad argument, or a result too long.
+stop_upfirdn_refused <- function(code, env, call) {
+  if (code[[2L]] == codes$problem[["too_long"]]) stop_too_long(code, call)
+  stop_reported(code, upfirdn_kinds, env, call)
 }
 
-# ceiling(((n - 1) * up + m) / down), exact wherever it is below 2^53 (a
-# result longer than 2^52 from at most 2^62 products has down below 2^10).
-# With a = n - 1 = a1 * 2^32 + a0 and up = q * down + r, it is a * q plus
-# the ceiling of (a1 * r * 2^32 + a0 * r + m) / down, whose parts are each
-# divided exactly.
-upfirdn_count <- function(n, m, up, down) {
-  a <- n - 1
-  q <- up %/% down
-  r <- up %% down
-  if (down >= 2^21 || a * q >= 2^53) return(ceiling((a * up + m) / down))
-  a1 <- a %/% 2^32
-  high <- a1 * r
-  parts <- c((high %% down) * 2^32, (a - a1 * 2^32) * r, m - 1)
-  a * q + (high %/% down) * 2^32 + sum(parts %/% down) +
-    sum(parts %% down) %/% down + 1
+# The routine refuses a result longer than R's longest vector (or a
+# matrix of more rows than R's matrices hold), and a (length(x) - 1) * up +
+# length(h) that is too large to index in 64-bit integers: its report
+# names the limit, and its attribute `value` holds the span, the rows or
+# the elements that pass it.
+stop_too_long <- function(code, call) {
+  limits <- codes$limit
+  value <- format(attr(code, "value"), digits = 15)
+  message <- switch(names(limits)[match(code[[3L]], limits)],
+    span = sprintf("`(length(x) - 1) * up + length(h)` must be at most 2^62, not %s.",
+                   value),
+    rows = sprintf(paste("The result would have %s rows, more than R holds in a",
+                         "matrix (2^31 - 1)."), value),
+    elements = sprintf(paste("The result would have %s elements, more than R holds in",
+                             "one vector (2^52)."), value))
+  stop_tolmaven("size", message, call)
+}
+
+# The number of outputs of upfirdn() of n samples with m taps, from the
+# core's one rule of the length: ceiling(((n - 1) * up + m) / down) in
+# exact arithmetic, none for none; NA where (n - 1) * up + m passes 2^62.
+upfirdn_length <- function(n, m, up, down) {
+  .Call(tolmaven_upfirdn_length, as.double(n), as.double(m), as.double(up),
+        as.double(down))
 }

@@ -89,8 +89,9 @@
 welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
                   fs = 1, onesided = !is.complex(x)) {
   call <- sys.call()
-  if (missing(x)) stop_missing(welch_arguments["x"], environment(), call)
-  check_arguments(welch_kinds, welch_arguments, environment(), call)
+  if (missing(x)) stop_missing(call)
+  check_arguments(c(x = "signal", segment = "samples"), environment(), call,
+                  must_be = c(x = "a numeric, logical or complex vector"))
   check_signal_length(x, segment, call)
   check_number(overlap, "overlap", "a single whole number from 0 to `segment - 1`",
                function(v) v >= 0 && v < segment && v == trunc(v), call)
@@ -98,8 +99,7 @@ welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
   check_positive(fs, "fs", call)
   check_flag(onesided, "onesided", call)
   if (onesided && is.complex(x)) {
-    stop(simpleError("`onesided` must be FALSE for a complex signal `x`.",
-                     call = call))
+    stop_argument("onesided", "`onesided` must be FALSE for a complex signal `x`.", call)
   }
   x <- as.vector(x)
   if (!is.complex(x)) x <- as.double(x)
@@ -115,20 +115,16 @@ welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
             class = "tolmaven_psd")
 }
 
-welch_arguments <- c(x = "a numeric, logical or complex vector",
-                     segment = "a single whole number of samples, at least 1")
-welch_kinds <- c(x = "signal", segment = "count")
-
 window_choices <- c("hann", "hamming", "blackman", "rectangular")
 
 check_signal_length <- function(x, segment, call) {
   if (is.matrix(x) && ncol(x) != 1L) {
-    stop(simpleError(sprintf("`x` must be one signal, not a matrix of %d columns.",
-                             ncol(x)), call = call))
+    stop_argument("x", sprintf("`x` must be one signal, not a matrix of %d columns.",
+                               ncol(x)), call)
   }
   if (length(x) < segment) {
-    stop(simpleError(sprintf("`x` must hold at least `segment` = %s samples, not %d.",
-                             format(segment), length(x)), call = call))
+    stop_argument("x", sprintf("`x` must hold at least `segment` = %s samples, not %d.",
+                               format(segment), length(x)), call)
   }
 }
 
@@ -138,10 +134,10 @@ check_signal_length <- function(x, segment, call) {
 segment_window <- function(window, n, call) {
   if (is.numeric(window) && !is.object(window)) {
     if (length(window) != n || !all(is.finite(window)) || all(window == 0)) {
-      stop(simpleError(sprintf(paste("`window` must be %d finite numbers, not all",
-                                     "zero, or one of %s."),
-                               n, paste0('"', window_choices, '"', collapse = ", ")),
-                       call = call))
+      stop_argument("window", sprintf(paste("`window` must be %d finite numbers, not all",
+                                            "zero, or one of %s."),
+                                      n, paste0('"', window_choices, '"', collapse = ", ")),
+                    call)
     }
     return(as.double(window))
   }

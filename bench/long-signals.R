@@ -1,44 +1,9 @@
-# Long signals, sourced by bench/run.R: the stateful filter against one
-# upfirdn() call, and the file job on a 2 GiB recording made here (in a
-# temporary folder, deleted afterwards): its memory, its throughput
-# against upfirdn() of samples held in memory, and four workers against
-# one. Each file job runs in a fresh R process (bench/file-job.R), whose
-# peak resident memory is then its own.
-
-# The filter fed 1e7 complex samples in blocks of 4096, every block's
-# outputs kept, as a stream's consumer would take them.
-stream_row <- function() {
-  set.seed(1)
-  h <- pulse_taps(0.35, span = 10, sps = 8)
-  x <- complex(real = rnorm(1e7), imaginary = rnorm(1e7))
-  block <- 4096
-  starts <- seq(1, length(x), by = block)
-  streamed <- function() {
-    f <- upfirdn_filter(h, up = 8)
-    out <- vector("list", length(starts) + 1L)
-    for (i in seq_along(starts)) {
-      step <- filter_block(f, x[starts[i]:min(length(x), starts[i] + block - 1)])
-      out[[i]] <- step$y
-      f <- step$filter
-    }
-    out[[length(out)]] <- filter_flush(f)$y
-    out
-  }
-  whole <- function() upfirdn(x, h, up = 8)
-  same_bits(do.call(c, streamed()), whole(), "the filter's blocks and upfirdn()")
-  r <- race(streamed, list(whole), times = 5)
-  add_row("upfirdn_filter(), 1e7 complex samples in blocks of 4096, 81 taps, up = 8",
-          format_time(r$ours), "upfirdn(), whole signal", format_time(r$others),
-          sprintf("%.2fx the time", r$ratios), "<= 1.2x the time", r$ratios <= 1.2)
-
-  # The same through the C++ API's filter, as a C++ package streams.
-  native_streamed <- function() native$stream_native(h, x, 8L, as.integer(block))
-  same_bits(native_streamed(), whole(), "the C++ filter's blocks and upfirdn()")
-  r <- race(native_streamed, list(whole), times = 5)
-  add_row("UpfirdnFilter (C++ API), the same blocks", format_time(r$ours),
-          "upfirdn(), whole signal", format_time(r$others),
-          sprintf("%.2fx the time", r$ratios))
-}
+# Long signals, sourced by bench/run.R: the file job on a 2 GiB recording
+# made here (in a temporary folder, deleted afterwards): its memory, its
+# throughput against upfirdn() of samples held in memory, and four workers
+# against one. Each file job runs in a fresh R process (bench/file-job.R),
+# whose peak resident memory is then its own. The stateful filter has
+# bench/stream.R.
 
 # A cf32_le recording of 2^28 samples (2 GiB) in folder.
 make_big_recording <- function(folder) {
@@ -110,5 +75,4 @@ file_rows <- function() {
           speedup >= 2.5)
 }
 
-stream_row()
 file_rows()

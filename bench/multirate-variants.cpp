@@ -8,7 +8,7 @@
 // prints, for each rate, one line per build: N M UP DOWN name
 // median-seconds. Each build's result is checked against the baseline's,
 // to the bit.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 
 #include <cstdio>
 #include <cstdlib>

@@ -383,6 +383,7 @@ conv_rows(native, 1e6, 8, 0.35)
 variant_rows(rbind(c(1e5, 1001), c(1e6, 4097)), 1.6)
 upfirdn_rows(native)
 source("bench/multirate.R")
+source("bench/stream.R")
 source("bench/long-signals.R")
 source("bench/receiver.R")
 

@@ -7,7 +7,7 @@
 //
 // prints, for each shape, one line per build: N M name median-seconds.
 // Each build's result is checked against the baseline's, to the bit.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 
 #include <cstdio>
 #include <cstdlib>

@@ -86,7 +86,17 @@ takes them to a whole QPSK link, noise and bit error rates included.
 writes figures.
 
 The R functions check their arguments in C++ and stop with a message
-that names a bad one and says what was given. They keep the names, dim
+that names a bad one and says what was given. Every error the package
+raises is a condition of class \code{tolmaven_error} and of one class for its
+kind, so that a caller can catch a kind with \code{\link[=tryCatch]{tryCatch()}}:
+\code{tolmaven_error_argument} for a bad or missing argument (its field
+\code{arg} names it), \code{tolmaven_error_file} for a SigMF recording that cannot
+be read or written as asked (\code{file} names the file),
+\code{tolmaven_error_design} for a design that cannot be made,
+\code{tolmaven_error_size} for a result too large for R or for its memory, and
+\code{tolmaven_error_build} for a library built with flags that change its
+arithmetic. R's own errors (an interrupt, an argument left blank) are
+R's. They keep the names, dim
 and dimnames of their main argument, draw no random numbers (but for
 \code{\link[=add_noise]{add_noise()}} and \code{\link[=simulate_ber]{simulate_ber()}}) and leave \code{.Random.seed} alone,
 and let R interrupt a long call about every millisecond. The kernels'

@@ -5,7 +5,7 @@
 // (the allocations, an ALTREP signal's expansion, the interrupt checks):
 // an R error or an interrupt jumps out past plain values only, and R's own
 // unwinding unprotects the result, so nothing is held afterwards.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 
 #include <Rinternals.h>
 

@@ -13,7 +13,7 @@
   X(tolmaven_sqrtrcosine, 3)        \
   X(tolmaven_sinc, 1)
 
-// The routines behind the exported R functions (r_functions.cpp): they
+// The routines behind the exported R functions (argument_checks.cpp): they
 // check their own arguments and report a bad one as c(position, problem);
 // tolmaven_pulse_taps, on arguments pulse_taps() has checked,
 // reports taps it cannot scale as the design's outcome code.
@@ -25,7 +25,7 @@
   X(tolmaven_pulse_taps, 6)            \
   X(tolmaven_upfirdn_checked, 5)       \
   X(tolmaven_check_argument, 2)        \
-  X(tolmaven_argument_codes, 0)
+  X(tolmaven_codes, 0)
 
 // The link's routines: constellations and decisions
 // (constellation_routines.cpp), noise (noise_routines.cpp).
@@ -41,10 +41,12 @@
   X(tolmaven_add_noise, 3)
 
 // The long signals' routines, called by R code that has checked their
-// arguments: any range of upfirdn's outputs (ranges.cpp), SigMF samples
-// from raw bytes and to them and the file job's steps (samples.cpp).
+// arguments: any range of upfirdn's outputs and upfirdn's length
+// (upfirdn_routines.cpp), SigMF samples from raw bytes and to them
+// (sigmf_routines.cpp) and the file job's steps (file_job_routines.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   X(tolmaven_upfirdn_range, 6)           \
+  X(tolmaven_upfirdn_length, 4)          \
   X(tolmaven_decode_samples, 6)          \
   X(tolmaven_encode_samples, 5)          \
   X(tolmaven_upfirdn_file, 6)
@@ -63,7 +65,6 @@
 // The receiver's loops and differential labels (receiver_routines.cpp),
 // called by R code that has checked their arguments.
 #define TOLMAVEN_RECEIVER_ROUTINES(X)  \
-  X(tolmaven_receiver_codes, 0)        \
   X(tolmaven_timing_new, 8)            \
   X(tolmaven_timing_block, 2)          \
   X(tolmaven_carrier_start, 2)         \

@@ -2,7 +2,7 @@
 // object across a call into R, so R's errors and interrupts (between
 // ranges of samples) may jump out of them freely; scratch memory comes
 // from R_alloc, which R reclaims either way.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 
 #include "r_safe.h"  // Rcpp's headers before R's own
 
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/codes.h"
 #include "core/constellation_decisions.h"
 
 namespace {
@@ -96,7 +97,7 @@ struct Decider {
 
   Decider(SEXP x, SEXP family, SEXP size_, SEXP parameter_, SEXP label_at_)
       : samples(samples_of(x)), is_complex(TYPEOF(x) == CPLXSXP),
-        psk(Rf_asInteger(family) == 1), size(Rf_asInteger(size_)),
+        psk(Rf_asInteger(family) == tolmaven::core::kPskFamily), size(Rf_asInteger(size_)),
         parameter(Rf_asReal(parameter_)), label_at(INTEGER(label_at_)) {}
 
   void operator()(std::size_t first, std::size_t count, int* labels) const {

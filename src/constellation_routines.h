@@ -14,9 +14,9 @@ extern "C" {
 SEXP tolmaven_bits_to_labels(SEXP bits, SEXP k);
 SEXP tolmaven_labels_to_bits(SEXP labels, SEXP k);
 SEXP tolmaven_map_labels(SEXP labels, SEXP points);
-// Hard decisions: `family` 1 for PSK (`size` M, `parameter` the phase),
-// 2 for square QAM (`size` the levels per axis, `parameter` the half
-// spacing); NA for a sample with NaN or NA in it.
+// Hard decisions: `family` core::kPskFamily (`size` M, `parameter` the
+// phase) or core::kQamFamily (`size` the levels per axis, `parameter` the
+// half spacing); NA for a sample with NaN or NA in it.
 SEXP tolmaven_decide_labels(SEXP x, SEXP family, SEXP size, SEXP parameter,
                             SEXP label_at);
 // The two steps of modulate() and demodulate() in one: bits to points

@@ -9,20 +9,20 @@
 // Rcpp-attributes routine does. BEGIN_RCPP/END_RCPP turn a C++ exception
 // into an R error once the handles are released and the scope has been
 // left.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <tolmaven/linked.h>
 #include <tolmaven/routines.h>
 
 #include <R_ext/Rdynload.h>
 
 #include "call_routines.h"
-#include "callables.h"
+#include "registered_routines.h"
 #include "core/fft_filter.h"
 #include "core/kernels.h"
 #include "core/loop_states.h"
 #include "core/pulse_design.h"
 #include "core/stream_filter.h"
-#include "r_functions.h"
+#include "rcpp_api.h"
 #include "r_safe.h"
 
 namespace {
@@ -113,7 +113,7 @@ static void register_callables() {
       {"sinc", (DL_FUNC) static_cast<VectorFunction>(&sinc)},
       {"conv", (DL_FUNC) &conv},
       {"rcpp_hello", (DL_FUNC) &rcpp_hello},
-      {"upfirdn", (DL_FUNC) &tolmaven::native::upfirdn},
+      {"upfirdn", (DL_FUNC) &tolmaven::rcpp_api::upfirdn},
   };
   for (const auto& c : callables) {
     R_RegisterCCallable("tolmaven", c.name, c.routine);

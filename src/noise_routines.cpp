@@ -1,6 +1,6 @@
 // The .Call routine of add_noise(): the signal x (double or complex) plus
 // sd times the standard normal draws z that R drew, with x's attributes.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 
 #include <Rinternals.h>
 

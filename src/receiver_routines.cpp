@@ -9,9 +9,8 @@
 // as it was. An interrupt or an error leaves through the unwinding of the
 // C++ objects here, so nothing is held and the state is the last one
 // returned.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
-#include <tolmaven/receiver.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 
 #include "core/adaptive_equalizer.h"
 #include "core/carrier_recovery.h"
+#include "core/codes.h"
 #include "core/constellation_decisions.h"
 #include "core/differential_labels.h"
 #include "core/timing_recovery.h"
@@ -28,24 +28,6 @@
 namespace {
 
 namespace core = tolmaven::core;
-
-// The C++ API's codes are the core's.
-static_assert(static_cast<int>(tolmaven::TimingDetector::maximum_likelihood) ==
-                      core::kMaximumLikelihood &&
-                  static_cast<int>(tolmaven::TimingDetector::gardner) == core::kGardner &&
-                  static_cast<int>(tolmaven::TimingDetector::mueller_muller) ==
-                      core::kMuellerMuller,
-              "timing detectors");
-static_assert(static_cast<int>(tolmaven::EqualizerAlgorithm::lms) == core::kLms &&
-                  static_cast<int>(tolmaven::EqualizerAlgorithm::normalised_lms) ==
-                      core::kNormalisedLms &&
-                  static_cast<int>(tolmaven::EqualizerAlgorithm::constant_modulus) ==
-                      core::kConstantModulus,
-              "equaliser algorithms");
-static_assert(static_cast<int>(tolmaven::Constellation::Family::none) == core::kNoFamily &&
-                  static_cast<int>(tolmaven::Constellation::Family::psk) == core::kPskFamily &&
-                  static_cast<int>(tolmaven::Constellation::Family::qam) == core::kQamFamily,
-              "constellation families");
 
 // Samples between two checks for an interrupt: about a millisecond of the
 // timing loop's work, less of the others'.
@@ -94,31 +76,16 @@ int code_of(SEXP list, const char* name, int (*code)(const char*)) {
   return code(CHAR(STRING_ELT(v, 0)));
 }
 
-// The named codes of a table of X(name, code, r_name) rows.
-#define TOLMAVEN_COUNT_ROW(name, code, r_name) +1
-#define TOLMAVEN_CODE_ROW(name, code, r_name) {code, r_name},
-struct NamedCode {
-  int code;
-  const char* name;
-};
-SEXP named_codes(const NamedCode* rows, int n) {
-  Rcpp::IntegerVector codes(n);
-  Rcpp::CharacterVector names(n);
-  for (int i = 0; i < n; ++i) {
-    codes[i] = rows[i].code;
-    names[i] = rows[i].name;
-  }
-  codes.attr("names") = names;
-  return codes;
-}
-
 // The decisions of a state's `decisions` element, c(family, M, phase):
 // none where it is NULL.
 core::Slicer slicer_of(SEXP state) {
   SEXP d = element(state, "decisions");
   if (TYPEOF(d) != REALSXP || Rf_xlength(d) != 3) return core::Slicer();
   const double* v = REAL(d);
-  if (!(v[0] == 1.0 || v[0] == 2.0) || !(v[1] >= 2.0 && v[1] <= 1024.0)) return core::Slicer();
+  if (!core::is_family(static_cast<int>(v[0])) || v[0] != std::floor(v[0]) ||
+      !(v[1] >= 2.0 && v[1] <= 1024.0)) {
+    return core::Slicer();
+  }
   return core::Slicer(static_cast<int>(v[0]), static_cast<int>(v[1]), v[2]);
 }
 
@@ -238,18 +205,6 @@ struct TimingParts {
 }  // namespace
 
 extern "C" {
-
-SEXP tolmaven_receiver_codes() {
-  BEGIN_RCPP
-  const NamedCode detectors[] = {TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_CODE_ROW)};
-  const NamedCode algorithms[] = {TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_CODE_ROW)};
-  return Rcpp::List::create(
-      Rcpp::Named("detector") =
-          named_codes(detectors, 0 TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_COUNT_ROW)),
-      Rcpp::Named("algorithm") =
-          named_codes(algorithms, 0 TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_COUNT_ROW)));
-  END_RCPP
-}
 
 // The design's banks (matrices of one arm per column), gains, first memory
 // and history; NULL where the core refuses the parameters, which R has

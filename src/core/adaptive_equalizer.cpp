@@ -17,16 +17,12 @@ constexpr double kEnergyFloor = 1e-12;
 // The largest delay: every index of a sample stays exact in a double.
 constexpr double kMostDelay = 0x1p52;
 
-bool known_algorithm(int value) {
-  return TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_IS_CODE) false;
-}
-
 bool is_count(double v) { return v >= 0.0 && v == std::floor(v) && v < kMostDelay * 4; }
 
 }  // namespace
 
 bool equalizer_accepted(const EqualizerDesign& design, const Slicer& slicer) noexcept {
-  return design.taps >= 1 && design.sps >= 1 && known_algorithm(design.algorithm) &&
+  return design.taps >= 1 && design.sps >= 1 && is_algorithm(design.algorithm) &&
          std::isfinite(design.step) && design.step >= 0.0 && slicer.valid() &&
          static_cast<double>(design.delay) < kMostDelay;
 }

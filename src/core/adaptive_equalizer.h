@@ -20,20 +20,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/held_samples.h"
-#include "core/loop_tables.h"
+#include "core/loop_memory.h"
 #include "core/symbol_slicer.h"
 
 namespace tolmaven {
 namespace core {
-
-// The algorithms: code, name in R.
-#define TOLMAVEN_EQUALIZER_ALGORITHMS(X) \
-  X(kLms, 0, "lms")                      \
-  X(kNormalisedLms, 1, "nlms")           \
-  X(kConstantModulus, 2, "cma")
-
-enum EqualizerAlgorithm { TOLMAVEN_EQUALIZER_ALGORITHMS(TOLMAVEN_CODE_ENUMERATOR) };
 
 // What the equaliser keeps between blocks besides its taps and its last
 // samples, named as R's state names them.

@@ -23,7 +23,7 @@
 
 #include <cstddef>
 
-#include "core/loop_tables.h"
+#include "core/loop_memory.h"
 #include "core/symbol_slicer.h"
 
 namespace tolmaven {

@@ -63,9 +63,15 @@ inline std::size_t conv_length(std::size_t n, std::size_t m) {
   return n == 0 && m == 0 ? 0 : n + m - 1;
 }
 
-// The number of elements, exactly, or std::size_t(-1) when up or down is 0,
-// (n - 1) * up + m exceeds 2^62 or the length would exceed kMaxLength: the
-// one rule of upfirdn's length, which the public header calls too.
+// The number of elements, exactly, or std::size_t(-1) when up or down is 0
+// or (n - 1) * up + m does not fit in 63 bits.
+std::size_t upfirdn_count(std::size_t n, std::size_t m, std::size_t up,
+                          std::size_t down) noexcept;
+
+// The same, std::size_t(-1) also where (n - 1) * up + m exceeds 2^62 or the
+// number would exceed kMaxLength: the one rule of the length of upfirdn's
+// result, which every caller asks, R's functions and the public header
+// included.
 std::size_t upfirdn_length(std::size_t n, std::size_t m, std::size_t up,
                            std::size_t down) noexcept;
 

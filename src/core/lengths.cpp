@@ -10,16 +10,36 @@
 namespace tolmaven {
 namespace core {
 
+namespace {
+
+constexpr std::size_t kTooLong = std::size_t(-1);
+
+// (n - 1) * up + m for n of at least 1, or kTooLong where it does not fit
+// in 63 bits.
+std::size_t span_of(std::size_t n, std::size_t m, std::size_t up) {
+  const std::size_t most = std::size_t(-1) >> 1;
+  if (m > most || (n > 1 && up > (most - m) / (n - 1))) return kTooLong;
+  return (n - 1) * up + m;
+}
+
+}  // namespace
+
+std::size_t upfirdn_count(std::size_t n, std::size_t m, std::size_t up,
+                          std::size_t down) noexcept {
+  if (up == 0 || down == 0) return kTooLong;
+  if (n == 0) return 0;
+  const std::size_t span = span_of(n, m, up);
+  if (span == kTooLong) return kTooLong;
+  return span / down + (span % down != 0);
+}
+
 std::size_t upfirdn_length(std::size_t n, std::size_t m, std::size_t up,
                            std::size_t down) noexcept {
-  const std::size_t too_long = std::size_t(-1);
   const std::size_t most = std::size_t(1) << 62;
-  if (up == 0 || down == 0 || m > most) return too_long;
-  if (n == 0) return 0;
-  if (n > 1 && up > (most - m) / (n - 1)) return too_long;
-  const std::size_t span = (n - 1) * up + m;
-  const std::size_t length = span / down + (span % down != 0);
-  return length > kMaxLength ? too_long : length;
+  if (m > most) return kTooLong;
+  const std::size_t count = upfirdn_count(n, m, up, down);
+  if (count == kTooLong || count > kMaxLength) return kTooLong;
+  return n > 1 && span_of(n, m, up) > most ? kTooLong : count;
 }
 
 UpfirdnRate::UpfirdnRate(std::size_t n, std::size_t m, double up_value,

@@ -25,7 +25,7 @@ double r_sum(const double* x, std::size_t n, Term term) {
 
 bool pulse_accepted(double alpha, double sps, int shape) noexcept {
   return alpha >= 0.0 && alpha <= 1.0 && sps >= 1.0 && std::isfinite(sps) &&
-         sps == std::trunc(sps) && (shape == kSqrtShape || shape == kNormalShape);
+         sps == std::trunc(sps) && is_shape(shape);
 }
 
 bool pulse(const double* t, std::size_t n, double alpha, double sps,
@@ -91,7 +91,7 @@ int scale_pulse_taps(double* taps, std::size_t n, int scale) noexcept {
 int pulse_taps(double alpha, std::size_t span, std::size_t sps, int shape,
                int scale, double offset, double* out) noexcept {
   const std::size_t n = pulse_taps_length(span, sps);
-  if (scale < kEnergy || scale > kUnscaled ||
+  if (!is_scale(scale) ||
       !pulse_tap_values(alpha, span, sps, shape, offset, 0, n, out)) {
     return kRefused;
   }

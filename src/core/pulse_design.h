@@ -3,31 +3,25 @@
 // the whole sample times of a filter of span symbols, then scaled. The one
 // implementation behind pulse() and pulse_taps() in R and in the C++ API.
 // Shapes, scales and outcomes are plain ints, as they cross to other
-// packages.
+// packages; a refused design is one with alpha outside [0, 1] or NaN, span
+// or sps 0, an odd span * sps or one of 2^31 - 1 or more, an offset that
+// is not finite, or a shape or scale not among the codes; kAllZero taps no
+// scale but kUnscaled serves.
 #ifndef TOLMAVEN_CORE_PULSE_DESIGN_H
 #define TOLMAVEN_CORE_PULSE_DESIGN_H
 
 #include <cstddef>
 
+#include "core/codes.h"
+
 namespace tolmaven {
 namespace core {
 
-// Which pulse: the square root of the raised cosine, or the raised cosine.
-enum PulseShape { kSqrtShape = 0, kNormalShape = 1 };
-
-// How taps are scaled: unit energy, unit gain at DC, a largest magnitude
-// of 1, or not at all.
-enum TapScale { kEnergy = 0, kPassband = 1, kPeak = 2, kUnscaled = 3 };
-
-// What a design gave: taps; parameters refused (alpha outside [0, 1] or
-// NaN, span or sps 0, an odd span * sps or one of 2^31 - 1 or more, an
-// offset that is not finite, a shape or scale not among the above); taps
-// all 0 before scaling, which no scale but kUnscaled serves; or, for
-// kPassband, taps that sum to 0.
-enum TapsOutcome { kTaps = 0, kRefused = 1, kAllZero = 2, kZeroSum = 3 };
+// Shapes (PulseShape), scales (TapScale) and outcomes (TapsOutcome) are
+// the codes of core/codes.h.
 
 // Whether pulse() accepts the parameters: alpha in [0, 1], sps a finite
-// whole number of at least 1, the shape one of the above.
+// whole number of at least 1, the shape one of PulseShape's.
 bool pulse_accepted(double alpha, double sps, int shape) noexcept;
 
 // The accurate pulse of the shape at the n times t, into out (which may be

@@ -10,14 +10,15 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/codes.h"
 #include "core/constellation_decisions.h"
 
 namespace tolmaven {
 namespace core {
 
-// The constellation families, with R's codes (R/decisions.R) and the C++
-// API's; kNoFamily where a loop takes no decisions.
-enum ConstellationFamily { kNoFamily = 0, kPskFamily = 1, kQamFamily = 2 };
+// The families are codes.h's (kPskFamily, kQamFamily); kNoFamily, where a
+// loop takes no decisions, is none of them.
+constexpr int kNoFamily = 0;
 
 class Slicer {
  public:

@@ -66,8 +66,6 @@ double detector_gain(int detector, double alpha, double sps) {
   return -(mean_error(h) - mean_error(-h)) / (2 * h);
 }
 
-bool known_detector(int value) { return TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_IS_CODE) false; }
-
 }  // namespace
 
 bool timing_design(std::size_t sps, double alpha, std::size_t span,
@@ -76,7 +74,7 @@ bool timing_design(std::size_t sps, double alpha, std::size_t span,
   const std::size_t length = pulse_taps_length(span, sps);
   if (sps < 2 || arms == 0 || length == 0 || !(alpha >= 0.0 && alpha <= 1.0) ||
       !(bandwidth > 0.0 && bandwidth < 1.0) || !(damping > 0.0) ||
-      !std::isfinite(damping) || !known_detector(detector)) {
+      !std::isfinite(damping) || !is_detector(detector)) {
     return false;
   }
   const LoopGains gains =

@@ -50,20 +50,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/held_samples.h"
-#include "core/loop_tables.h"
+#include "core/loop_memory.h"
 #include "core/symbol_slicer.h"
 
 namespace tolmaven {
 namespace core {
-
-// The detectors: code, name in R.
-#define TOLMAVEN_TIMING_DETECTORS(X) \
-  X(kMaximumLikelihood, 0, "ml")     \
-  X(kGardner, 1, "gardner")          \
-  X(kMuellerMuller, 2, "mm")
-
-enum TimingDetector { TOLMAVEN_TIMING_DETECTORS(TOLMAVEN_CODE_ENUMERATOR) };
 
 // What the loop keeps between blocks, besides its last samples: each a
 // double, named as R's state names them.

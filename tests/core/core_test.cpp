@@ -7,7 +7,7 @@
 // may touch. Built natively and, cross-compiled, under qemu for other
 // processors (make check-portable). The stateful filter, on any cutting of
 // a signal into blocks, gives the bits of upfirdn of the whole.
-#include "strict_fp.h"  // first: the reference sums must not fuse either
+#include "core/strict_fp.h"  // first: the reference sums must not fuse either
 
 #include <algorithm>
 #include <cmath>

@@ -39,11 +39,7 @@ test_that("a bad argument's message names it, what it must be and what was given
     list(quote(sinc(sum)), "`x` must be a numeric vector, not a function."),
     list(quote(sinc(NULL)), "`x` must be a numeric vector, not NULL.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })
 
 test_that("a missing argument says that it is missing", {
@@ -57,11 +53,7 @@ test_that("a missing argument says that it is missing", {
     list(quote(pulse(1, 0.35)), "`sps` is missing."),
     list(quote(pulse(1, 0.35, shape = "n")), "`sps` is missing.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
   # An argument left blank is missing too, in R's own words.
   expect_error(rcosine(1, , 4), 'argument "alpha" is missing', fixed = TRUE)
   expect_error(pulse(1, , 8), 'argument "alpha" is missing', fixed = TRUE)

@@ -116,7 +116,5 @@ test_that("bad simulation arguments stop with a message naming them", {
     list(quote(simulate_ber(qam(16), 1, seed = 2^31)), "`seed` must be NULL or a single whole number of at most 2^31 - 1 in size, not 2147483648."),
     list(quote(simulate_ber("qam", 1)), "`constellation` must be a constellation from psk() or qam(), not a character vector.")
   )
-  for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
-  }
+  expect_errors(cases, exact = FALSE)
 })

@@ -140,11 +140,11 @@ test_that("bad arguments and states whose parts do not fit are refused", {
     list(quote(carrier_block(sync)), "`x` is missing."),
     list(quote(carrier_block(timing_sync(4), 1)), "`sync` must be a state made by carrier_sync\\(\\)")
   )
-  for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+  expect_errors(cases, exact = FALSE, fixed = FALSE)
   for (name in names(tampered)) {
     broken <- structure(tampered[[name]], class = class(sync))
     expect_error(carrier_block(broken, 1:10), "not a state that carrier_sync\\(\\) made",
-                 info = name)
+                 class = "tolmaven_error_argument", info = name)
   }
   expect_output(print(carrier_sync(qpsk, preamble = 1:3)), "QPSK, bandwidth 0.01.*preamble of 3 symbols")
 })

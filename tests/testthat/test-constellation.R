@@ -158,9 +158,7 @@ test_that("bad input stops with a message naming the argument and what was given
     list(quote(llr(1, psk(2))), "`noise_var` is missing."),
     list(quote(llr(1, psk(2), 1, "maxlog")), "`method` must be one of")
   )
-  for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
-  }
+  expect_errors(cases, exact = FALSE)
 })
 
 test_that("a constellation prints its summary and, when small, its points", {

@@ -45,9 +45,12 @@ test_that("a sample without a decision loses its bits and the next symbol's", {
 
 test_that("differential takes TRUE or FALSE, and checks the bits as ever", {
   qpsk <- psk(4)
-  expect_error(modulate(c(0, 1), qpsk, differential = NA), "`differential` must be TRUE or FALSE, not NA.")
-  expect_error(demodulate(1i, qpsk, differential = "yes"),
-               "`differential` must be TRUE or FALSE, not a character vector.")
-  expect_error(modulate(c(0, 2), qpsk, differential = TRUE), "`bits` must be 0 or 1, not 2")
-  expect_error(modulate(c(0, 1, 1), qpsk, differential = TRUE), "multiple of 2")
+  expect_errors(list(
+    list(quote(modulate(c(0, 1), qpsk, differential = NA)),
+         "`differential` must be TRUE or FALSE, not NA."),
+    list(quote(demodulate(1i, qpsk, differential = "yes")),
+         "`differential` must be TRUE or FALSE, not a character vector."),
+    list(quote(modulate(c(0, 2), qpsk, differential = TRUE)), "`bits` must be 0 or 1, not 2"),
+    list(quote(modulate(c(0, 1, 1), qpsk, differential = TRUE)), "multiple of 2")
+  ), exact = FALSE)
 })

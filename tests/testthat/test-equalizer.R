@@ -127,18 +127,18 @@ test_that("bad arguments and states whose parts do not fit are refused", {
     list(quote(equalizer(qpsk, taps = "a")), "`taps` must be a count, or a numeric or complex vector of at least one tap"),
     list(quote(equalizer(qpsk, algorithm = "rls")), "`algorithm` must be one of \"lms\", \"nlms\", \"cma\""),
     list(quote(equalizer(qpsk, step = -0.1)), "`step` must be a single finite number, 0 or more, not -0.1."),
-    list(quote(equalizer(qpsk, sps = 0)), "`sps` must be a single whole number, at least 1, not 0."),
+    list(quote(equalizer(qpsk, sps = 0)), "`sps` must be a single whole number of samples, at least 1, not 0."),
     list(quote(equalizer(qpsk, delay = 1.5)), "`delay` must be a single whole number, 0 or more, not 1.5."),
     list(quote(equalizer(qpsk, algorithm = "cma", training = 1)), "CMA is blind"),
     list(quote(equalizer(qpsk, training = "a")), "`training` must be a numeric or complex vector"),
     list(quote(equalize_block(eq)), "`x` is missing."),
     list(quote(equalize_block(1, 1)), "`equalizer` must be a state made by equalizer\\(\\)")
   )
-  for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+  expect_errors(cases, exact = FALSE, fixed = FALSE)
   for (name in names(tampered)) {
     broken <- structure(tampered[[name]], class = class(eq))
     expect_error(equalize_block(broken, 1:10), "not a state that equalizer\\(\\) made",
-                 info = name)
+                 class = "tolmaven_error_argument", info = name)
   }
   expect_output(print(equalizer(qpsk, training = 1:5)),
                 "LMS, QPSK, 11 taps at 1 sample per symbol, step 0.005.*trained on 5 symbols")

@@ -149,9 +149,5 @@ test_that("eye_diagram() names each bad argument and what was given", {
     list(quote(eye_diagram(runif(1000), 100000L, span = 100000L)), too_short),
     list(quote(eye_diagram(1:100, 10, offset = 95, symbols = 1)), too_short)
   )
-  for (case in cases) {
-    err <- expect_error(expect_no_warning(eval(case[[1]])))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases, quiet = TRUE)
 })

@@ -143,7 +143,8 @@ shape_of <- function(x) {
 function_fault <- function(outcome, n, like = NULL, expected = NULL) {
   if (length(outcome$warnings)) return(sprintf("warned [%s]", toString(outcome$warnings)))
   if (!is.null(outcome$error)) {
-    if (identical(outcome$error, c("simpleError", "error", "condition")) &&
+    if (identical(outcome$error, c("tolmaven_error_argument", "tolmaven_error", "error",
+                                   "condition")) &&
         grepl(argument_error, outcome$message)) return(NULL)
     return(sprintf("unclear error: %s", outcome$message))
   }

@@ -44,8 +44,6 @@ test_that("delays and symbol counts that cannot be met stop with a message", {
     list(quote(matched_filter(signal, tx, 0)), "`sps` must be a single whole number of samples, at least 1, not 0."),
     list(quote(matched_filter(signal, tx)), "`sps` is missing.")
   )
-  for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
-  }
+  expect_errors(cases, exact = FALSE)
   expect_identical(matched_filter(signal[1:3], tx, 4), numeric(0))
 })

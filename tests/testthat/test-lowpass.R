@@ -83,9 +83,5 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(lowpass(0.1, 1e-9)), "The design needs more than 1e+07 taps."),
     list(quote(lowpass(0.1)), "`transition` is missing.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })

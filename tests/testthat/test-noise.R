@@ -64,7 +64,5 @@ test_that("bad noise arguments stop with a message naming them", {
     list(quote(add_noise("a", esn0_db = 1)), "`x` must be a numeric or complex vector, not a character vector."),
     list(quote(add_noise(1, esn0_db = 1, measure = NA)), "`measure` must be TRUE or FALSE, not NA.")
   )
-  for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
-  }
+  expect_errors(cases, exact = FALSE)
 })

@@ -100,9 +100,9 @@ test_that("shape takes either name, an abbreviation or the default, and refuses 
                   list(c("sqrt", "sqrt"), "of length 2."),
                   list(factor("sqrt"), 'an object of class "factor".'),
                   list(1, "a double vector."))
-  for (case in refused) {
-    expect_error(pulse(t, 0.35, 8, case[[1]]), paste0(must_be, case[[2]]), fixed = TRUE)
-  }
+  expect_errors(lapply(refused, function(case) {
+    list(as.call(list(quote(pulse), quote(t), 0.35, 8, case[[1]])), paste0(must_be, case[[2]]))
+  }))
   # The shape is checked before the other arguments, and a good shape
   # leaves their errors as they were.
   expect_error(pulse(t, 2, 8, "x"), paste0(must_be, '"x".'), fixed = TRUE)

@@ -11,7 +11,7 @@ test_that("the client's timing loop gives R's bits for any cutting, in a copy an
   x <- add_noise(impaired_signal(symbols, sps = 4, delay = 0.3, ppm = 80)$x, esn0_db = 15,
                  sps = 4)
   for (detector in c("ml", "gardner", "mm")) {
-    code <- receiver_codes()$detector[[detector]]
+    code <- codes$detector[[detector]]
     p <- c(4, 0.3, 8, 16, code, 0.01, 0.8, 1, 4, pi / 4, 15)
     expected <- timing_block(timing_sync(4, alpha = 0.3, span = 8, arms = 16,
                                          detector = detector, bandwidth = 0.01,
@@ -44,7 +44,7 @@ test_that("the client's carrier loop and equaliser give R's bits for any cutting
 
   received <- add_noise(upfirdn(rep(symbols, each = 2), c(1, 0.3i, 0.1))[1:8000], esn0_db = 25)
   for (algorithm in c("lms", "nlms", "cma")) {
-    code <- receiver_codes()$algorithm[[algorithm]]
+    code <- codes$algorithm[[algorithm]]
     training <- if (algorithm == "cma") NULL else symbols[1:300]
     eq <- equalizer(qam16, taps = 9, algorithm = algorithm, step = 0.002, sps = 2, delay = 4,
                     training = training)

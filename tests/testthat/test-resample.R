@@ -103,9 +103,5 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(resample(1:4, 3, 2, h = "a")),
          "`h` must be NULL or a numeric, logical or complex vector of at least one tap, not a character vector.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })

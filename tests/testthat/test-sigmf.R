@@ -139,9 +139,9 @@ test_that("malformed recordings are refused with the file named", {
                                 '[{"core:sample_start": 0, "core:header_bytes": 4}]}')),
          "read_sigmf", "headers.sigmf-meta' has captures with `core:header_bytes`")
   )
-  for (case in cases) {
-    expect_error(match.fun(case[[2]])(case[[1]]), case[[3]], fixed = TRUE)
-  }
+  expect_errors(lapply(cases, function(case) {
+    list(as.call(list(match.fun(case[[2]]), case[[1]])), case[[3]])
+  }), exact = FALSE)
 })
 
 test_that("a bad name or range is refused in words that say what was given", {
@@ -159,10 +159,9 @@ test_that("a bad name or range is refused in words that say what was given", {
     list(quote(read_sigmf(two, count = 1:2)), "count", whole, "of length 2"),
     list(quote(read_sigmf(two, start = NA)), "start", whole, "NA")
   )
-  for (case in cases) {
-    expect_error(eval(case[[1]]), sprintf("`%s` must be %s, not %s.", case[[2]],
-                                          case[[3]], case[[4]]), fixed = TRUE)
-  }
+  expect_errors(lapply(cases, function(case) {
+    list(case[[1]], sprintf("`%s` must be %s, not %s.", case[[2]], case[[3]], case[[4]]))
+  }), exact = FALSE)
 })
 
 test_that("a failed write leaves nothing behind", {

@@ -178,9 +178,5 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(freq_response(1, fs = c(1, 2))),
          "`fs` must be a single positive finite number, not of length 2.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })

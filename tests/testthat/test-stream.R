@@ -148,5 +148,18 @@ test_that("bad arguments and blocks that do not fit are refused", {
     list(quote(filter_block(f, 1i)), "`x` is complex but the earlier blocks were real"),
     list(quote(filter_flush(1)), "`filter` must be .* not a double vector.")
   )
-  for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+  expect_errors(cases, exact = FALSE, fixed = FALSE)
+})
+
+test_that("a state saved by tolmaven 0.2.0 resumes to the same bits", {
+  cases <- readRDS(test_path("fixtures", "stream-states", "states.rds"))
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    x <- case$x
+    rest <- seq.int(case$taken + 1, length.out = NROW(x) - case$taken)
+    run <- run_blocks(case$state, if (is.matrix(x)) x[rest, , drop = FALSE] else x[rest],
+                      c(1, length(rest) - 1))
+    joined <- if (is.matrix(x)) rbind(case$y, with_tail(run)) else c(case$y, with_tail(run))
+    expect_identical_bits(joined, upfirdn(x, case$h, case$up, case$down), name)
+  }
 })

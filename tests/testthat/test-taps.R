@@ -83,12 +83,8 @@ test_that("pulse_taps() names each bad argument, what it must be and what was gi
     list(quote(pulse_taps(0.25, 6, 4, normalize = "unit")), paste0(normalize, '"unit".')),
     list(quote(pulse_taps(0.25, 6, 4, normalize = NA)), paste0(normalize, "NA."))
   )
-  for (case in bad) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    # Reported against the user's call, not an internal helper.
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  # Reported against the user's call, not an internal helper.
+  expect_errors(bad)
 })
 
 test_that("shape and normalize take the abbreviations match.arg() takes", {
@@ -159,14 +155,12 @@ test_that("taps far from the pulse's peak are scaled right; taps all 0 are refus
     list(quote(pulse_taps(0.35, 4, 8, normalize = "passband", offset = 1e160)),
          "unit gain at DC", "offset 1e+160")
   )
-  for (case in zero) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), sprintf(paste(
+  expect_errors(lapply(zero, function(case) {
+    list(case[[1]], sprintf(paste(
       "Every tap is 0 before scaling, so no scale gives them %s: each time",
       "k - span * sps / 2 + offset (%s) is a zero crossing of the pulse or",
       "so far from its peak that the pulse rounds to 0."), case[[2]], case[[3]]))
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  }))
   # As they are, such taps are right: all 0.
   expect_identical(pulse_taps(0.5, 2, 1, "normal", "none", offset = 100), c(0, 0, 0))
 })

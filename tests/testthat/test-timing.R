@@ -110,9 +110,10 @@ test_that("bad arguments and states whose parts do not fit are refused", {
   )
   cases <- list(
     list(quote(timing_sync()), "`sps` is missing."),
-    list(quote(timing_sync(1)), "`sps` must be a single whole number, at least 2, not 1."),
+    list(quote(timing_sync(1)), "`sps` must be a single whole number of samples, at least 2, not 1."),
     list(quote(timing_sync(4, alpha = 2)), "`alpha` must be a single number from 0 to 1, not 2."),
     list(quote(timing_sync(3, span = 3)), "`span \\* sps` must be even"),
+    list(quote(timing_sync(4, span = 0)), "`span` must be a single whole number of symbols, at least 1, not 0."),
     list(quote(timing_sync(4, arms = 0)), "`arms` must be a single whole number, at least 1, not 0."),
     list(quote(timing_sync(4, detector = "x")), "`detector` must be one of \"ml\", \"gardner\", \"mm\""),
     list(quote(timing_sync(4, bandwidth = 1)), "`bandwidth` must be a single number between 0 and 1, not 1."),
@@ -125,10 +126,11 @@ test_that("bad arguments and states whose parts do not fit are refused", {
     list(quote(timing_block(sync, "a")), "`x` must be a numeric or complex vector, not a character vector."),
     list(quote(timing_block(sync, matrix(0, 2, 2))), "`x` must be a vector, one signal, not a matrix.")
   )
-  for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+  expect_errors(cases, exact = FALSE, fixed = FALSE)
   for (name in names(tampered)) {
     broken <- structure(tampered[[name]], class = class(sync))
-    expect_error(timing_block(broken, 1:10), "not a state that timing_sync\\(\\) made", info = name)
+    expect_error(timing_block(broken, 1:10), "not a state that timing_sync\\(\\) made",
+                 class = "tolmaven_error_argument", info = name)
   }
 })
 

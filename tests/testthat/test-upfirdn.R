@@ -219,11 +219,7 @@ test_that("a bad argument's message names it and what was given", {
     list(quote(upfirdn(h = 1)), "`x` is missing."),
     list(quote(upfirdn(1)), "`h` is missing.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
   skip_if_not_installed("bit64")
   err <- expect_error(upfirdn(bit64::as.integer64(1:3), 1))
   expect_match(conditionMessage(err), 'not an object of class "integer64".', fixed = TRUE)

@@ -180,9 +180,5 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(welch(1:10, 4, onesided = "yes")),
          "`onesided` must be TRUE or FALSE, not a character vector.")
   )
-  for (case in cases) {
-    err <- expect_error(eval(case[[1]]))
-    expect_identical(conditionMessage(err), case[[2]])
-    expect_identical(conditionCall(err), case[[1]])
-  }
+  expect_errors(cases)
 })

@@ -4,7 +4,9 @@
 // into caller-owned buffers and gives, joined, the same bits as one call
 // on the whole signal, and the same bits as R's timing_block(),
 // carrier_block() and equalize_block() (see their help pages for the
-// algorithms). Included by <tolmaven.h>; needs only <tolmaven/buffers.h>.
+// algorithms). Included by <tolmaven.h>; needs only the routine table of
+// <tolmaven/buffers.h> (tolmaven/buffers/connection.h), so it may be
+// included alone, with or without Rcpp.
 //
 // A loop holds its state in tolmaven's library (allocated there with the C
 // library's allocator, never through R), copies as an independent
@@ -26,7 +28,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "buffers.h"
+#include "buffers/connection.h"
 
 namespace tolmaven {
 

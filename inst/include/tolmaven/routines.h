@@ -59,7 +59,7 @@ typedef SEXP (*UpfirdnMethodVectors)(SEXP x, SEXP h, int up, int down,
 
 // The kernels offered in both layers, Y(kernel, kind): kernel_buffers of
 // type kind##Buffers (tolmaven::core::kernel) and kernel_vectors of type
-// kind##Vectors (tolmaven::callable::kernel).
+// kind##Vectors (tolmaven::registered::kernel).
 #define TOLMAVEN_LAYERED_KERNELS(X, Y) \
   Y(X, rcosine, Pulse)                 \
   Y(X, sqrtrcosine, Pulse)             \
@@ -70,7 +70,7 @@ typedef SEXP (*UpfirdnMethodVectors)(SEXP x, SEXP h, int up, int down,
 #define TOLMAVEN_AS_BUFFERS(X, kernel, kind) \
   X(kernel##_buffers, kind##Buffers, tolmaven::core::kernel)
 #define TOLMAVEN_AS_VECTORS(X, kernel, kind) \
-  X(kernel##_vectors, kind##Vectors, tolmaven::callable::kernel)
+  X(kernel##_vectors, kind##Vectors, tolmaven::registered::kernel)
 
 #define TOLMAVEN_BUFFER_ROUTINES(X)                                 \
   TOLMAVEN_LAYERED_KERNELS(X, TOLMAVEN_AS_BUFFERS)                  \
@@ -79,7 +79,7 @@ typedef SEXP (*UpfirdnMethodVectors)(SEXP x, SEXP h, int up, int down,
 
 #define TOLMAVEN_VECTOR_ROUTINES(X)                  \
   TOLMAVEN_LAYERED_KERNELS(X, TOLMAVEN_AS_VECTORS)   \
-  X(demonstration_list, DemonstrationList, tolmaven::callable::demonstration_list)
+  X(demonstration_list, DemonstrationList, tolmaven::registered::demonstration_list)
 
 #define TOLMAVEN_ROUTINES(X)  \
   TOLMAVEN_BUFFER_ROUTINES(X) \
@@ -161,8 +161,8 @@ typedef void (*StreamFilterFlush)(UpfirdnFilterState* f, double* out);
 #define TOLMAVEN_FFT_ROUTINES(X)                                                 \
   X(conv_fft_buffers, ConvolutionFftBuffers, tolmaven::core::conv_fft)           \
   X(upfirdn_fft_buffers, UpfirdnBuffers, tolmaven::core::upfirdn_fft)            \
-  X(conv_method_vectors, ConvolutionMethodVectors, tolmaven::callable::conv_by)  \
-  X(upfirdn_method_vectors, UpfirdnMethodVectors, tolmaven::callable::upfirdn_by)
+  X(conv_method_vectors, ConvolutionMethodVectors, tolmaven::registered::conv_by)  \
+  X(upfirdn_method_vectors, UpfirdnMethodVectors, tolmaven::registered::upfirdn_by)
 
 // ---- The receiver's loops -----------------------------------------------------
 

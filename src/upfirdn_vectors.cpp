@@ -1,8 +1,7 @@
-// sinc, conv and upfirdn on R vectors: the functions of the C++ API and
-// the work behind upfirdn(), around the core's buffer kernels
-// (core/kernels.h), in ranges with a check for an interrupt between them.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
-#include <tolmaven/linked.h>
+// upfirdn on R vectors (upfirdn_vectors.h), around the core's buffer
+// kernels (core/kernels.h) and its FFT filter (core/fft_filter.h).
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
+#include "upfirdn_vectors.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +9,6 @@
 
 #include "core/fft_filter.h"
 #include "core/kernels.h"
-#include "r_functions.h"
 #include "r_safe.h"
 
 namespace tolmaven {
@@ -19,12 +17,6 @@ static_assert(core::kMaxLength == static_cast<std::size_t>(R_XLEN_T_MAX),
               "the core's longest result is R's longest vector");
 
 namespace {
-
-// Stops a native caller's call with `message` (an Rcpp::exception, which
-// the callers' frames turn into its R error or a refusal).
-[[noreturn]] void refuse(const char* message) {
-  throw Rcpp::exception(message, false);
-}
 
 // The double or complex elements of a plain vector, as doubles.
 double* doubles_of(SEXP v) {
@@ -121,7 +113,9 @@ SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
                            x_complex, doubles_of(h), Rf_xlength(h), h_complex,
                            u, d);
     if (!filter.ready()) {
-      refuse("upfirdn: not enough memory for the FFT's buffers");
+      // The callers' frames turn it into an R error, or a native caller's
+      // refusal.
+      throw Rcpp::exception("upfirdn: not enough memory for the FFT's buffers", false);
     }
     double* y = doubles_of(out) + col * count * y_doubles;
     in_ranges(count, fft_range(filter, u, d, y_doubles == 2),
@@ -135,21 +129,48 @@ SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
 // Every call into R here that may raise an R error runs under the unwind
 // protection, so a failed allocation or an interrupt unwinds the callers'
 // C++ frames (a native client's among them) as Rcpp::LongjumpException.
-SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column,
-                    Method method) {
+int upfirdn_limit(SEXP x, SEXP h, double up, double down, bool by_column,
+                  double& value) {
   const bool matrix = by_column && Rf_isMatrix(x);
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
-  const R_xlen_t cols = matrix ? Rf_ncols(x) : 1;
-  const std::size_t length = core::upfirdn_length(rows, Rf_xlength(h), core::whole_factor(up),
-                                                   core::whole_factor(down));
-  if (length == std::size_t(-1) ||
-      static_cast<double>(length) * cols > static_cast<double>(R_XLEN_T_MAX) ||
-      (matrix && length > static_cast<std::size_t>(INT_MAX))) {
-    return R_NilValue;
+  const double cols = matrix ? Rf_ncols(x) : 1;
+  const R_xlen_t m = Rf_xlength(h);
+  const std::size_t u = core::whole_factor(up), d = core::whole_factor(down);
+  const std::size_t count = core::upfirdn_count(rows, m, u, d);
+  // The span as R's arithmetic has it, which names it where it rounds
+  // above 2^62; one that passes 2^62 by less than its rounding, with a
+  // result R holds, is named after the rows and elements.
+  const double span = (static_cast<double>(rows) - 1) * up + static_cast<double>(m);
+  if (rows > 0 && (span > 0x1p62 || count == std::size_t(-1))) {
+    value = span;
+    return core::kSpanLimit;
   }
+  if (matrix && count > static_cast<std::size_t>(INT_MAX)) {
+    value = static_cast<double>(count);
+    return core::kRowLimit;
+  }
+  if (static_cast<double>(count) * cols > static_cast<double>(R_XLEN_T_MAX)) {
+    value = static_cast<double>(count) * cols;
+    return core::kElementLimit;
+  }
+  if (core::upfirdn_length(rows, m, u, d) == std::size_t(-1)) {
+    value = span;
+    return core::kSpanLimit;
+  }
+  return 0;
+}
+
+SEXP upfirdn_result(SEXP x, SEXP h, double up, double down, bool by_column,
+                    core::Method method) {
+  double passed = 0;
+  if (upfirdn_limit(x, h, up, down, by_column, passed) != 0) return R_NilValue;
+  const bool matrix = by_column && Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const std::size_t length = core::upfirdn_count(rows, Rf_xlength(h), core::whole_factor(up),
+                                                  core::whole_factor(down));
   const bool by_fft =
-      method == Method::kFft ||
-      (method == Method::kAuto &&
+      method == core::kFft ||
+      (method == core::kAuto &&
        core::fft_is_faster(rows, Rf_xlength(h), core::whole_factor(up),
                            core::whole_factor(down), TYPEOF(x) == CPLXSXP,
                            TYPEOF(h) == CPLXSXP) &&
@@ -158,11 +179,11 @@ SEXP upfirdn_values(SEXP x, SEXP h, double up, double down, bool by_column,
     return upfirdn_fft_values(x, h, up, down, by_column,
                               static_cast<R_xlen_t>(length));
   }
-  return upfirdn_range_values(x, h, up, down, by_column, 0,
+  return upfirdn_result_range(x, h, up, down, by_column, 0,
                               static_cast<R_xlen_t>(length));
 }
 
-SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
+SEXP upfirdn_result_range(SEXP x, SEXP h, double up, double down,
                           bool by_column, R_xlen_t first, R_xlen_t count) {
   const R_xlen_t m = Rf_xlength(h);
   ResultShape shape = result_shape(x, h, by_column, count);
@@ -197,92 +218,4 @@ SEXP upfirdn_range_values(SEXP x, SEXP h, double up, double down,
   return out;
 }
 
-namespace native {
-
-namespace {
-
-// upfirdn of double or complex vectors for native callers, by the method.
-SEXP checked_upfirdn(SEXP x, SEXP h, int up, int down, int method) {
-  if (up < 1 || down < 1) {
-    refuse("upfirdn: `up` and `down` must be at least 1");
-  }
-  if (Rf_xlength(h) == 0) {
-    refuse("upfirdn: `h` must have at least one tap");
-  }
-  if (!is_method(method)) {
-    refuse("upfirdn: `method` must be direct (0), fft (1) or auto (2)");
-  }
-  SEXP out = upfirdn_values(materialized(x), materialized(h), up, down, false,
-                            static_cast<Method>(method));
-  if (out == R_NilValue) {
-    refuse("upfirdn: the result would be too long for R");
-  }
-  return out;
-}
-
-}  // namespace
-
-Rcpp::NumericVector upfirdn(Rcpp::NumericVector x, Rcpp::NumericVector h,
-                            int up, int down) {
-  return upfirdn_by(x, h, up, down, static_cast<int>(Method::kDirect));
-}
-
-Rcpp::NumericVector upfirdn_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
-                               int up, int down, int method) {
-  return Rcpp::NumericVector(checked_upfirdn(x, h, up, down, method));
-}
-
-SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
-  if (TYPEOF(x) != CPLXSXP && TYPEOF(h) != CPLXSXP) {
-    refuse("upfirdn: neither `x` nor `h` is complex");
-  }
-  return checked_upfirdn(x, h, up, down, static_cast<int>(Method::kDirect));
-}
-
-// An empty x or h makes zeros (or nothing), which the direct sum gives
-// without any transform.
-Rcpp::NumericVector conv_by(Rcpp::NumericVector x, Rcpp::NumericVector h,
-                            int method) {
-  if (!is_method(method)) {
-    refuse("conv: `method` must be direct (0), fft (1) or auto (2)");
-  }
-  if (static_cast<Method>(method) == Method::kDirect || x.size() == 0 ||
-      h.size() == 0) {
-    return ::conv(x, h);
-  }
-  return Rcpp::NumericVector(upfirdn_values(materialized(x), materialized(h),
-                                            1, 1, false, static_cast<Method>(method)));
-}
-
-}  // namespace native
 }  // namespace tolmaven
-
-Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
-  const R_xlen_t n = x.size();
-  Rcpp::NumericVector out = tolmaven::unfilled(n);
-  const double* in = x.begin();
-  double* values = out.begin();
-  tolmaven::in_ranges(n, tolmaven::kSincRange,
-                      [=](R_xlen_t first, R_xlen_t count) {
-                        tolmaven::core::sinc(in + first, count, values + first);
-                      });
-  return out;
-}
-
-Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h) {
-  const R_xlen_t n = x.size();
-  const R_xlen_t m = h.size();
-  const R_xlen_t len = static_cast<R_xlen_t>(tolmaven::core::conv_length(n, m));
-  Rcpp::NumericVector out = tolmaven::unfilled(len);
-  // Whole blocks of outputs per range, about kConvWork multiply-adds.
-  const R_xlen_t per_range =
-      std::max<R_xlen_t>(1, tolmaven::kConvWork / std::max<R_xlen_t>(m, 1) /
-                                tolmaven::core::kBlockOutputs) * tolmaven::core::kBlockOutputs;
-  const double* xs = x.begin();
-  const double* hs = h.begin();
-  double* y = out.begin();
-  tolmaven::in_ranges(len, per_range, [=](R_xlen_t first, R_xlen_t count) {
-    tolmaven::core::conv(xs, n, hs, m, first, count, y + first);
-  });
-  return out;
-}

@@ -1,16 +1,52 @@
 // The routines on R vectors that tolmaven registers for other packages, and
-// the demonstration list.
-#include "strict_fp.h"  // first: the floating-point rules for all that follows
+// the demonstration list; and the public header's codes held to the
+// core's.
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
+#include <tolmaven.h>
 #include <tolmaven/linked.h>
 
 #include <cstdio>
 #include <exception>
 
-#include "callables.h"
-#include "r_functions.h"
+#include "core/codes.h"
+#include "core/symbol_slicer.h"
+#include "rcpp_api.h"
+#include "registered_routines.h"
 
 namespace tolmaven {
-namespace callable {
+
+// The enums of the public header (<tolmaven.h>, <tolmaven/buffers.h>,
+// <tolmaven/receiver.h>) cross to tolmaven's routines as the codes of
+// core/codes.h (Constellation::Family::none as core/symbol_slicer.h's
+// kNoFamily).
+#define TOLMAVEN_SAME_CODE(public_code, core_code)                        \
+  static_assert(static_cast<int>(public_code) == core::core_code,        \
+                #public_code " is the core's " #core_code);
+TOLMAVEN_SAME_CODE(PulseShape::sqrt, kSqrtShape)
+TOLMAVEN_SAME_CODE(PulseShape::normal, kNormalShape)
+TOLMAVEN_SAME_CODE(TapScale::energy, kEnergy)
+TOLMAVEN_SAME_CODE(TapScale::passband, kPassband)
+TOLMAVEN_SAME_CODE(TapScale::peak, kPeak)
+TOLMAVEN_SAME_CODE(TapScale::none, kUnscaled)
+TOLMAVEN_SAME_CODE(TapsOutcome::taps, kTaps)
+TOLMAVEN_SAME_CODE(TapsOutcome::refused, kRefused)
+TOLMAVEN_SAME_CODE(TapsOutcome::all_zero, kAllZero)
+TOLMAVEN_SAME_CODE(TapsOutcome::zero_sum, kZeroSum)
+TOLMAVEN_SAME_CODE(Method::direct, kDirect)
+TOLMAVEN_SAME_CODE(Method::fft, kFft)
+TOLMAVEN_SAME_CODE(Method::automatic, kAuto)
+TOLMAVEN_SAME_CODE(TimingDetector::maximum_likelihood, kMaximumLikelihood)
+TOLMAVEN_SAME_CODE(TimingDetector::gardner, kGardner)
+TOLMAVEN_SAME_CODE(TimingDetector::mueller_muller, kMuellerMuller)
+TOLMAVEN_SAME_CODE(EqualizerAlgorithm::lms, kLms)
+TOLMAVEN_SAME_CODE(EqualizerAlgorithm::normalised_lms, kNormalisedLms)
+TOLMAVEN_SAME_CODE(EqualizerAlgorithm::constant_modulus, kConstantModulus)
+TOLMAVEN_SAME_CODE(Constellation::Family::psk, kPskFamily)
+TOLMAVEN_SAME_CODE(Constellation::Family::qam, kQamFamily)
+TOLMAVEN_SAME_CODE(Constellation::Family::none, kNoFamily)
+#undef TOLMAVEN_SAME_CODE
+
+namespace registered {
 namespace {
 
 // work()'s result; its exception's message as a character vector; or R's
@@ -51,7 +87,7 @@ SEXP conv(SEXP x, SEXP h) {
 }
 
 SEXP upfirdn(SEXP x, SEXP h, int up, int down) {
-  return guarded([&] { return native::upfirdn(x, h, up, down); });
+  return guarded([&] { return rcpp_api::upfirdn(x, h, up, down); });
 }
 
 SEXP demonstration_list(void) {
@@ -59,29 +95,29 @@ SEXP demonstration_list(void) {
 }
 
 SEXP pulse(SEXP t, double alpha, double sps, int shape) {
-  return guarded([&] { return native::pulse(t, alpha, sps, shape); });
+  return guarded([&] { return rcpp_api::pulse(t, alpha, sps, shape); });
 }
 
 SEXP pulse_taps(double alpha, int span, int sps, int shape, int scale,
                 double offset) {
   return guarded([&] {
-    return native::pulse_taps(alpha, span, sps, shape, scale, offset);
+    return rcpp_api::pulse_taps(alpha, span, sps, shape, scale, offset);
   });
 }
 
 SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down) {
-  return guarded([&] { return native::upfirdn_complex(x, h, up, down); });
+  return guarded([&] { return rcpp_api::upfirdn_complex(x, h, up, down); });
 }
 
 SEXP conv_by(SEXP x, SEXP h, int method) {
-  return guarded([&] { return native::conv_by(x, h, method); });
+  return guarded([&] { return rcpp_api::conv_by(x, h, method); });
 }
 
 SEXP upfirdn_by(SEXP x, SEXP h, int up, int down, int method) {
-  return guarded([&] { return native::upfirdn_by(x, h, up, down, method); });
+  return guarded([&] { return rcpp_api::upfirdn_by(x, h, up, down, method); });
 }
 
-}  // namespace callable
+}  // namespace registered
 }  // namespace tolmaven
 
 // The demonstration list offered to native callers: a call that needs no

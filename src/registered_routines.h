@@ -1,13 +1,13 @@
 // The routines on R vectors that tolmaven registers for other packages
 // (inst/include/tolmaven/routines.h lists them): C types across the
 // library boundary, around the functions on Rcpp vectors.
-#ifndef TOLMAVEN_CALLABLES_H
-#define TOLMAVEN_CALLABLES_H
+#ifndef TOLMAVEN_REGISTERED_ROUTINES_H
+#define TOLMAVEN_REGISTERED_ROUTINES_H
 
 #include <Rinternals.h>
 
 namespace tolmaven {
-namespace callable {
+namespace registered {
 
 // Double vectors in, a new vector out. A call the function refuses (an
 // exception) returns its message as a character vector; an R error is
@@ -30,7 +30,7 @@ SEXP upfirdn_complex(SEXP x, SEXP h, int up, int down);
 SEXP conv_by(SEXP x, SEXP h, int method);
 SEXP upfirdn_by(SEXP x, SEXP h, int up, int down, int method);
 
-}  // namespace callable
+}  // namespace registered
 }  // namespace tolmaven
 
 #endif

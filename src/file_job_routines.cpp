@@ -1,0 +1,201 @@
+// The .Call routine of the file job's steps (upfirdn_sigmf()), which read,
+// decode, filter, encode and write a run of ranges through buffers made
+// once for the run, over the codec of core/sample_formats.h. Every
+// allocation through R runs under the unwind protection (r_safe.h), and so
+// does every call into R while buffers or files are held, so that a failed
+// allocation, an error or an interrupt releases them on its way out.
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
+#include <Rcpp.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "call_routines.h"
+#include "core/codes.h"
+#include "core/kernels.h"
+#include "core/sample_formats.h"
+#include "r_safe.h"
+
+namespace {
+
+// What went wrong with one of the job's files, for R to word: the
+// core::FileProblem, and the file, 1 for the input, 2 for the output.
+struct FileFailure {
+  int problem;
+  int file;
+};
+
+// A data file's sample type: Format with the parts of a sample (2 where
+// complex) and the channels.
+struct Layout {
+  tolmaven::samples::Format format;
+  std::size_t parts;
+  std::size_t channels;
+  std::size_t sample_bytes() const {
+    return static_cast<std::size_t>(format.size) * parts * channels;
+  }
+};
+
+// The fields of core::LayoutField from d on, as R's layout gives them.
+Layout layout_of(const double* d) {
+  using namespace tolmaven::core;
+  const tolmaven::samples::Format f{static_cast<int>(d[kLayoutKind]),
+                                    static_cast<int>(d[kLayoutSize]), d[kLayoutBig] != 0};
+  return Layout{f, d[kLayoutComplex] != 0 ? std::size_t(2) : std::size_t(1),
+                static_cast<std::size_t>(d[kLayoutChannels])};
+}
+
+// The fields of a layout vector.
+constexpr std::size_t kLayoutFields = 0 TOLMAVEN_LAYOUT_FIELDS(TOLMAVEN_COUNT_CODE);
+
+// One step, a row of the plan (core::PlanColumn): outputs first .. first +
+// count - 1 of the whole, written from byte first * (output's sample bytes)
+// on, computed as outputs from `window_first` on of the window of `size`
+// samples from input sample `start`; progress is reported after it where
+// `report` is set.
+struct Step {
+  double start, size, window_first, first, count, report;
+};
+
+// The taps and rates, as the kernel takes them.
+struct Filter {
+  const double* h;
+  std::size_t m;
+  bool complex;
+  double up, down;
+};
+
+// A run of steps: the two data files, open for the whole run, and the
+// buffers, sized for the largest step and reused by every step.
+class FileJob {
+ public:
+  FileJob(const std::string& in_name, const Layout& from,
+          const std::string& out_name, const Layout& to, const Filter& filter)
+      : from_(from), to_(to),
+        filter_(filter), y_doubles_(from.parts == 2 || filter.complex ? 2 : 1),
+        in_(in_name, std::ios::binary),
+        out_(out_name, std::ios::binary | std::ios::in | std::ios::out) {
+    if (!in_) throw FileFailure{tolmaven::core::kFileNotOpened, 1};
+    if (!out_) throw FileFailure{tolmaven::core::kFileNotOpened, 2};
+  }
+
+  void reserve(std::size_t most_in, std::size_t most_out) {
+    in_bytes_.resize(most_in * from_.sample_bytes());
+    window_.resize(most_in * from_.channels * from_.parts);
+    outputs_.resize(most_out * to_.channels * y_doubles_);
+    out_bytes_.resize(most_out * to_.sample_bytes());
+  }
+
+  // Runs step s; false, with nothing written, where the output's type
+  // cannot hold an output, `unfit` then that value.
+  bool run(const Step& s, double& unfit) {
+    const std::size_t n = s.size, count = s.count;
+    read(s.start, n);
+    for (std::size_t c = 0; c < from_.channels; ++c) {
+      tolmaven::core::upfirdn(window_.data() + c * n * from_.parts, n, from_.parts == 2,
+                              filter_.h, filter_.m, filter_.complex, filter_.up,
+                              filter_.down, static_cast<std::size_t>(s.window_first),
+                              count, outputs_.data() + c * count * y_doubles_);
+    }
+    std::size_t bad_part = 0;
+    const std::size_t bad = tolmaven::samples::encode(
+        to_.format, outputs_.data(), y_doubles_ == 2, count, to_.channels,
+        to_.parts, out_bytes_.data(), bad_part);
+    if (bad < count * to_.channels) {
+      unfit = outputs_[y_doubles_ == 2 ? 2 * bad + bad_part : bad];
+      return false;
+    }
+    out_.seekp(static_cast<std::streamoff>(s.first * to_.sample_bytes()));
+    out_.write(reinterpret_cast<const char*>(out_bytes_.data()),
+               static_cast<std::streamsize>(count * to_.sample_bytes()));
+    if (!out_.flush()) throw FileFailure{tolmaven::core::kFileNotWritten, 2};
+    return true;
+  }
+
+ private:
+  // Samples start .. start + n - 1 of the input, decoded into the window.
+  void read(double start, std::size_t n) {
+    const std::size_t bytes = n * from_.sample_bytes();
+    in_.seekg(static_cast<std::streamoff>(start * from_.sample_bytes()));
+    in_.read(reinterpret_cast<char*>(in_bytes_.data()), static_cast<std::streamsize>(bytes));
+    if (static_cast<std::size_t>(in_.gcount()) != bytes) {
+      throw FileFailure{tolmaven::core::kFileEnded, 1};
+    }
+    tolmaven::samples::decode(from_.format, in_bytes_.data(), n, from_.channels,
+                              from_.parts, window_.data());
+  }
+
+  const Layout from_, to_;
+  const Filter filter_;
+  const std::size_t y_doubles_;
+  std::ifstream in_;
+  std::fstream out_;
+  std::vector<unsigned char> in_bytes_, out_bytes_;
+  std::vector<double> window_, outputs_;
+};
+
+// The job of tolmaven_upfirdn_file(), below.
+SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP plan,
+                  SEXP progress) {
+  h = tolmaven::materialized(h);
+  const bool h_complex = TYPEOF(h) == CPLXSXP;
+  const Filter filter{h_complex ? reinterpret_cast<const double*>(COMPLEX(h)) : REAL(h),
+                      static_cast<std::size_t>(Rf_xlength(h)), h_complex,
+                      REAL(rates)[0], REAL(rates)[1]};
+  const std::size_t steps = Rf_nrows(plan);
+  const double* columns = REAL(plan);
+  auto step_at = [=](std::size_t i) {
+    using namespace tolmaven::core;
+    const auto column = [=](PlanColumn c) { return columns[c * steps + i]; };
+    return Step{column(kPlanStart), column(kPlanSize), column(kPlanWindowFirst),
+                column(kPlanFirst), column(kPlanCount), column(kPlanReport)};
+  };
+  FileJob job(CHAR(STRING_ELT(files, 0)), layout_of(REAL(layouts)),
+              CHAR(STRING_ELT(files, 1)), layout_of(REAL(layouts) + kLayoutFields),
+              filter);
+  std::size_t most_in = 0, most_out = 0;
+  for (std::size_t i = 0; i < steps; ++i) {
+    most_in = std::max(most_in, static_cast<std::size_t>(step_at(i).size));
+    most_out = std::max(most_out, static_cast<std::size_t>(step_at(i).count));
+  }
+  job.reserve(most_in, most_out);
+  for (std::size_t i = 0; i < steps; ++i) {
+    if (i > 0) tolmaven::check_interrupt();
+    const Step step = step_at(i);
+    double unfit = 0;
+    if (!job.run(step, unfit)) {
+      Rcpp::NumericVector value = tolmaven::unfilled(1);
+      value[0] = unfit;
+      return value;
+    }
+    if (step.report != 0 && progress != R_NilValue) tolmaven::call_function(progress);
+  }
+  return R_NilValue;
+}
+
+}  // namespace
+
+// Runs the steps of `plan` (a matrix of the columns of core::PlanColumn, a
+// row a step) from the data file files[1] (of the sample type of the first
+// layout in `layouts`) into the existing data file files[2] (the second
+// layout), with the taps h and the rates c(up, down), calling `progress`
+// after each step that says so. NULL when done; where the output's type
+// cannot hold an output, that value (a double) instead, and the steps
+// stop; where a file fails, the integer c(core::FileProblem, 1 for the
+// input or 2 for the output), the files closed.
+extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
+                                      SEXP rates, SEXP plan, SEXP progress) {
+  BEGIN_RCPP
+  try {
+    return run_file_job(files, layouts, h, rates, plan, progress);
+  } catch (const FileFailure& failure) {
+    SEXP code = Rf_allocVector(INTSXP, 2);
+    INTEGER(code)[0] = failure.problem;
+    INTEGER(code)[1] = failure.file;
+    return code;
+  }
+  END_RCPP
+}
+

@@ -1,0 +1,95 @@
+// The .Call routines of upfirdn: R's upfirdn(), which checks its own
+// arguments (argument_checks.h), and any range of upfirdn's outputs, each
+// output the same sum as in the whole result, so that pieces computed
+// apart join into the same bits (the split jobs, resample()).
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
+#include <Rcpp.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "argument_checks.h"
+#include "call_routines.h"
+#include "core/kernels.h"
+#include "elementwise.h"
+#include "r_safe.h"
+#include "upfirdn_vectors.h"
+
+// Outputs first .. first + count - 1 of upfirdn(x, h, up, down), for R
+// code that has checked the arguments: x and h double or complex vectors,
+// h of at least one tap, up and down whole numbers of at least 1. The
+// range must lie inside the result, whose size is the result's own check.
+extern "C" SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down,
+                                       SEXP first, SEXP count) {
+  BEGIN_RCPP
+  const double u = Rf_asReal(up), d = Rf_asReal(down);
+  const double from = Rf_asReal(first), size = Rf_asReal(count);
+  const bool matrix = Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const double cols = matrix ? Rf_ncols(x) : 1;
+  const std::size_t length = tolmaven::core::upfirdn_length(
+      rows, Rf_xlength(h), tolmaven::core::whole_factor(u),
+      tolmaven::core::whole_factor(d));
+  if (length == std::size_t(-1) || !(from >= 0 && size >= 0) ||
+      from + size > static_cast<double>(length) ||
+      size * cols > static_cast<double>(R_XLEN_T_MAX) || (matrix && size > INT_MAX)) {
+    Rcpp::stop("upfirdn range: outputs %.0f .. %.0f are not in the result",
+               from, from + size - 1);
+  }
+  return tolmaven::upfirdn_result_range(tolmaven::materialized(x),
+                                        tolmaven::materialized(h), u, d, true,
+                                        static_cast<R_xlen_t>(from),
+                                        static_cast<R_xlen_t>(size));
+  END_RCPP
+}
+
+// upfirdn(): a result too long for R reported as too_long() says, x and h
+// as double or complex vectors where they lie, logical
+// and integer ones converted to new double vectors (with their dim and
+// dimnames) a range at a time, so that an interrupt stops the conversion
+// too. Only PROTECT holds the converted vectors, no C++ object: an R error
+// raised straight from an allocation here leaves nothing preserved, and R
+// drops the protection when its jump passes. `method` is core::Method's code,
+// from upfirdn()'s own check of its choice.
+extern "C" SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down,
+                              SEXP method) {
+  BEGIN_RCPP
+  if (SEXP bad = tolmaven::first_bad({{x, tolmaven::core::kSignal},
+                                      {h, tolmaven::core::kTapVector},
+                                      {up, tolmaven::core::kCount},
+                                      {down, tolmaven::core::kCount}})) {
+    return bad;
+  }
+  double passed = 0;
+  if (const int limit = tolmaven::upfirdn_limit(x, h, tolmaven::first_value(up),
+                                                tolmaven::first_value(down), true,
+                                                passed)) {
+    return tolmaven::too_long(1, limit, passed);
+  }
+  const auto as_values = [](SEXP v) -> SEXP {
+    if (TYPEOF(v) == REALSXP || TYPEOF(v) == CPLXSXP) return tolmaven::materialized(v);
+    return tolmaven::elementwise(v, [](const double* in, R_xlen_t n, double* out) {
+      std::copy(in, in + n, out);
+    });
+  };
+  SEXP signal = PROTECT(as_values(x));
+  SEXP taps = PROTECT(as_values(h));
+  SEXP out = tolmaven::upfirdn_result(
+      signal, taps, tolmaven::first_value(up), tolmaven::first_value(down),
+      true, static_cast<tolmaven::core::Method>(Rf_asInteger(method)));
+  UNPROTECT(2);
+  return out;
+  END_RCPP
+}
+
+// The count of outputs of upfirdn() of n samples with m taps, for R's
+// functions (all four whole doubles, up and down at least 1): the core's
+// upfirdn_count(), NA where it refuses the sizes.
+extern "C" SEXP tolmaven_upfirdn_length(SEXP n, SEXP m, SEXP up, SEXP down) {
+  using tolmaven::core::whole_factor;
+  const std::size_t count = tolmaven::core::upfirdn_count(
+      whole_factor(Rf_asReal(n)), whole_factor(Rf_asReal(m)),
+      whole_factor(Rf_asReal(up)), whole_factor(Rf_asReal(down)));
+  return Rf_ScalarReal(count == std::size_t(-1) ? NA_REAL : static_cast<double>(count));
+}
