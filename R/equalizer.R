@@ -115,30 +115,30 @@ equalizer <- function(constellation, taps = 11, algorithm = c("lms", "nlms", "cm
     }
     training <- loop_samples(training, "training", call)
   }
-  start <- .Call(tolmaven_equalizer_start, as.double(length(initial$taps)))
   structure(list(constellation = constellation$name, algorithm = algorithm,
                  step = as.double(step), sps = as.double(sps), delay = as.double(delay),
                  decisions = loop_decisions(constellation), training = training,
-                 taps = initial$taps, memory = start$memory, history = start$history),
+                 taps = initial$taps, memory = initial$memory, history = initial$history),
             class = "tolmaven_equalizer")
 }
 
 default_steps <- c(lms = 0.005, nlms = 0.05, cma = 0.001)
 
-# The initial taps of `taps`, a count or the taps themselves, and the
-# delay they imply: the middle tap's, or the largest tap's.
+# The first state of `taps`, a count or the taps themselves: its memory,
+# history and taps, and the delay they imply: the middle tap's where the
+# core sets 1 on it, the largest tap's otherwise.
 initial_taps <- function(taps, call) {
   if (is.numeric(taps) && length(taps) == 1L && !is.complex(taps)) {
     check_arguments(c(taps = "count"), environment(), call)
-    middle <- (as.double(taps) - 1) %/% 2
-    w <- complex(taps)
-    w[middle + 1] <- 1
-    return(list(taps = w, delay = middle))
+    return(.Call(tolmaven_equalizer_start, as.double(taps)))
   }
   check_arguments(c(taps = "taps"), environment(), call,
                   must_be = c(taps = "a count, or a numeric or complex vector of at least one tap"))
   w <- as.complex(as.vector(taps))
-  list(taps = w, delay = which.max(Mod(w)) - 1)
+  start <- .Call(tolmaven_equalizer_start, as.double(length(w)))
+  start$taps <- w
+  start$delay <- which.max(Mod(w)) - 1
+  start
 }
 
 #' @rdname equalizer

@@ -309,12 +309,17 @@ SEXP tolmaven_carrier_block(SEXP sync, SEXP x) {
   END_RCPP
 }
 
-// An equaliser's first memory and history, for `taps` taps.
+// An equaliser's first memory and history for `taps` taps, and its first
+// taps and delay where the taps are only counted: 1 on the middle tap.
 SEXP tolmaven_equalizer_start(SEXP taps) {
   BEGIN_RCPP
+  const auto n = static_cast<std::size_t>(Rf_asReal(taps));
+  Rcpp::ComplexVector spike(n);
+  spike[core::equalizer_middle_tap(n)].r = 1.0;
   return Rcpp::List::create(
       Rcpp::Named("memory") = memory_out(core::EqualizerMemory()),
-      Rcpp::Named("history") = Rcpp::ComplexVector(static_cast<R_xlen_t>(Rf_asReal(taps))));
+      Rcpp::Named("history") = Rcpp::ComplexVector(n), Rcpp::Named("taps") = spike,
+      Rcpp::Named("delay") = static_cast<double>(core::equalizer_middle_tap(n)));
   END_RCPP
 }
 

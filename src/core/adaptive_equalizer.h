@@ -51,6 +51,11 @@ struct EqualizerDesign {
 // below 2^52.
 bool equalizer_accepted(const EqualizerDesign& design, const Slicer& slicer) noexcept;
 
+// The tap an equaliser of `taps` taps starts at 1 on, the rest at 0: the
+// middle one (the first of the two middle ones), and the delay that then
+// makes its outputs the signal itself.
+constexpr std::size_t equalizer_middle_tap(std::size_t taps) { return (taps - 1) / 2; }
+
 // The outputs an equaliser that has taken `samples` samples has given.
 double equalizer_symbols(const EqualizerDesign& design, double samples) noexcept;
 

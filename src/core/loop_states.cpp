@@ -153,7 +153,7 @@ EqualizerState* equalizer_new(int family, int M, double phase, std::size_t taps,
                               std::size_t training_length) noexcept {
   const Slicer slicer(family, M, phase);
   const EqualizerDesign design{taps, sps, delay, algorithm, step};
-  if (!equalizer_accepted(design, slicer) || (w == nullptr && delay >= taps)) return nullptr;
+  if (!equalizer_accepted(design, slicer)) return nullptr;
   try {
     std::unique_ptr<EqualizerState> state(
         new EqualizerState(design, slicer, copied(training, training_length)));
@@ -161,7 +161,7 @@ EqualizerState* equalizer_new(int family, int M, double phase, std::size_t taps,
     if (w != nullptr) {
       initial.assign(w, w + 2 * taps);
     } else {
-      initial[2 * delay] = 1.0;
+      initial[2 * equalizer_middle_tap(taps)] = 1.0;
     }
     const std::vector<double> zeros(2 * taps, 0.0);
     if (!state->loop.restore(EqualizerMemory(), initial.data(), zeros.data())) return nullptr;

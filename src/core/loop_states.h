@@ -54,8 +54,9 @@ bool carrier_sync_block(CarrierSyncState* state, const double* x, std::size_t n,
                         double* y, double* phases, double* frequencies) noexcept;
 
 // An adaptive equaliser (adaptive_equalizer.h) of `taps` taps, from the
-// initial taps w (pairs; null for 1 at tap `delay`, 0 elsewhere), with
-// training symbols (pairs; copied).
+// initial taps w (pairs; null for 1 on the middle tap,
+// equalizer_middle_tap(), and 0 elsewhere), with training symbols (pairs;
+// copied).
 EqualizerState* equalizer_new(int family, int M, double phase, std::size_t taps,
                               const double* w, std::size_t sps, std::size_t delay,
                               int algorithm, double step, const double* training,

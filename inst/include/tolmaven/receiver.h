@@ -201,8 +201,9 @@ class CarrierSync {
 // at `sps` samples per symbol with delay `delay` (samples), adapted by
 // LMS, normalised LMS or CMA with step `step`, trained on the training
 // symbols (copied) that the signal starts with, then decision directed.
-// The taps start at 1 on tap `delay` (which must then be below `taps`),
-// or as `initial` gives them (taps of them).
+// The taps start at 1 on the middle tap ((taps - 1) / 2, as R's
+// equalizer() with a count of taps), or as `initial` gives them (taps of
+// them).
 class Equalizer {
  public:
   // An equaliser that is not valid().
