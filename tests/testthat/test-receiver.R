@@ -65,6 +65,7 @@ test_that("every loop's state copies, and resumes from saveRDS() in another sess
 })
 
 test_that("an interrupt stops every loop, holding nothing, and the state goes on as before", {
+  skip_on_cran()
   skip_on_os("windows")
   # The pending interrupt stops nothing that does not check for one.
   expect_identical(interrupted_at_first_check(function() sum(1:10))$outcome, "finished")

@@ -37,12 +37,17 @@ namespace tolmaven {
 // average energy as R's psk() and qam() make them; none by default.
 struct Constellation {
   enum class Family : int { none = 0, psk = 1, qam = 2 };
-  Family family = Family::none;
-  int M = 0;
-  double phase = 0.0;
+  Family family;
+  int M;
+  double phase;
 
-  static Constellation psk(int M, double phase = 0.0) { return {Family::psk, M, phase}; }
-  static Constellation qam(int M) { return {Family::qam, M, 0.0}; }
+  Constellation() : family(Family::none), M(0), phase(0.0) {}
+  Constellation(Family family_, int M_, double phase_)
+      : family(family_), M(M_), phase(phase_) {}
+  static Constellation psk(int M, double phase = 0.0) {
+    return Constellation(Family::psk, M, phase);
+  }
+  static Constellation qam(int M) { return Constellation(Family::qam, M, 0.0); }
 };
 
 // R's detector = "ml", "gardner", "mm".
