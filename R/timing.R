@@ -68,7 +68,8 @@
 #' @param alpha,span The square-root raised-cosine pulse of the matched
 #'   filter: its roll-off (from 0 to 1) and its length in symbols (a whole
 #'   number, at least 1; `span * sps` even), as [pulse_taps()] takes them.
-#' @param arms The filters of the bank: a single whole number, at least 1.
+#' @param arms The filters of the bank: a single whole number from 1 to
+#'   65536.
 #' @param detector `"ml"` (the default), `"gardner"` or `"mm"`.
 #' @param bandwidth The loop's noise bandwidth times the symbol period,
 #'   \eqn{B_n T}{Bn T}: a single number between 0 and 1, 0.005 by default.
@@ -89,8 +90,9 @@
 #'   sample at 0), and `sync`, the new state.
 #' @section Errors:
 #' Each bad argument stops with a message that names it: `sps` not a whole
-#' number of at least 2; `alpha`, `span` and `arms` as [pulse_taps()] and
-#' counts take them; a `detector` not among its choices; a `bandwidth` not
+#' number of at least 2; `alpha` and `span` as [pulse_taps()] takes them;
+#' `arms` not a whole number from 1 to 65536; a `detector` not among its
+#' choices; a `bandwidth` not
 #' between 0 and 1, a `damping` not positive, an `instant` below 0;
 #' `"mm"` without a constellation; a block that is not a numeric or
 #' complex vector; a state whose parts do not fit together.
@@ -122,8 +124,9 @@ timing_sync <- function(sps, alpha = 0.35, span = 10, arms = 32,
   if (missing(sps)) stop_missing(call)
   check_number(sps, "sps", "a single whole number of samples, at least 2",
                function(v) v >= 2 && v == trunc(v), call)
-  check_arguments(c(alpha = "rolloff", span = "symbols", arms = "count"), environment(),
-                  call)
+  check_arguments(c(alpha = "rolloff", span = "symbols"), environment(), call)
+  check_number(arms, "arms", "a single whole number from 1 to 65536",
+               function(v) v >= 1 && v <= 65536 && v == trunc(v), call)
   check_tap_count(span, sps, call)
   detector <- check_choice(detector, names(codes$detector), "detector", call)
   check_loop_filter(bandwidth, damping, call)
@@ -138,6 +141,8 @@ timing_sync <- function(sps, alpha = 0.35, span = 10, arms = 32,
   parts <- .Call(tolmaven_timing_new, as.double(sps), as.double(alpha), as.double(span),
                  as.double(arms), detector, as.double(bandwidth), as.double(damping),
                  as.double(instant))
+  # Every refusal of the core is checked above, one argument at a time.
+  if (is.null(parts)) stop_tolmaven("design", "The timing loop's design was refused.", call)
   structure(c(list(sps = as.double(sps), alpha = as.double(alpha),
                    span = as.double(span), arms = as.double(arms), detector = detector,
                    bandwidth = as.double(bandwidth), damping = as.double(damping),

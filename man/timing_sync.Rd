@@ -26,7 +26,8 @@ timing_block(sync, x)
 filter: its roll-off (from 0 to 1) and its length in symbols (a whole
 number, at least 1; \code{span * sps} even), as \code{\link[=pulse_taps]{pulse_taps()}} takes them.}
 
-\item{arms}{The filters of the bank: a single whole number, at least 1.}
+\item{arms}{The filters of the bank: a single whole number from 1 to
+65536.}
 
 \item{detector}{\code{"ml"} (the default), \code{"gardner"} or \code{"mm"}.}
 
@@ -125,8 +126,9 @@ samples are in the filter, and the loop holds its course over them.
 \section{Errors}{
 
 Each bad argument stops with a message that names it: \code{sps} not a whole
-number of at least 2; \code{alpha}, \code{span} and \code{arms} as \code{\link[=pulse_taps]{pulse_taps()}} and
-counts take them; a \code{detector} not among its choices; a \code{bandwidth} not
+number of at least 2; \code{alpha} and \code{span} as \code{\link[=pulse_taps]{pulse_taps()}} takes them;
+\code{arms} not a whole number from 1 to 65536; a \code{detector} not among its
+choices; a \code{bandwidth} not
 between 0 and 1, a \code{damping} not positive, an \code{instant} below 0;
 \code{"mm"} without a constellation; a block that is not a numeric or
 complex vector; a state whose parts do not fit together.

@@ -222,9 +222,16 @@ SEXP tolmaven_timing_new(SEXP sps, SEXP alpha, SEXP span, SEXP arms, SEXP detect
                            Rf_asReal(bandwidth), Rf_asReal(damping), design)) {
     return R_NilValue;
   }
-  Rcpp::NumericMatrix bank(design.length, design.arms), slopes(design.length, design.arms);
+  // Banks of many arms are large: allocated under the unwind protection,
+  // so that a failure leaves through the handles' destructors.
+  Rcpp::NumericVector bank = new_double(design.length * design.arms);
+  Rcpp::NumericVector slopes = new_double(design.length * design.arms);
   core::timing_banks(design, Rf_asReal(alpha), static_cast<std::size_t>(Rf_asReal(span)),
                      bank.begin(), slopes.begin());
+  const Rcpp::IntegerVector dim = Rcpp::IntegerVector::create(
+      static_cast<int>(design.length), static_cast<int>(design.arms));
+  bank.attr("dim") = dim;
+  slopes.attr("dim") = dim;
   Rcpp::NumericVector gains = Rcpp::NumericVector::create(
       Rcpp::Named("proportional") = design.proportional,
       Rcpp::Named("integral") = design.integral);

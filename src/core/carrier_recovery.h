@@ -73,7 +73,6 @@ class CarrierRecovery {
   Slicer slicer_;
   const double* preamble_;
   std::size_t preamble_length_;
-  double turn_re_ = 1.0, turn_im_ = 0.0;  // QPSK's parts onto the diagonals
   CarrierMemory m_;
 };
 

@@ -72,7 +72,7 @@ bool timing_design(std::size_t sps, double alpha, std::size_t span,
                    std::size_t arms, int detector, double bandwidth,
                    double damping, TimingDesign& design) noexcept {
   const std::size_t length = pulse_taps_length(span, sps);
-  if (sps < 2 || arms == 0 || length == 0 || !(alpha >= 0.0 && alpha <= 1.0) ||
+  if (sps < 2 || arms == 0 || arms > kMostArms || length == 0 || !(alpha >= 0.0 && alpha <= 1.0) ||
       !(bandwidth > 0.0 && bandwidth < 1.0) || !(damping > 0.0) ||
       !std::isfinite(damping) || !is_detector(detector)) {
     return false;

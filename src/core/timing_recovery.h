@@ -85,8 +85,12 @@ struct TimingDesign {
   double proportional = 0.0, integral = 0.0;  // the loop's gains
 };
 
+// The most arms a bank has: far more than any interpolation needs.
+constexpr std::size_t kMostArms = 65536;
+
 // The design for these parameters, its gains from the loop's bandwidth
-// B_n T and damping; false where they are refused: sps below 2, no arms,
+// B_n T and damping; false where they are refused: sps below 2, no arms
+// or more than kMostArms,
 // a span and sps that pulse_taps() refuses, alpha outside [0, 1] (0 and 1
 // included), a bandwidth not in (0, 1), a damping not positive, an unknown
 // detector.
