@@ -33,9 +33,21 @@
 #' was done, `core:sha512` dropped, and every sample index (`core:offset`,
 #' `core:sample_start`, `core:global_index`, `core:sample_count`) moved to
 #' the output's rate (`i * up / down`, rounded down; counts to cover the
-#' same span). Long runs report progress through [progressr][progressr::progressor],
-#' whose handlers the caller chooses (`progressr::handlers()`, and
-#' `progressr::with_progress()` around the call).
+#' same span).
+#'
+#' `upfirdn_sigmf()` signals its progress through
+#' [progressr][progressr::progressor], a step a block, from any plan; the
+#' package sets no handler, so whether and how it shows is the caller's
+#' choice. In an interactive session, `progressr::handlers(global = TRUE)`
+#' once shows a progress bar for every call after it (or wrap one call in
+#' [progressr::with_progress()]). progressr reports nothing outside an
+#' interactive session unless it is enabled, so a script run by `Rscript`
+#' sets `options(progressr.enable = TRUE)` as well:
+#' ```
+#' options(progressr.enable = TRUE)
+#' progressr::handlers(global = TRUE)
+#' upfirdn_sigmf("capture", "shaped", taps, up = 4)
+#' ```
 #'
 #' @inheritParams upfirdn
 #' @param input,output The recordings to read and to write, named with or
@@ -50,6 +62,7 @@
 #'   the work runs in this process, without a future.
 #' @return `upfirdn_sigmf()`: the output's meta file name, invisibly.
 #'   `upfirdn_split()`: what `upfirdn(x, h, up, down)` returns.
+#' @inheritSection simulate_ber Jobs of a Slurm cluster
 #' @seealso [upfirdn_filter()] for a signal that arrives in blocks.
 #' @importFrom future nbrOfWorkers
 #' @export
@@ -64,6 +77,16 @@
 #' identical(upfirdn_split(1:100, c(1, 2, 1), down = 3, ranges = 4),
 #'           upfirdn(1:100, c(1, 2, 1), down = 3))
 #' #> [1] TRUE
+#' \dontrun{
+#' # A long recording's ranges as 16 jobs of a Slurm cluster; the
+#' # recordings and the working folder are on a file system the nodes share.
+#' library(future.batchtools)
+#' plan(batchtools_slurm, workers = 16,
+#'      template = system.file("templates", "slurm.tmpl", package = "tolmaven"),
+#'      resources = list(walltime = 3600), scheduler.latency = 0.1)
+#' upfirdn_sigmf("capture", "received", rev(taps), down = 4)
+#' plan(sequential)
+#' }
 upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
                           block = 2^20, ranges = future::nbrOfWorkers()) {
   if (missing(input) || missing(output) || missing(h)) stop_missing(sys.call())

@@ -73,13 +73,21 @@
   X(tolmaven_equalizer_block, 2)       \
   X(tolmaven_differential_labels, 3)
 
+// The filter designs' routines (design_routines.cpp), called by R code
+// that has checked their arguments: the Remez exchange, and the screen of
+// Kaiser-window lengths.
+#define TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
+  X(tolmaven_remez, 5)                \
+  X(tolmaven_kaiser_screen, 7)
+
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   TOLMAVEN_ANALYSIS_ROUTINES(X)   \
-  TOLMAVEN_RECEIVER_ROUTINES(X)
+  TOLMAVEN_RECEIVER_ROUTINES(X)   \
+  TOLMAVEN_FILTER_DESIGN_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP
@@ -88,6 +96,7 @@
 #define TOLMAVEN_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_8 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
