@@ -1,5 +1,8 @@
 # Impairments of a received signal and the measures of what a receiver
-# made of it, in plain R, for the tests of the receiver's loops.
+# made of it, in plain R, for the tests of the receiver's loops: a model of
+# the channel written apart from channel()'s, so that the loops' instants
+# are checked against a truth of their own (test-impaired-link.R also
+# runs them through channel()).
 
 # Symbols shaped by the square-root raised cosine (alpha, span) at sps
 # samples per symbol, as shape_symbols() with pulse_taps() shapes them,

@@ -69,3 +69,23 @@ test_that("trained LMS (16-QAM) and blind CMA (QPSK) undo a 3-path channel to wi
     expect_lt(mer_db(unequalized$y, unequalized$sent), reference - 8, label = info)
   }
 })
+
+test_that("the loops take a signal through channel() to where its model puts the symbols", {
+  # channel() takes receiver sample m at the signal's time m / (1 + eps) -
+  # delay, so symbol k, at N / 2 + 4 k of the shaped signal, lies at
+  # (N / 2 + 4 k + delay) (1 + eps) of the received one.
+  set.seed(64)
+  qam16 <- qam(16)
+  symbols <- modulate(rbinom(4 * 20000, 1, 0.5), qam16)
+  impaired <- channel(delay = 0.61, ppm = -70, frequency = -6e-4, phase = 1)
+  shaped <- shape_symbols(symbols, pulse_taps(0.35, span = 10, sps = 4), sps = 4)
+  x <- add_noise(apply_channel(shaped, impaired), esn0_db = 25, sps = 4)
+  timing <- timing_block(timing_sync(4, bandwidth = 0.002, instant = 20), x)
+  locked <- carrier_block(carrier_sync(qam16, frequency = 4 * coarse_frequency(x, qam16),
+                                       preamble = symbols[1:300]), timing$y)
+  late <- 5001:length(timing$y)
+  truth <- (20 + 4 * (seq_along(timing$timing) - 1) + 0.61) * (1 - 70e-6)
+  expect_lt(sqrt(mean(((timing$timing - truth)[late] / 4)^2)), 0.01)
+  expect_identical(demodulate(locked$y[late], qam16), demodulate(symbols[late], qam16))
+  expect_gt(evm(locked$y[late], symbols[late])$mer_db, 24)
+})
