@@ -104,11 +104,11 @@ equalizer <- function(constellation, taps = 11, algorithm = c("lms", "nlms", "cm
   check_constellation(constellation, call)
   algorithm <- check_choice(algorithm, names(codes$algorithm), "algorithm", call)
   if (is.null(step)) step <- default_steps[[algorithm]]
-  check_number(step, "step", "a single finite number, 0 or more", function(v) v >= 0, call)
+  check_number(step, "step", argument_phrases[["nonnegative"]], function(v) v >= 0, call)
   check_arguments(c(sps = "samples"), environment(), call)
   initial <- initial_taps(taps, call)
   if (is.null(delay)) delay <- initial$delay
-  check_number(delay, "delay", "a single whole number, 0 or more", is_whole_count, call)
+  check_number(delay, "delay", argument_phrases[["whole_count"]], is_whole_count, call)
   if (!is.null(training)) {
     if (algorithm == "cma") {
       stop_argument("training", "`training` is for \"lms\" and \"nlms\": CMA is blind.", call)

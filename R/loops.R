@@ -34,14 +34,14 @@ check_signal_vector <- function(value, arg, call) {
 # Stops unless `state` is of the loop's class, made by `maker`.
 check_loop_state <- function(state, arg, class, maker, call) {
   if (!inherits(state, class)) {
-    stop_bad_argument(arg, sprintf("a state made by %s", maker), state,
+    stop_bad_argument(arg, sprintf(argument_phrases[["state"]], maker), state,
                       codes$problem[["type"]], call)
   }
 }
 
 # The loops' bandwidth and damping.
 check_loop_filter <- function(bandwidth, damping, call) {
-  check_number(bandwidth, "bandwidth", "a single number between 0 and 1",
+  check_number(bandwidth, "bandwidth", argument_phrases[["open_unit"]],
                function(v) v > 0 && v < 1, call)
   check_positive(damping, "damping", call)
 }

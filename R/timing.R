@@ -122,15 +122,15 @@ timing_sync <- function(sps, alpha = 0.35, span = 10, arms = 32,
                         damping = 1 / sqrt(2), constellation = NULL, instant = 0) {
   call <- sys.call()
   if (missing(sps)) stop_missing(call)
-  check_number(sps, "sps", "a single whole number of samples, at least 2",
+  check_number(sps, "sps", argument_phrases[["loop_sps"]],
                function(v) v >= 2 && v == trunc(v), call)
   check_arguments(c(alpha = "rolloff", span = "symbols"), environment(), call)
-  check_number(arms, "arms", "a single whole number from 1 to 65536",
+  check_number(arms, "arms", argument_phrases[["arms"]],
                function(v) v >= 1 && v <= 65536 && v == trunc(v), call)
   check_tap_count(span, sps, call)
   detector <- check_choice(detector, names(codes$detector), "detector", call)
   check_loop_filter(bandwidth, damping, call)
-  check_number(instant, "instant", "a single finite number, 0 or more",
+  check_number(instant, "instant", argument_phrases[["nonnegative"]],
                function(v) v >= 0, call)
   if (!is.null(constellation)) check_constellation(constellation, call)
   if (detector == "mm" && is.null(constellation)) {

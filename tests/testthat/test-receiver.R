@@ -75,3 +75,22 @@ test_that("an interrupt stops every loop, holding nothing, and the state goes on
     expect_identical(loop$step(loop$state, loop$x), before)
   }
 })
+
+test_that("every loop stops within half a second of a time limit, holding nothing", {
+  skip_on_cran()
+  # The same checks for an interrupt, timed: each loop runs on its signal
+  # repeated until a call is long enough to be stopped at 0.05 s (a call
+  # that returned first is grown and run again), and must stop within
+  # 0.5 s of the limit (stretched under a memory checker).
+  for (name in names(every_loop())) {
+    loop <- every_loop()[[name]]
+    call_of <- function(size) {
+      x <- rep_len(loop$x, size)
+      function() loop$step(loop$state, x)
+    }
+    stopped <- stopped_at_time_limit(call_of, 2^16, most = 2^26)
+    expect_match(conditionMessage(stopped$error), "reached elapsed time limit", info = name)
+    expect_lt(stopped$seconds - 0.05, 0.5 * checker_slowdown(), label = paste(name, "stopped after"))
+    expect_lt(stopped$held, 5, label = paste(name, "held MiB"))
+  }
+})
