@@ -87,6 +87,8 @@
 #' * [equalizer()] and [equalize_block()]: LMS, normalised LMS and CMA
 #'   equalisers, symbol- or fractionally spaced, trained then decision
 #'   directed.
+#' * [receiver()]: the loops together after the channel, for the error
+#'   rates of [simulate_ber()] through an impaired link.
 #'
 #' Each is a stream whose state is a plain R value: blocks of any lengths
 #' give the same bits as the whole signal at once.

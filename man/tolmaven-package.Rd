@@ -119,6 +119,8 @@ or by differential bits (\code{modulate(differential = TRUE)}).
 \item \code{\link[=equalizer]{equalizer()}} and \code{\link[=equalize_block]{equalize_block()}}: LMS, normalised LMS and CMA
 equalisers, symbol- or fractionally spaced, trained then decision
 directed.
+\item \code{\link[=receiver]{receiver()}}: the loops together after the channel, for the error
+rates of \code{\link[=simulate_ber]{simulate_ber()}} through an impaired link.
 }
 
 Each is a stream whose state is a plain R value: blocks of any lengths
