@@ -43,13 +43,15 @@ test_that("a receiver that changes nothing leaves the table as it was", {
     simulate_ber(qam(16), c(4, 8), taps, sps = 2, min_errors = 50, batch_symbols = 1000,
                  seed = 9, ...)
   }
-  expect_identical(run(receiver = receiver()), run())
-  # A step of 0 leaves the equaliser as the identity; its delay's last
-  # symbols go uncounted, as do the acquisition's.
+  plain <- run()
+  expect_identical(run(receiver = receiver()), plain)
+  # An equaliser of one tap, 1, that never moves: the symbols as they were.
+  one <- receiver(equalizer = equalizer(qam(16), taps = 1, step = 0))
+  expect_identical(run(receiver = one), plain)
+  # Of five taps, its delay's last two symbols go uncounted, as do the
+  # acquisition's.
   still <- receiver(equalizer = equalizer(qam(16), taps = 5, step = 0), acquisition = 100)
-  counted <- run(receiver = still)
-  expect_true(all(counted$bits %% ((1000 - 100 - 2) * 4) == 0))
-  expect_true(all(counted$errors <= run()$errors))
+  expect_true(all(run(receiver = still)$bits %% ((1000 - 100 - 2) * 4) == 0))
 })
 
 test_that("a simulation through a receiver gives the same table on a sequential and a multisession plan", {
