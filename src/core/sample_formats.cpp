@@ -51,7 +51,7 @@ bool little_endian_host() {
 // reversed where `swap`): the loop the compiler makes plain loads of, for
 // the common types.
 template <typename T, bool swap>
-inline double stored(const unsigned char* at) {
+inline T stored_value(const unsigned char* at) {
   unsigned char v[sizeof(T)];
   std::memcpy(v, at, sizeof(T));
   if (swap) {
@@ -59,7 +59,31 @@ inline double stored(const unsigned char* at) {
   }
   T t;
   std::memcpy(&t, v, sizeof(T));
-  return static_cast<double>(t);
+  return t;
+}
+
+template <typename T, bool swap>
+inline double stored(const unsigned char* at) {
+  return static_cast<double>(stored_value<T, swap>(at));
+}
+
+// The values of one channel, which lie in the order they are stored, a
+// chunk at a time through a local array of T: converted from there, they
+// take the processor's vector conversions, which the compiler cannot use
+// on doubles written straight from bytes that they might overlap.
+constexpr std::size_t kDecodeChunk = 256;
+
+template <typename T, bool swap>
+void decode_in_order(const unsigned char* b, std::size_t values, double* y) {
+  T chunk[kDecodeChunk];
+  std::size_t k = 0;
+  for (; k + kDecodeChunk <= values; k += kDecodeChunk) {
+    for (std::size_t j = 0; j < kDecodeChunk; ++j) {
+      chunk[j] = stored_value<T, swap>(b + (k + j) * sizeof(T));
+    }
+    for (std::size_t j = 0; j < kDecodeChunk; ++j) y[k + j] = static_cast<double>(chunk[j]);
+  }
+  for (; k < values; ++k) y[k] = stored<T, swap>(b + k * sizeof(T));
 }
 
 // The reverse of stored(): v converted to T (rounded once, for a float)
@@ -90,8 +114,7 @@ template <typename T, bool swap>
 void decode_as(const unsigned char* b, std::size_t n, std::size_t ch,
                std::size_t parts, double* y) {
   if (ch == 1) {
-    // One channel: the values lie in the order they are stored.
-    for (std::size_t k = 0; k < n * parts; ++k) y[k] = stored<T, swap>(b + k * sizeof(T));
+    decode_in_order<T, swap>(b, n * parts, y);
     return;
   }
   const std::size_t values = ch * parts;

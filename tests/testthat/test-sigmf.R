@@ -63,6 +63,44 @@ test_that("every data type is written and read back, metadata kept", {
   }
 })
 
+test_that("one channel of every data type reads back whole and in ranges", {
+  # Long enough for the decoder's chunks of a channel's values and the rest
+  # after them, from starts on and off a chunk's edge.
+  set.seed(12)
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  n <- 1000
+  # (+ 0: a whole number rounded from a small negative one is -0, read back as 0.)
+  whole <- function(lo, hi) c(lo, hi, round(runif(n - 2, lo, hi)) + 0)
+  floats <- function() c(spread_doubles(n - 3), 1 / 3, NaN, -Inf)
+  single <- function(v) readBin(writeBin(v, raw(), size = 4), "double", size = 4, n = length(v))
+  cases <- list(
+    # datatype, values written, the values they read back as
+    list("cf32_le", floats(), single), list("rf32_be", floats(), single),
+    list("cf64_be", floats(), identity), list("rf64_le", floats(), identity),
+    list("ci16_le", whole(-32768, 32767), identity),
+    list("ri16_be", whole(-32768, 32767), identity), list("ci8", whole(-128, 127), identity),
+    list("cu8", whole(0, 255), identity), list("ru16_be", whole(0, 65535), identity),
+    list("ri32_le", whole(-2^31, 2^31 - 1), identity),
+    list("cu32_be", whole(0, 2^32 - 1), identity)
+  )
+  for (case in cases) {
+    type <- case[[1]]
+    complex <- startsWith(type, "c")
+    values <- case[[2]]
+    x <- if (complex) complex(real = values, imaginary = rev(values)) else values
+    path <- file.path(folder, type)
+    write_sigmf(x, path, datatype = type)
+    back <- case[[3]](values)
+    expected <- if (complex) complex(real = back, imaginary = rev(back)) else back
+    expect_identical_bits(read_sigmf(path), expected, info = type)
+    for (start in c(0, 128, 301)) {
+      expect_identical_bits(read_sigmf(path, start = start, count = 650),
+                            expected[start + 1:650], info = paste(type, start))
+    }
+  }
+})
+
 test_that("float samples of one channel are written as R writes their bytes", {
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
