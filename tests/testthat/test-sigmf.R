@@ -104,22 +104,26 @@ test_that("one channel of every data type reads back whole and in ranges", {
 test_that("float samples of one channel are written as R writes their bytes", {
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
-  values <- c(spread_doubles(9), 1 / 3, NaN, -Inf, -0)
+  special <- c(1 / 3, NaN, -Inf, -0)
   cases <- list(
     # datatype, bytes per value, byte order
     list("rf32_le", 4, "little"), list("rf32_be", 4, "big"),
     list("cf32_le", 4, "little"), list("cf32_be", 4, "big"),
     list("rf64_le", 8, "little"), list("cf64_be", 8, "big"))
-  for (case in cases) {
-    complex <- startsWith(case[[1]], "c")
-    x <- if (complex) complex(real = values, imaginary = rev(values)) else values
-    parts <- if (complex) as.vector(rbind(values, rev(values))) else values
-    path <- file.path(folder, case[[1]])
-    write_sigmf(x, path, datatype = case[[1]])
-    data <- paste0(path, ".sigmf-data")
-    expect_identical(readBin(data, "raw", file.size(data)),
-                     writeBin(parts, raw(), size = case[[2]], endian = case[[3]]),
-                     info = case[[1]])
+  # A few values, and enough for the encoder's chunks and the rest after them.
+  for (values in list(c(spread_doubles(9), special), c(spread_doubles(600), special))) {
+    for (case in cases) {
+      info <- paste(case[[1]], length(values))
+      complex <- startsWith(case[[1]], "c")
+      x <- if (complex) complex(real = values, imaginary = rev(values)) else values
+      parts <- if (complex) as.vector(rbind(values, rev(values))) else values
+      path <- file.path(folder, case[[1]])
+      write_sigmf(x, path, datatype = case[[1]])
+      data <- paste0(path, ".sigmf-data")
+      expect_identical(readBin(data, "raw", file.size(data)),
+                       writeBin(parts, raw(), size = case[[2]], endian = case[[3]]),
+                       info = info)
+    }
   }
 })
 
