@@ -75,7 +75,6 @@ constexpr std::size_t kChunk = 256;
 // chunk at a time through a local array of T: converted from there, they
 // take the processor's vector conversions, which the compiler cannot use
 // on doubles written straight from bytes that they might overlap.
-
 template <typename T, bool swap>
 void decode_in_order(const unsigned char* b, std::size_t values, double* y) {
   T chunk[kChunk];
