@@ -21,7 +21,8 @@ argument_phrases <- c(
   symbols = "a single whole number of symbols, at least 1",
   vector = "a numeric or complex vector",
   link_taps = "a numeric or complex vector of at least one tap",
-  sample_offset = "a single whole number of samples, 0 or more"
+  sample_offset = "a single whole number of samples, 0 or more",
+  stream_factor = "a single whole number from 1 to 2^31 - 1"
 )
 checked_as <- c(samples = "count", symbols = "count", vector = "signal",
                 link_taps = "taps", sample_offset = "number")

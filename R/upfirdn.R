@@ -187,8 +187,15 @@ stop_too_long <- function(code, call) {
 
 # The number of outputs of upfirdn() of n samples with m taps, from the
 # core's one rule of the length: ceiling(((n - 1) * up + m) / down) in
-# exact arithmetic, none for none; NA where (n - 1) * up + m passes 2^62.
+# exact arithmetic, none for none; NA where upfirdn() refuses the sizes
+# ((n - 1) * up + m above 2^62, or more than 2^52 outputs).
 upfirdn_length <- function(n, m, up, down) {
   .Call(tolmaven_upfirdn_length, as.double(n), as.double(m), as.double(up),
         as.double(down))
+}
+
+# Logical and integer values as doubles, keeping the shape.
+as_values <- function(x) {
+  if (is.logical(x) || is.integer(x)) storage.mode(x) <- "double"
+  x
 }

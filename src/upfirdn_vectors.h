@@ -29,9 +29,12 @@ int upfirdn_limit(SEXP x, SEXP h, double up, double down, bool by_column,
                   double& value);
 
 // Outputs first .. first + count - 1 of the same (of each column, into a
-// matrix of count rows), for a range inside the result.
-SEXP upfirdn_result_range(SEXP x, SEXP h, double up, double down,
-                          bool by_column, R_xlen_t first, R_xlen_t count);
+// matrix of count rows), for a range inside the result. Through FFTs, a
+// range's outputs are within the FFT's error bound of its exact sums, not
+// the bits of the same outputs of the whole result.
+SEXP upfirdn_result_range(SEXP x, SEXP h, double up, double down, bool by_column,
+                          R_xlen_t first, R_xlen_t count,
+                          core::Method method = core::kDirect);
 
 }  // namespace tolmaven
 

@@ -17,7 +17,8 @@
   X(kCount, 3, "count")        /* one finite whole number, >= 1 */     \
   X(kNumber, 4, "number")      /* one finite number */                 \
   X(kSignal, 5, "signal")      /* double, integer, logical, complex */ \
-  X(kTapVector, 6, "taps")     /* as kSignal, at least one element */
+  X(kTapVector, 6, "taps")     /* as kSignal, at least one element */  \
+  X(kStreamFactor, 7, "stream_factor") /* whole, 1 .. kMaxStreamFactor */
 
 // How an argument fails, as a routine reports it: c(position, problem).
 #define TOLMAVEN_PROBLEMS(X)                                           \
@@ -82,17 +83,12 @@
   X(kLayoutComplex, 3, "complex") \
   X(kLayoutChannels, 4, "channels")
 
-// The columns of the file job's plan, a row a step: outputs first .. first
-// + count - 1 of the whole, computed as outputs from window_first on of
-// the window of `size` input samples from `start`; progress is reported
-// after the step where `report` is not 0.
-#define TOLMAVEN_PLAN_COLUMNS(X)            \
-  X(kPlanStart, 0, "start")                 \
-  X(kPlanSize, 1, "size")                   \
-  X(kPlanWindowFirst, 2, "window_first")    \
-  X(kPlanFirst, 3, "first")                 \
-  X(kPlanCount, 4, "count")                 \
-  X(kPlanReport, 5, "report")
+// The columns of the file job's plan, a row a step: its first output and
+// count of outputs, and whether progress is reported after it.
+#define TOLMAVEN_PLAN_COLUMNS(X) \
+  X(kPlanFirst, 0, "first")      \
+  X(kPlanCount, 1, "count")      \
+  X(kPlanReport, 2, "report")
 
 // What went wrong with a data file of the file job: it could not be
 // opened, it ended before the samples to read, or it could not be written.

@@ -163,3 +163,40 @@ test_that("a state saved by tolmaven 0.2.0 resumes to the same bits", {
     expect_identical_bits(joined, upfirdn(x, case$h, case$up, case$down), name)
   }
 })
+
+test_that("a state that no block reaches, or a filter beyond its limits, is refused", {
+  f <- filter_block(upfirdn_filter(c(1, 2, 3, 4), up = 2, down = 3), 1:10)$filter
+  edited <- function(...) utils::modifyList(f, list(...))
+  state <- paste(
+    "`filter` holds a state that upfirdn_filter() does not make: its taps, rates,",
+    "held samples or place in the signal were changed.")
+  cases <- list(
+    list(quote(filter_block(edited(history = c(f$history, 1)), 1)), state),
+    list(quote(filter_block(edited(history = f$history[-1]), 1)), state),
+    list(quote(filter_block(edited(seen = -1), 1)), state),
+    list(quote(filter_block(edited(emitted = f$emitted - 1), 1)), state),
+    list(quote(filter_block(edited(origin = f$origin + 1), 1)), state),
+    list(quote(filter_flush(edited(up = 2.5))), state),
+    list(quote(filter_reset(edited(h = numeric()))), state),
+    list(quote(filter_block(f[c("h", "up", "down")], 1)),
+         "`filter` must be a filter made by upfirdn_filter(), not a list."),
+    list(quote(upfirdn_filter(1, up = 2^31)),
+         "`up` must be a single whole number from 1 to 2^31 - 1, not 2147483648."),
+    list(quote(filter_block(f, array(1, c(2, 2, 2)))),
+         "`x` must be a numeric, logical or complex vector or matrix, not a 2 x 2 x 2 array.")
+  )
+  expect_errors(cases, exact = FALSE)
+  # The filter's own states pass, the fresh one and the flushed one included.
+  expect_identical(filter_reset(f), upfirdn_filter(c(1, 2, 3, 4), up = 2, down = 3))
+  expect_identical(filter_flush(f)$filter, filter_reset(f))
+})
+
+test_that("the filter is of the package's class, and 0.2.0's filters print as its do", {
+  f <- upfirdn_filter(c(1, 2, 1), up = 2)
+  expect_s3_class(f, "tolmaven_upfirdn_filter", exact = TRUE)
+  old <- readRDS(test_path("fixtures", "stream-states", "states.rds"))$real$state
+  expect_s3_class(old, "upfirdn_filter", exact = TRUE)
+  expect_output(print(old), "<upfirdn_filter> 7 real taps, up = 3, down = 2")
+  expect_output(print(old), "17 samples in, 26 outputs out, 1 samples held")
+  expect_s3_class(filter_block(old, 1)$filter, "tolmaven_upfirdn_filter", exact = TRUE)
+})

@@ -1,0 +1,454 @@
+// The .Call routines of R's stateful filter (R/stream.R): upfirdn_filter(),
+// filter_block(), filter_flush() and filter_reset() on the core's filter
+// (core/stream_filter.h), the one implementation the C++ API runs too.
+//
+// How a stream's state travels between R and the core. In R the state is
+// a plain list of R vectors, so that assignment copies it and saveRDS()
+// keeps it, of class "tolmaven_upfirdn_filter" (tolmaven 0.2.0's lists of
+// class "upfirdn_filter", which held the same fields and `align` besides,
+// are read as well):
+//   h         the taps, a double or complex vector
+//   up, down  the rates, single whole doubles
+//   history   the samples the filter holds: NULL before its first samples,
+//             then a double or complex vector, or a matrix of one column
+//             per channel with the first block's column names
+//   origin, seen, emitted  its place in the signal (core::StreamPosition)
+// Each call checks the list, rebuilds a core filter from it for each
+// channel (stream_filter_resume(), which refuses a place that no block
+// reaches), runs the block or the flush on it, frees it, and returns a new
+// list with the filter's new place and samples. The list passed in is left
+// as it was; the vectors that do not change are shared with the new one.
+// Every R vector of a call is allocated before any C++ object that owns
+// memory is made, from the place and the counts that the core's window
+// functions give (core/upfirdn_windows.h), so that an R error raised by an
+// allocation leaves nothing behind. Another stream (a receiver's loop,
+// say) can follow the same pattern: its state a list of plain R vectors,
+// its core object rebuilt from them for each block.
+#include "core/strict_fp.h"  // first: the floating-point rules for all that follows
+#include <Rcpp.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "argument_checks.h"
+#include "call_routines.h"
+#include "core/codes.h"
+#include "core/kernels.h"
+#include "core/stream_filter.h"
+#include "core/upfirdn_windows.h"
+#include "r_safe.h"
+
+namespace tolmaven {
+namespace {
+
+using core::StreamPosition;
+
+const char* const kClass = "tolmaven_upfirdn_filter";
+const char* const kOldClass = "upfirdn_filter";  // tolmaven 0.2.0's
+
+// The fields of a state, in the order of the lists made here.
+enum Field { kH, kUp, kDown, kHistory, kOrigin, kSeen, kEmitted, kFields };
+const char* const kFieldNames[kFields] = {"h",      "up",   "down",   "history",
+                                          "origin", "seen", "emitted"};
+
+// The largest place a state holds: whole doubles count exactly below 2^53.
+constexpr double kMostPlace = 0x1p53;
+
+// A single whole double from `least` to `most`, or -1.
+double whole_in(SEXP v, double least, double most) {
+  if (TYPEOF(v) != REALSXP || XLENGTH(v) != 1) return -1;
+  const double d = REAL_ELT(v, 0);
+  return d >= least && d <= most && d == std::trunc(d) ? d : -1;
+}
+
+bool is_values(SEXP v) { return TYPEOF(v) == REALSXP || TYPEOF(v) == CPLXSXP; }
+
+double* doubles_of(SEXP v) {
+  return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
+}
+
+// A state read from its list and checked: what a filter needs to resume.
+struct State {
+  SEXP list;
+  SEXP field[kFields];
+  std::size_t m, up, down;
+  bool h_complex;
+  StreamPosition at;
+  // The samples held, once the first block has fixed the signal's shape.
+  bool started;
+  bool x_complex, matrix;
+  R_xlen_t held, channels;
+  SEXP colnames;
+
+  bool y_complex() const { return x_complex || h_complex; }
+  const double* taps() const { return doubles_of(field[kH]); }
+};
+
+// The state of the list `filter`, or the problem with it (0 when there is
+// none): kType for something that is not a filter's state at all, kState
+// for a state whose fields no filter holds.
+int read_state(SEXP filter, State& s) {
+  if (TYPEOF(filter) != VECSXP ||
+      !(Rf_inherits(filter, kClass) || Rf_inherits(filter, kOldClass))) {
+    return core::kType;
+  }
+  s.list = filter;
+  SEXP names = Rf_getAttrib(filter, R_NamesSymbol);
+  for (int f = 0; f < kFields; ++f) {
+    s.field[f] = nullptr;
+    for (R_xlen_t i = 0; names != R_NilValue && i < XLENGTH(names); ++i) {
+      if (std::strcmp(CHAR(STRING_ELT(names, i)), kFieldNames[f]) == 0) {
+        s.field[f] = VECTOR_ELT(filter, i);
+        break;
+      }
+    }
+    if (s.field[f] == nullptr) return core::kState;
+  }
+  SEXP h = s.field[kH] = materialized(s.field[kH]);
+  const double up = whole_in(s.field[kUp], 1, static_cast<double>(core::kMaxStreamFactor));
+  const double down = whole_in(s.field[kDown], 1, static_cast<double>(core::kMaxStreamFactor));
+  const double origin = whole_in(s.field[kOrigin], 0, kMostPlace);
+  const double seen = whole_in(s.field[kSeen], 0, kMostPlace);
+  const double emitted = whole_in(s.field[kEmitted], 0, kMostPlace);
+  if (!is_values(h) || XLENGTH(h) == 0 || up < 0 || down < 0 || origin < 0 || seen < 0 ||
+      emitted < 0) {
+    return core::kState;
+  }
+  s.m = XLENGTH(h);
+  s.up = static_cast<std::size_t>(up);
+  s.down = static_cast<std::size_t>(down);
+  s.h_complex = TYPEOF(h) == CPLXSXP;
+  s.at = StreamPosition{static_cast<std::size_t>(origin), static_cast<std::size_t>(seen),
+                        static_cast<std::size_t>(emitted)};
+  SEXP history = s.field[kHistory] = materialized(s.field[kHistory]);
+  s.started = history != R_NilValue;
+  s.x_complex = TYPEOF(history) == CPLXSXP;
+  s.matrix = Rf_isMatrix(history);
+  s.held = s.matrix ? Rf_nrows(history) : Rf_xlength(history);
+  s.channels = s.matrix ? Rf_ncols(history) : 1;
+  s.colnames = R_NilValue;
+  if (s.matrix) {
+    SEXP dimnames = Rf_getAttrib(history, R_DimNamesSymbol);
+    if (dimnames != R_NilValue) s.colnames = VECTOR_ELT(dimnames, 1);
+  }
+  if ((s.started && (!is_values(history) || s.channels == 0)) ||
+      (!s.started && seen != 0) ||
+      !core::stream_position_reached(s.m, s.up, s.down, s.held, s.at)) {
+    return core::kState;
+  }
+  return core::kFine;
+}
+
+// A new vector of count outputs of each channel of the state, a matrix
+// where its signal is one, unprotected.
+SEXP new_outputs(const State& s, R_xlen_t count) {
+  SEXP y = PROTECT(new_result_vector(s.y_complex() ? CPLXSXP : REALSXP, count * s.channels));
+  if (s.matrix) {
+    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(dim)[0] = static_cast<int>(count);
+    INTEGER(dim)[1] = static_cast<int>(s.channels);
+    Rf_setAttrib(y, R_DimSymbol, dim);
+    if (s.colnames != R_NilValue) {
+      SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+      SET_VECTOR_ELT(dimnames, 1, s.colnames);
+      Rf_setAttrib(y, R_DimNamesSymbol, dimnames);
+      UNPROTECT(1);
+    }
+    UNPROTECT(1);
+  }
+  UNPROTECT(1);
+  return y;
+}
+
+// The character vectors that every list made here shares, each made once
+// and kept for the session: the names of a state's fields and of a step's
+// result, and the state's class. Plain pointers, set only once made, so
+// that an R error while making one leaves no static initialization half
+// done.
+SEXP state_names = nullptr, state_class = nullptr, step_names = nullptr;
+
+SEXP kept_strings(SEXP& kept, const char* const* strings, int n) {
+  if (kept == nullptr) {
+    SEXP v = PROTECT(Rf_allocVector(STRSXP, n));
+    for (int i = 0; i < n; ++i) SET_STRING_ELT(v, i, Rf_mkChar(strings[i]));
+    R_PreserveObject(v);
+    UNPROTECT(1);
+    kept = v;
+  }
+  return kept;
+}
+
+// A state's list, of the state's class: the taps, rates and history of
+// fields[kH .. kHistory], and the place. Unprotected.
+SEXP new_state(const SEXP* fields, StreamPosition at) {
+  SEXP list = PROTECT(Rf_allocVector(VECSXP, kFields));
+  for (int f = kH; f <= kHistory; ++f) SET_VECTOR_ELT(list, f, fields[f]);
+  SET_VECTOR_ELT(list, kOrigin, Rf_ScalarReal(static_cast<double>(at.origin)));
+  SET_VECTOR_ELT(list, kSeen, Rf_ScalarReal(static_cast<double>(at.seen)));
+  SET_VECTOR_ELT(list, kEmitted, Rf_ScalarReal(static_cast<double>(at.emitted)));
+  Rf_setAttrib(list, R_NamesSymbol, kept_strings(state_names, kFieldNames, kFields));
+  Rf_setAttrib(list, R_ClassSymbol, kept_strings(state_class, &kClass, 1));
+  UNPROTECT(1);
+  return list;
+}
+
+// list(y = y, filter = filter), unprotected.
+SEXP step_result(SEXP y, SEXP filter) {
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 2));
+  SET_VECTOR_ELT(out, 0, y);
+  SET_VECTOR_ELT(out, 1, filter);
+  static const char* const kStepNames[] = {"y", "filter"};
+  Rf_setAttrib(out, R_NamesSymbol, kept_strings(step_names, kStepNames, 2));
+  UNPROTECT(1);
+  return out;
+}
+
+// The taps h (double, integer, logical or complex, at least one) as a
+// double or complex vector without attributes: h itself where it is one.
+// Unprotected.
+SEXP plain_taps(SEXP h) {
+  if (is_values(h) && ATTRIB(h) == R_NilValue) return h;
+  const R_xlen_t m = XLENGTH(h);
+  if (TYPEOF(h) == CPLXSXP) {
+    SEXP taps = Rf_allocVector(CPLXSXP, m);
+    std::memcpy(COMPLEX(taps), COMPLEX(h), m * sizeof(Rcomplex));
+    return taps;
+  }
+  SEXP taps = Rf_allocVector(REALSXP, m);
+  for (R_xlen_t i = 0; i < m; ++i) {
+    if (TYPEOF(h) == REALSXP) {
+      REAL(taps)[i] = REAL(h)[i];
+    } else {
+      const int k = TYPEOF(h) == LGLSXP ? LOGICAL(h)[i] : INTEGER(h)[i];
+      REAL(taps)[i] = k == NA_INTEGER ? NA_REAL : k;
+    }
+  }
+  return taps;
+}
+
+struct FilterFree {
+  void operator()(UpfirdnFilterState* f) const { core::stream_filter_free(f); }
+};
+using Filter = std::unique_ptr<UpfirdnFilterState, FilterFree>;
+
+// The core filter of channel c of the state, resumed at its place.
+Filter resumed(const State& s, R_xlen_t c) {
+  const std::size_t E = s.x_complex ? 2 : 1;
+  const double* held = s.held > 0 ? doubles_of(s.field[kHistory]) + c * s.held * E : nullptr;
+  Filter f(core::stream_filter_resume(s.taps(), s.m, s.h_complex, s.x_complex, s.up, s.down,
+                                      held, s.held, s.at));
+  if (!f) throw std::bad_alloc();
+  return f;
+}
+
+// The samples of channel c of the block x (rows samples) as the filter
+// takes them: doubles, or (re, im) pairs for a complex signal; a real or
+// logical block of a complex signal goes through `buffer`.
+const double* block_samples(SEXP x, bool x_complex, R_xlen_t rows, R_xlen_t c,
+                            std::vector<double>& buffer) {
+  if (TYPEOF(x) == CPLXSXP) return reinterpret_cast<const double*>(COMPLEX(x)) + 2 * c * rows;
+  if (TYPEOF(x) == REALSXP && !x_complex) return REAL(x) + c * rows;
+  buffer.assign(rows * (x_complex ? 2 : 1), 0.0);
+  for (R_xlen_t i = 0; i < rows; ++i) {
+    const R_xlen_t at = c * rows + i;
+    double v;
+    if (TYPEOF(x) == REALSXP) {
+      v = REAL(x)[at];
+    } else {
+      const int k = TYPEOF(x) == LGLSXP ? LOGICAL(x)[at] : INTEGER(x)[at];
+      v = k == NA_INTEGER ? NA_REAL : k;
+    }
+    buffer[x_complex ? 2 * i : i] = v;
+  }
+  return buffer.data();
+}
+
+// Copies the samples filter f holds into column c of `history`, which
+// holds `rows` samples a column.
+void keep_history(const UpfirdnFilterState* f, SEXP history, R_xlen_t rows, R_xlen_t c,
+                  bool x_complex) {
+  std::size_t held = 0;
+  const double* samples = core::stream_filter_history(f, held);
+  if (held != static_cast<std::size_t>(rows)) {
+    throw std::logic_error("stream: the filter holds other samples than its window");
+  }
+  const std::size_t E = x_complex ? 2 : 1;
+  if (held > 0) std::memcpy(doubles_of(history) + c * held * E, samples, held * E * sizeof(double));
+}
+
+// The block x on the checked state s.
+SEXP take_block(const State& s, SEXP x) {
+  const bool x_matrix = Rf_isMatrix(x);
+  const R_xlen_t rows = x_matrix ? Rf_nrows(x) : Rf_xlength(x);
+  if (rows == 0) {
+    // No samples: no outputs, in the shape of the signal (of the block
+    // before the first samples), and the state as it was.
+    State shape = s;
+    if (!s.started) {
+      shape.x_complex = TYPEOF(x) == CPLXSXP;
+      shape.matrix = x_matrix;
+      shape.channels = x_matrix ? Rf_ncols(x) : 1;
+      SEXP dimnames = x_matrix ? Rf_getAttrib(x, R_DimNamesSymbol) : R_NilValue;
+      shape.colnames = dimnames != R_NilValue ? VECTOR_ELT(dimnames, 1) : R_NilValue;
+    }
+    SEXP y = PROTECT(new_outputs(shape, 0));
+    SEXP out = step_result(y, s.list);
+    UNPROTECT(1);
+    return out;
+  }
+  State next = s;
+  if (s.started) {
+    if (x_matrix != s.matrix || (x_matrix && Rf_ncols(x) != s.channels)) {
+      return bad_argument(2, core::kShape);
+    }
+    if (TYPEOF(x) == CPLXSXP && !s.x_complex) return bad_argument(2, core::kComplexAfterReal);
+  } else {
+    next.started = true;
+    next.x_complex = TYPEOF(x) == CPLXSXP;
+    next.matrix = x_matrix;
+    next.channels = x_matrix ? Rf_ncols(x) : 1;
+    SEXP dimnames = x_matrix ? Rf_getAttrib(x, R_DimNamesSymbol) : R_NilValue;
+    next.colnames = dimnames != R_NilValue ? VECTOR_ELT(dimnames, 1) : R_NilValue;
+  }
+  // The place after the block, from the core's window functions, which the
+  // filters reach: the outputs and history are allocated for it.
+  const core::UpfirdnGrid grid(s.m, s.up, s.down);
+  const std::size_t seen = s.at.seen + rows;
+  const std::size_t emitted = core::ready_outputs(grid, seen);
+  if (emitted == std::size_t(-1) || static_cast<double>(seen) > kMostPlace ||
+      static_cast<double>(emitted - s.at.emitted) * next.channels >
+          static_cast<double>(R_XLEN_T_MAX) ||
+      (next.matrix && emitted - s.at.emitted > static_cast<std::size_t>(INT_MAX))) {
+    return bad_argument(2, core::kTooLong);
+  }
+  const StreamPosition at{core::window_start(grid, emitted, seen), seen, emitted};
+  const R_xlen_t count = static_cast<R_xlen_t>(emitted - s.at.emitted);
+  State kept = next;
+  kept.held = static_cast<R_xlen_t>(seen - at.origin);
+  SEXP y = PROTECT(new_outputs(next, count));
+  SEXP history = PROTECT(Rf_allocVector(next.x_complex ? CPLXSXP : REALSXP,
+                                        kept.held * next.channels));
+  if (next.matrix) {
+    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(dim)[0] = static_cast<int>(kept.held);
+    INTEGER(dim)[1] = static_cast<int>(next.channels);
+    Rf_setAttrib(history, R_DimSymbol, dim);
+    if (next.colnames != R_NilValue) {
+      SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+      SET_VECTOR_ELT(dimnames, 1, next.colnames);
+      Rf_setAttrib(history, R_DimNamesSymbol, dimnames);
+      UNPROTECT(1);
+    }
+    UNPROTECT(1);
+  }
+  const SEXP fields[kFields] = {s.field[kH], s.field[kUp], s.field[kDown], history};
+  SEXP result = PROTECT(step_result(y, new_state(fields, at)));
+  {
+    const std::size_t out_doubles = next.y_complex() ? 2 : 1;
+    std::vector<double> buffer;
+    for (R_xlen_t c = 0; c < next.channels; ++c) {
+      Filter f = resumed(next, c);
+      const double* samples = block_samples(x, next.x_complex, rows, c, buffer);
+      if (!core::stream_filter_block(f.get(), samples, rows,
+                                     doubles_of(y) + c * count * out_doubles)) {
+        throw std::bad_alloc();
+      }
+      keep_history(f.get(), history, kept.held, c, next.x_complex);
+    }
+  }
+  UNPROTECT(3);
+  return result;
+}
+
+// The rest of the outputs on the checked state s, and the state reset.
+SEXP flush(const State& s) {
+  const std::size_t length = core::upfirdn_length(s.at.seen, s.m, s.up, s.down);
+  const R_xlen_t count = static_cast<R_xlen_t>(length - s.at.emitted);
+  // Before any sample: no outputs, a vector of the taps' type.
+  State shape = s;
+  if (!s.started) {
+    shape.x_complex = false;
+    shape.matrix = false;
+    shape.channels = 1;
+  }
+  SEXP y = PROTECT(new_outputs(shape, count));
+  const SEXP fields[kFields] = {s.field[kH], s.field[kUp], s.field[kDown], R_NilValue};
+  SEXP result = PROTECT(step_result(y, new_state(fields, StreamPosition{0, 0, 0})));
+  if (count > 0) {
+    const std::size_t out_doubles = s.y_complex() ? 2 : 1;
+    for (R_xlen_t c = 0; c < s.channels; ++c) {
+      Filter f = resumed(s, c);
+      core::stream_filter_flush(f.get(), doubles_of(y) + c * count * out_doubles);
+    }
+  }
+  UNPROTECT(2);
+  return result;
+}
+
+}  // namespace
+}  // namespace tolmaven
+
+extern "C" {
+
+// upfirdn_filter(h, up, down): a new state, or c(position, problem) for R
+// to word.
+SEXP tolmaven_filter_new(SEXP h, SEXP up, SEXP down) {
+  BEGIN_RCPP
+  using namespace tolmaven;
+  if (SEXP bad = first_bad({{h, core::kTapVector},
+                            {up, core::kStreamFactor},
+                            {down, core::kStreamFactor}})) {
+    return bad;
+  }
+  SEXP fields[kFields];
+  fields[kH] = PROTECT(plain_taps(materialized(h)));
+  fields[kUp] = PROTECT(Rf_ScalarReal(first_value(up)));
+  fields[kDown] = PROTECT(Rf_ScalarReal(first_value(down)));
+  fields[kHistory] = R_NilValue;
+  SEXP state = new_state(fields, StreamPosition{0, 0, 0});
+  UNPROTECT(3);
+  return state;
+  END_RCPP
+}
+
+// filter_block(filter, x): list(y, filter), or c(position, problem).
+SEXP tolmaven_filter_block(SEXP filter, SEXP x) {
+  BEGIN_RCPP
+  using namespace tolmaven;
+  State s;
+  if (const int problem = read_state(filter, s)) return bad_argument(1, problem);
+  if (const int problem = problem_with(x, core::kSignal)) return bad_argument(2, problem);
+  SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+  if (dim != R_NilValue && XLENGTH(dim) > 2) return bad_argument(2, core::kShape);
+  return take_block(s, materialized(x));
+  END_RCPP
+}
+
+// filter_flush(filter): list(y, filter), or c(1, problem).
+SEXP tolmaven_filter_flush(SEXP filter) {
+  BEGIN_RCPP
+  using namespace tolmaven;
+  State s;
+  if (const int problem = read_state(filter, s)) return bad_argument(1, problem);
+  return flush(s);
+  END_RCPP
+}
+
+// filter_reset(filter): the state at the start of a new signal, or
+// c(1, problem).
+SEXP tolmaven_filter_reset(SEXP filter) {
+  BEGIN_RCPP
+  using namespace tolmaven;
+  State s;
+  if (const int problem = read_state(filter, s)) return bad_argument(1, problem);
+  SEXP fields[kFields] = {s.field[kH], s.field[kUp], s.field[kDown], R_NilValue};
+  return new_state(fields, StreamPosition{0, 0, 0});
+  END_RCPP
+}
+
+}  // extern "C"
