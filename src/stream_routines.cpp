@@ -89,6 +89,42 @@ struct State {
   const double* taps() const { return doubles_of(field[kH]); }
 };
 
+// The character vectors that every list made here shares, each made once
+// and kept for the session: the names of a state's fields and of a step's
+// result, and the state's class. Plain pointers, set only once made, so
+// that an R error while making one leaves no static initialization half
+// done.
+SEXP state_names = nullptr, state_class = nullptr, step_names = nullptr;
+
+SEXP kept_strings(SEXP& kept, const char* const* strings, int n) {
+  if (kept == nullptr) {
+    SEXP v = PROTECT(Rf_allocVector(STRSXP, n));
+    for (int i = 0; i < n; ++i) SET_STRING_ELT(v, i, Rf_mkChar(strings[i]));
+    // Shared by every list: whoever changes it gets a copy of their own.
+    MARK_NOT_MUTABLE(v);
+    R_PreserveObject(v);
+    UNPROTECT(1);
+    kept = v;
+  }
+  return kept;
+}
+
+// The fields of the list `filter`, by its names (a state read back from a
+// file, or one of tolmaven 0.2.0's); false where one is missing.
+bool find_fields(SEXP filter, SEXP names, SEXP* field) {
+  for (int f = 0; f < kFields; ++f) {
+    field[f] = nullptr;
+    for (R_xlen_t i = 0; names != R_NilValue && i < XLENGTH(names); ++i) {
+      if (std::strcmp(CHAR(STRING_ELT(names, i)), kFieldNames[f]) == 0) {
+        field[f] = VECTOR_ELT(filter, i);
+        break;
+      }
+    }
+    if (field[f] == nullptr) return false;
+  }
+  return true;
+}
+
 // The state of the list `filter`, or the problem with it (0 when there is
 // none): kType for something that is not a filter's state at all, kState
 // for a state whose fields no filter holds.
@@ -99,15 +135,11 @@ int read_state(SEXP filter, State& s) {
   }
   s.list = filter;
   SEXP names = Rf_getAttrib(filter, R_NamesSymbol);
-  for (int f = 0; f < kFields; ++f) {
-    s.field[f] = nullptr;
-    for (R_xlen_t i = 0; names != R_NilValue && i < XLENGTH(names); ++i) {
-      if (std::strcmp(CHAR(STRING_ELT(names, i)), kFieldNames[f]) == 0) {
-        s.field[f] = VECTOR_ELT(filter, i);
-        break;
-      }
-    }
-    if (s.field[f] == nullptr) return core::kState;
+  if (names == state_names) {
+    // A list made here, in this session: the fields in their order.
+    for (int f = 0; f < kFields; ++f) s.field[f] = VECTOR_ELT(filter, f);
+  } else if (!find_fields(filter, names, s.field)) {
+    return core::kState;
   }
   SEXP h = s.field[kH] = materialized(s.field[kH]);
   const double up = whole_in(s.field[kUp], 1, static_cast<double>(core::kMaxStreamFactor));
@@ -163,24 +195,6 @@ SEXP new_outputs(const State& s, R_xlen_t count) {
   }
   UNPROTECT(1);
   return y;
-}
-
-// The character vectors that every list made here shares, each made once
-// and kept for the session: the names of a state's fields and of a step's
-// result, and the state's class. Plain pointers, set only once made, so
-// that an R error while making one leaves no static initialization half
-// done.
-SEXP state_names = nullptr, state_class = nullptr, step_names = nullptr;
-
-SEXP kept_strings(SEXP& kept, const char* const* strings, int n) {
-  if (kept == nullptr) {
-    SEXP v = PROTECT(Rf_allocVector(STRSXP, n));
-    for (int i = 0; i < n; ++i) SET_STRING_ELT(v, i, Rf_mkChar(strings[i]));
-    R_PreserveObject(v);
-    UNPROTECT(1);
-    kept = v;
-  }
-  return kept;
 }
 
 // A state's list, of the state's class: the taps, rates and history of
