@@ -176,25 +176,31 @@ int read_state(SEXP filter, State& s) {
   return core::kFine;
 }
 
-// A new vector of count outputs of each channel of the state, a matrix
-// where its signal is one, unprotected.
-SEXP new_outputs(const State& s, R_xlen_t count) {
-  SEXP y = PROTECT(new_result_vector(s.y_complex() ? CPLXSXP : REALSXP, count * s.channels));
+// A new vector of `rows` values of the type for each channel of the
+// state's signal: a matrix with its column names where the signal is one.
+// Unprotected.
+SEXP signal_vector(const State& s, SEXPTYPE type, R_xlen_t rows) {
+  SEXP v = PROTECT(new_result_vector(type, rows * s.channels));
   if (s.matrix) {
     SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
-    INTEGER(dim)[0] = static_cast<int>(count);
+    INTEGER(dim)[0] = static_cast<int>(rows);
     INTEGER(dim)[1] = static_cast<int>(s.channels);
-    Rf_setAttrib(y, R_DimSymbol, dim);
+    Rf_setAttrib(v, R_DimSymbol, dim);
     if (s.colnames != R_NilValue) {
       SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
       SET_VECTOR_ELT(dimnames, 1, s.colnames);
-      Rf_setAttrib(y, R_DimNamesSymbol, dimnames);
+      Rf_setAttrib(v, R_DimNamesSymbol, dimnames);
       UNPROTECT(1);
     }
     UNPROTECT(1);
   }
   UNPROTECT(1);
-  return y;
+  return v;
+}
+
+// A new vector of count outputs of each channel of the state.
+SEXP new_outputs(const State& s, R_xlen_t count) {
+  return signal_vector(s, s.y_complex() ? CPLXSXP : REALSXP, count);
 }
 
 // A state's list, of the state's class: the taps, rates and history of
@@ -342,24 +348,10 @@ SEXP take_block(const State& s, SEXP x) {
   }
   const StreamPosition at{core::window_start(grid, emitted, seen), seen, emitted};
   const R_xlen_t count = static_cast<R_xlen_t>(emitted - s.at.emitted);
-  State kept = next;
-  kept.held = static_cast<R_xlen_t>(seen - at.origin);
+  const R_xlen_t held = static_cast<R_xlen_t>(seen - at.origin);
   SEXP y = PROTECT(new_outputs(next, count));
-  SEXP history = PROTECT(Rf_allocVector(next.x_complex ? CPLXSXP : REALSXP,
-                                        kept.held * next.channels));
-  if (next.matrix) {
-    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
-    INTEGER(dim)[0] = static_cast<int>(kept.held);
-    INTEGER(dim)[1] = static_cast<int>(next.channels);
-    Rf_setAttrib(history, R_DimSymbol, dim);
-    if (next.colnames != R_NilValue) {
-      SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
-      SET_VECTOR_ELT(dimnames, 1, next.colnames);
-      Rf_setAttrib(history, R_DimNamesSymbol, dimnames);
-      UNPROTECT(1);
-    }
-    UNPROTECT(1);
-  }
+  SEXP history =
+      PROTECT(signal_vector(next, next.x_complex ? CPLXSXP : REALSXP, held));
   const SEXP fields[kFields] = {s.field[kH], s.field[kUp], s.field[kDown], history};
   SEXP result = PROTECT(step_result(y, new_state(fields, at)));
   {
@@ -372,7 +364,7 @@ SEXP take_block(const State& s, SEXP x) {
                                      doubles_of(y) + c * count * out_doubles)) {
         throw std::bad_alloc();
       }
-      keep_history(f.get(), history, kept.held, c, next.x_complex);
+      keep_history(f.get(), history, held, c, next.x_complex);
     }
   }
   UNPROTECT(3);
