@@ -21,7 +21,10 @@
 // Every R vector of a call is allocated before any C++ object that owns
 // memory is made, from the place and the counts that the core's window
 // functions give (core/upfirdn_windows.h), so that an R error raised by an
-// allocation leaves nothing behind. Another stream (a receiver's loop,
+// allocation leaves nothing behind. The core filter itself is one kept for
+// the session and resumed in place (stream_filter_resume_into()), so that
+// a block allocates nothing in the core; a filter too large to keep is
+// made for the call and freed. Another stream (a receiver's loop,
 // say) can follow the same pattern: its state a list of plain R vectors,
 // its core object rebuilt from them for each block.
 #include "core/strict_fp.h"  // first: the floating-point rules for all that follows
@@ -251,20 +254,51 @@ SEXP plain_taps(SEXP h) {
   return taps;
 }
 
-struct FilterFree {
-  void operator()(UpfirdnFilterState* f) const { core::stream_filter_free(f); }
-};
-using Filter = std::unique_ptr<UpfirdnFilterState, FilterFree>;
+// The core filter of a call: the session's scratch filter, whose buffers
+// every call reuses (so that a block allocates nothing in the core), or,
+// where the taps and samples would take more than kScratchBytes, a filter
+// of the call's own, freed with it.
+constexpr std::size_t kScratchBytes = std::size_t(1) << 20;
+UpfirdnFilterState* scratch = nullptr;
 
-// The core filter of channel c of the state, resumed at its place.
-Filter resumed(const State& s, R_xlen_t c) {
-  const std::size_t E = s.x_complex ? 2 : 1;
-  const double* held = s.held > 0 ? doubles_of(s.field[kHistory]) + c * s.held * E : nullptr;
-  Filter f(core::stream_filter_resume(s.taps(), s.m, s.h_complex, s.x_complex, s.up, s.down,
-                                      held, s.held, s.at));
-  if (!f) throw std::bad_alloc();
-  return f;
-}
+class CoreFilter {
+ public:
+  // Channel c of the state, resumed at its place, for a block of `rows`
+  // samples.
+  CoreFilter(const State& s, R_xlen_t c, R_xlen_t rows) {
+    const std::size_t E = s.x_complex ? 2 : 1;
+    const double* held =
+        s.held > 0 ? doubles_of(s.field[kHistory]) + c * s.held * E : nullptr;
+    const std::size_t bytes =
+        (s.m * (s.h_complex ? 2 : 1) + (s.held + rows) * E) * sizeof(double);
+    if (bytes <= kScratchBytes && scratch != nullptr) {
+      if (!core::stream_filter_resume_into(scratch, s.taps(), s.m, s.h_complex, s.x_complex,
+                                           s.up, s.down, held, s.held, s.at)) {
+        throw std::bad_alloc();
+      }
+      f_ = scratch;
+      return;
+    }
+    f_ = core::stream_filter_resume(s.taps(), s.m, s.h_complex, s.x_complex, s.up, s.down,
+                                    held, s.held, s.at);
+    if (f_ == nullptr) throw std::bad_alloc();
+    if (bytes <= kScratchBytes) {
+      scratch = f_;
+    } else {
+      owned_ = true;
+    }
+  }
+  ~CoreFilter() {
+    if (owned_) core::stream_filter_free(f_);
+  }
+  CoreFilter(const CoreFilter&) = delete;
+  CoreFilter& operator=(const CoreFilter&) = delete;
+  UpfirdnFilterState* get() const { return f_; }
+
+ private:
+  UpfirdnFilterState* f_ = nullptr;
+  bool owned_ = false;
+};
 
 // The samples of channel c of the block x (rows samples) as the filter
 // takes them: doubles, or (re, im) pairs for a complex signal; a real or
@@ -358,7 +392,7 @@ SEXP take_block(const State& s, SEXP x) {
     const std::size_t out_doubles = next.y_complex() ? 2 : 1;
     std::vector<double> buffer;
     for (R_xlen_t c = 0; c < next.channels; ++c) {
-      Filter f = resumed(next, c);
+      CoreFilter f(next, c, rows);
       const double* samples = block_samples(x, next.x_complex, rows, c, buffer);
       if (!core::stream_filter_block(f.get(), samples, rows,
                                      doubles_of(y) + c * count * out_doubles)) {
@@ -388,7 +422,7 @@ SEXP flush(const State& s) {
   if (count > 0) {
     const std::size_t out_doubles = s.y_complex() ? 2 : 1;
     for (R_xlen_t c = 0; c < s.channels; ++c) {
-      Filter f = resumed(s, c);
+      CoreFilter f(s, c, 0);
       core::stream_filter_flush(f.get(), doubles_of(y) + c * count * out_doubles);
     }
   }

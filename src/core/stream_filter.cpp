@@ -20,7 +20,7 @@ struct UpfirdnFilterState {
   bool x_complex, h_complex;
   double* taps;
   double* history;
-  std::size_t capacity, held;
+  std::size_t tap_capacity, capacity, held;
   std::size_t origin, seen, emitted;
 };
 
@@ -50,12 +50,26 @@ std::size_t most_held(const UpfirdnFilterState& f) {
   return (f.grid.m + f.grid.up - 1) / f.grid.up + f.grid.align + 1;
 }
 
-bool reserve(UpfirdnFilterState& f, std::size_t samples) {
-  if (samples <= f.capacity) return true;
-  void* grown = std::realloc(f.history, samples * doubles_per_sample(f) * sizeof(double));
+// Whether a filter takes the m taps and the rates.
+bool accepted(std::size_t m, std::size_t up, std::size_t down) {
+  return m > 0 && up > 0 && down > 0 && up <= kMaxStreamFactor && down <= kMaxStreamFactor &&
+         upfirdn_length(1, m, up, down) != std::size_t(-1);
+}
+
+// Room for `doubles` doubles at *buffer, which holds *capacity now.
+bool grow(double** buffer, std::size_t& capacity, std::size_t doubles) {
+  if (doubles <= capacity) return true;
+  void* grown = std::realloc(*buffer, doubles * sizeof(double));
   if (grown == nullptr) return false;
-  f.history = static_cast<double*>(grown);
-  f.capacity = samples;
+  *buffer = static_cast<double*>(grown);
+  capacity = doubles;
+  return true;
+}
+
+bool reserve(UpfirdnFilterState& f, std::size_t samples) {
+  std::size_t doubles = f.capacity * doubles_per_sample(f);
+  if (!grow(&f.history, doubles, samples * doubles_per_sample(f))) return false;
+  f.capacity = doubles / doubles_per_sample(f);
   return true;
 }
 
@@ -82,22 +96,20 @@ UpfirdnFilterState* stream_filter_new(const double* h, std::size_t m,
                                       bool h_complex, bool x_complex,
                                       std::size_t up,
                                       std::size_t down) noexcept {
-  if (m == 0 || up == 0 || down == 0 || up > kMaxStreamFactor ||
-      down > kMaxStreamFactor || upfirdn_length(1, m, up, down) == std::size_t(-1)) {
-    return nullptr;
-  }
+  if (!accepted(m, up, down)) return nullptr;
   auto* f = static_cast<UpfirdnFilterState*>(std::malloc(sizeof(UpfirdnFilterState)));
   if (f == nullptr) return nullptr;
+  // No taps yet, no samples seen, none held, no history.
+  new (f) UpfirdnFilterState{UpfirdnGrid(m, up, down), x_complex, h_complex, nullptr,
+                             nullptr, 0, 0, 0, 0, 0, 0};
+  std::size_t room = 0;
   const std::size_t tap_doubles = h_complex ? 2 * m : m;
-  double* taps = static_cast<double*>(std::malloc(tap_doubles * sizeof(double)));
-  if (taps == nullptr) {
-    std::free(f);
+  if (!grow(&f->taps, room, tap_doubles)) {
+    stream_filter_free(f);
     return nullptr;
   }
-  std::memcpy(taps, h, tap_doubles * sizeof(double));
-  // No samples seen, none held, no history yet.
-  new (f) UpfirdnFilterState{UpfirdnGrid(m, up, down), x_complex, h_complex, taps,
-                             nullptr, 0, 0, 0, 0, 0};
+  f->tap_capacity = room;
+  std::memcpy(f->taps, h, tap_doubles * sizeof(double));
   return f;
 }
 
@@ -112,19 +124,39 @@ UpfirdnFilterState* stream_filter_resume(const double* h, std::size_t m, bool h_
                                          const double* history, std::size_t held,
                                          StreamPosition at) noexcept {
   UpfirdnFilterState* f = stream_filter_new(h, m, h_complex, x_complex, up, down);
-  if (f == nullptr) return nullptr;
-  if (!stream_position_reached(m, up, down, held, at) || !reserve(*f, held)) {
+  if (f != nullptr &&
+      !stream_filter_resume_into(f, h, m, h_complex, x_complex, up, down, history, held, at)) {
     stream_filter_free(f);
     return nullptr;
   }
-  if (held > 0) {
-    std::memcpy(f->history, history, held * doubles_per_sample(*f) * sizeof(double));
+  return f;
+}
+
+bool stream_filter_resume_into(UpfirdnFilterState* f, const double* h, std::size_t m,
+                               bool h_complex, bool x_complex, std::size_t up,
+                               std::size_t down, const double* history, std::size_t held,
+                               StreamPosition at) noexcept {
+  const std::size_t tap_doubles = h_complex ? 2 * m : m;
+  const std::size_t E = x_complex ? 2 : 1;
+  std::size_t history_room = f->capacity * doubles_per_sample(*f);
+  if (!accepted(m, up, down) || !stream_position_reached(m, up, down, held, at) ||
+      !grow(&f->taps, f->tap_capacity, tap_doubles) ||
+      !grow(&f->history, history_room, held * E)) {
+    return false;
   }
+  if (f->taps != h) std::memmove(f->taps, h, tap_doubles * sizeof(double));
+  if (held > 0 && f->history != history) {
+    std::memmove(f->history, history, held * E * sizeof(double));
+  }
+  f->grid = UpfirdnGrid(m, up, down);
+  f->x_complex = x_complex;
+  f->h_complex = h_complex;
+  f->capacity = history_room / E;
   f->held = held;
   f->origin = at.origin;
   f->seen = at.seen;
   f->emitted = at.emitted;
-  return f;
+  return true;
 }
 
 bool stream_position_reached(std::size_t m, std::size_t up, std::size_t down,

@@ -61,6 +61,15 @@ UpfirdnFilterState* stream_filter_resume(const double* h, std::size_t m, bool h_
                                          const double* history, std::size_t held,
                                          StreamPosition at) noexcept;
 
+// The same into the existing filter f, whose buffers are kept and grown
+// where they are short: f is then the resumed filter, as if made anew.
+// false, with f unchanged but for its buffers' room, where
+// stream_filter_resume() would give null.
+bool stream_filter_resume_into(UpfirdnFilterState* f, const double* h, std::size_t m,
+                               bool h_complex, bool x_complex, std::size_t up,
+                               std::size_t down, const double* history, std::size_t held,
+                               StreamPosition at) noexcept;
+
 // The filter's place, and the samples it holds (held of them, pairs for a
 // complex signal), valid until the filter next changes.
 StreamPosition stream_filter_position(const UpfirdnFilterState* f) noexcept;
