@@ -62,7 +62,7 @@ check_arguments <- function(kinds, env, call, must_be = NULL, or_null = FALSE) {
     kind <- kinds[[arg]]
     checked <- if (kind %in% names(checked_as)) checked_as[[kind]] else kind
     problem <- .Call(tolmaven_check_argument, value, codes$kind[[checked]])
-    if (problem != 0L) {
+    if (problem != codes$problem[["fine"]]) {
       stop_bad_argument(arg, phrase_for(arg, kind, must_be, or_null), value, problem, call)
     }
   }
@@ -164,10 +164,12 @@ check_choice <- function(value, choices, arg, call) {
 # `must_be` says what it must be.
 check_number <- function(value, arg, must_be, ok, call) {
   problem <- .Call(tolmaven_check_argument, value, codes$kind[["number"]])
-  if (problem == 0L && !isTRUE(ok(as.double(value)))) {
+  if (problem == codes$problem[["fine"]] && !isTRUE(ok(as.double(value)))) {
     problem <- codes$problem[["value"]]
   }
-  if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
+  if (problem != codes$problem[["fine"]]) {
+    stop_bad_argument(arg, must_be, value, problem, call)
+  }
 }
 
 # A whole number, 0 or more.
