@@ -30,6 +30,7 @@
 #include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -322,6 +323,14 @@ const double* block_samples(SEXP x, bool x_complex, R_xlen_t rows, R_xlen_t c,
   return buffer.data();
 }
 
+// Samples of a block per run between checks for an interrupt: about
+// kConvWork multiply-adds, the work of conv's ranges.
+R_xlen_t samples_per_check(const State& s) {
+  const double products = std::ceil(static_cast<double>(s.m) / s.up) * s.up / s.down *
+                          (s.y_complex() ? 2 : 1) * (s.h_complex ? 2 : 1);
+  return std::max<R_xlen_t>(1, static_cast<R_xlen_t>(kConvWork / std::max(1.0, products)));
+}
+
 // Copies the samples filter f holds into column c of `history`, which
 // holds `rows` samples a column.
 void keep_history(const UpfirdnFilterState* f, SEXP history, R_xlen_t rows, R_xlen_t c,
@@ -391,13 +400,20 @@ SEXP take_block(const State& s, SEXP x) {
   {
     const std::size_t out_doubles = next.y_complex() ? 2 : 1;
     std::vector<double> buffer;
+    const std::size_t E = next.x_complex ? 2 : 1;
     for (R_xlen_t c = 0; c < next.channels; ++c) {
       CoreFilter f(next, c, rows);
       const double* samples = block_samples(x, next.x_complex, rows, c, buffer);
-      if (!core::stream_filter_block(f.get(), samples, rows,
-                                     doubles_of(y) + c * count * out_doubles)) {
-        throw std::bad_alloc();
-      }
+      double* out = doubles_of(y) + c * count * out_doubles;
+      // A long block in runs with a check for an interrupt between them:
+      // the outputs of any cutting are the same.
+      in_ranges(rows, samples_per_check(next), [&](R_xlen_t first, R_xlen_t run) {
+        const std::size_t outputs = core::stream_filter_outputs(f.get(), run);
+        if (!core::stream_filter_block(f.get(), samples + first * E, run, out)) {
+          throw std::bad_alloc();
+        }
+        out += outputs * out_doubles;
+      });
       keep_history(f.get(), history, held, c, next.x_complex);
     }
   }

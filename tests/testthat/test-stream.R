@@ -200,3 +200,12 @@ test_that("the filter is of the package's class, and 0.2.0's filters print as it
   expect_output(print(old), "17 samples in, 26 outputs out, 1 samples held")
   expect_s3_class(filter_block(old, 1)$filter, "tolmaven_upfirdn_filter", exact = TRUE)
 })
+
+test_that("a long block stops at a time limit, holding nothing afterwards", {
+  skip_on_cran()
+  # 1e12 multiply-adds in one block: many seconds on any machine, while
+  # the filter lets R check for an interrupt about every millisecond.
+  f <- upfirdn_filter(rep(1e-5, 1e5))
+  x <- numeric(1e7)
+  expect_stops_at_time_limit(function() filter_block(f, x), "filter_block()")
+})
