@@ -449,3 +449,5 @@ check-portable: deps native-deps $(TEST_DLL)
 	$(call cross_compile,x86_64-w64-mingw32-g++,mingw)
 	$(call core_test,aarch64-linux-gnu-g++,$(PORTABLE_DIR)/core-test-aarch64,-static)
 	qemu-aarch64-static "$(PORTABLE_DIR)/core-test-aarch64"
+
+include tools/make/cluster.mk

@@ -15,7 +15,7 @@
 #' caller's [future::plan()] says where: in this R process
 #' (`plan(sequential)`, the default), on the cores of this machine
 #' (`plan(multisession)`), on other machines (`plan(cluster, workers =
-#' hosts)`) or as jobs of a batch scheduler (`future.batchtools`). The
+#' hosts)`) or as jobs of a batch scheduler (`future.batchtools`, below). The
 #' results do not depend on the plan nor on the number of workers: each
 #' batch draws from a random-number stream of its own (L'Ecuyer-CMRG,
 #' [parallel::nextRNGStream()] for each point and
@@ -34,6 +34,24 @@
 #' of the bit error rate, taking the bits as independent trials; errors of
 #' one symbol's bits are not quite independent, so the interval is a
 #' little narrow where many symbol errors hit more than one bit.
+#'
+#' @section Jobs of a Slurm cluster: Under a plan of `future.batchtools`,
+#'   each future is a job of a batch scheduler, and `workers` is the number
+#'   of jobs sent at once (100 unless set), and so of the futures a call
+#'   makes: at most that many for each round of batches of
+#'   [simulate_ber()], one for each range of [upfirdn_sigmf()] and
+#'   [upfirdn_split()]. For Slurm, the package ships a batchtools
+#'   template, `system.file("templates", "slurm.tmpl", package =
+#'   "tolmaven")`, which runs each job with the R of the session that sent
+#'   it and that session's library paths first, so that the jobs load the
+#'   same packages. Its resources, each optional, are `walltime` (the time
+#'   limit, in seconds; an hour by default), `ncpus` (1), `memory` (in MB)
+#'   and `partition`. batchtools waits a second after sending each job
+#'   (`scheduler.latency`); a tenth of a second is enough for Slurm, and
+#'   takes a call of four short jobs from about 4.5 s to about 2 s. It
+#'   keeps the jobs' files in `.future/` in the working folder
+#'   (`options(future.cache.path = )` puts them elsewhere), which, like the
+#'   recordings of a file job, must be on a file system the nodes share.
 #'
 #' @param constellation A constellation from [psk()] or [qam()].
 #' @param ebn0_db Eb/N0 in dB: a numeric vector of finite values.
@@ -72,6 +90,16 @@
 #' progressr::with_progress(
 #'   result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
 #'                          batch_symbols = 5000))
+#'
+#' # As jobs of a Slurm cluster, eight at a time:
+#' library(future.batchtools)
+#' plan(batchtools_slurm, workers = 8,
+#'      template = system.file("templates", "slurm.tmpl", package = "tolmaven"),
+#'      resources = list(walltime = 600), scheduler.latency = 0.1)
+#' set.seed(1)
+#' result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
+#'                        batch_symbols = 5000)
+#' plan(sequential)
 #' }
 simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
                          min_errors = 100, max_bits = 1e7, batch_symbols = 1e4,

@@ -54,6 +54,7 @@
 #'   the work runs in this process, without a future.
 #' @return `upfirdn_sigmf()`: the output's meta file name, invisibly.
 #'   `upfirdn_split()`: what `upfirdn(x, h, up, down)` returns.
+#' @inheritSection simulate_ber Jobs of a Slurm cluster
 #' @seealso [upfirdn_filter()] for a signal that arrives in blocks.
 #' @importFrom future nbrOfWorkers
 #' @export
@@ -68,6 +69,16 @@
 #' identical(upfirdn_split(1:100, c(1, 2, 1), down = 3, ranges = 4),
 #'           upfirdn(1:100, c(1, 2, 1), down = 3))
 #' #> [1] TRUE
+#' \dontrun{
+#' # A long recording's ranges as 16 jobs of a Slurm cluster; the
+#' # recordings and the working folder are on a file system the nodes share.
+#' library(future.batchtools)
+#' plan(batchtools_slurm, workers = 16,
+#'      template = system.file("templates", "slurm.tmpl", package = "tolmaven"),
+#'      resources = list(walltime = 3600), scheduler.latency = 0.1)
+#' upfirdn_sigmf("capture", "received", rev(taps), down = 4)
+#' plan(sequential)
+#' }
 upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
                           block = 2^20, ranges = future::nbrOfWorkers(),
                           method = c("direct", "fft", "auto")) {

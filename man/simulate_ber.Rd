@@ -63,7 +63,7 @@ they are.
 The batches run through \code{\link[future.apply:future_lapply]{future.apply::future_lapply()}}, so the
 caller's \code{\link[future:plan]{future::plan()}} says where: in this R process
 (\code{plan(sequential)}, the default), on the cores of this machine
-(\code{plan(multisession)}), on other machines (\code{plan(cluster, workers = hosts)}) or as jobs of a batch scheduler (\code{future.batchtools}). The
+(\code{plan(multisession)}), on other machines (\code{plan(cluster, workers = hosts)}) or as jobs of a batch scheduler (\code{future.batchtools}, below). The
 results do not depend on the plan nor on the number of workers: each
 batch draws from a random-number stream of its own (L'Ecuyer-CMRG,
 \code{\link[parallel:RngStream]{parallel::nextRNGStream()}} for each point and
@@ -83,6 +83,25 @@ of the bit error rate, taking the bits as independent trials; errors of
 one symbol's bits are not quite independent, so the interval is a
 little narrow where many symbol errors hit more than one bit.
 }
+\section{Jobs of a Slurm cluster}{
+ Under a plan of \code{future.batchtools},
+each future is a job of a batch scheduler, and \code{workers} is the number
+of jobs sent at once (100 unless set), and so of the futures a call
+makes: at most that many for each round of batches of
+\code{\link[=simulate_ber]{simulate_ber()}}, one for each range of \code{\link[=upfirdn_sigmf]{upfirdn_sigmf()}} and
+\code{\link[=upfirdn_split]{upfirdn_split()}}. For Slurm, the package ships a batchtools
+template, \code{system.file("templates", "slurm.tmpl", package = "tolmaven")}, which runs each job with the R of the session that sent
+it and that session's library paths first, so that the jobs load the
+same packages. Its resources, each optional, are \code{walltime} (the time
+limit, in seconds; an hour by default), \code{ncpus} (1), \code{memory} (in MB)
+and \code{partition}. batchtools waits a second after sending each job
+(\code{scheduler.latency}); a tenth of a second is enough for Slurm, and
+takes a call of four short jobs from about 4.5 s to about 2 s. It
+keeps the jobs' files in \verb{.future/} in the working folder
+(\code{options(future.cache.path = )} puts them elsewhere), which, like the
+recordings of a file job, must be on a file system the nodes share.
+}
+
 \examples{
 taps <- pulse_taps(0.35, span = 10, sps = 8)
 set.seed(1)
@@ -97,6 +116,16 @@ set.seed(1)
 progressr::with_progress(
   result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
                          batch_symbols = 5000))
+
+# As jobs of a Slurm cluster, eight at a time:
+library(future.batchtools)
+plan(batchtools_slurm, workers = 8,
+     template = system.file("templates", "slurm.tmpl", package = "tolmaven"),
+     resources = list(walltime = 600), scheduler.latency = 0.1)
+set.seed(1)
+result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
+                       batch_symbols = 5000)
+plan(sequential)
 }
 }
 \seealso{

@@ -102,6 +102,25 @@ same span). Long runs report progress through \link[progressr:progressor]{progre
 whose handlers the caller chooses (\code{progressr::handlers()}, and
 \code{progressr::with_progress()} around the call).
 }
+\section{Jobs of a Slurm cluster}{
+ Under a plan of \code{future.batchtools},
+each future is a job of a batch scheduler, and \code{workers} is the number
+of jobs sent at once (100 unless set), and so of the futures a call
+makes: at most that many for each round of batches of
+\code{\link[=simulate_ber]{simulate_ber()}}, one for each range of \code{\link[=upfirdn_sigmf]{upfirdn_sigmf()}} and
+\code{\link[=upfirdn_split]{upfirdn_split()}}. For Slurm, the package ships a batchtools
+template, \code{system.file("templates", "slurm.tmpl", package = "tolmaven")}, which runs each job with the R of the session that sent
+it and that session's library paths first, so that the jobs load the
+same packages. Its resources, each optional, are \code{walltime} (the time
+limit, in seconds; an hour by default), \code{ncpus} (1), \code{memory} (in MB)
+and \code{partition}. batchtools waits a second after sending each job
+(\code{scheduler.latency}); a tenth of a second is enough for Slurm, and
+takes a call of four short jobs from about 4.5 s to about 2 s. It
+keeps the jobs' files in \verb{.future/} in the working folder
+(\code{options(future.cache.path = )} puts them elsewhere), which, like the
+recordings of a file job, must be on a file system the nodes share.
+}
+
 \examples{
 input <- file.path(tempdir(), "symbols")
 write_sigmf(complex(real = c(1, -1, 1, 1), imaginary = c(1, 1, -1, 1)),
@@ -113,6 +132,16 @@ read_sigmf_meta(file.path(tempdir(), "shaped"))$global[["core:sample_rate"]]
 identical(upfirdn_split(1:100, c(1, 2, 1), down = 3, ranges = 4),
           upfirdn(1:100, c(1, 2, 1), down = 3))
 #> [1] TRUE
+\dontrun{
+# A long recording's ranges as 16 jobs of a Slurm cluster; the
+# recordings and the working folder are on a file system the nodes share.
+library(future.batchtools)
+plan(batchtools_slurm, workers = 16,
+     template = system.file("templates", "slurm.tmpl", package = "tolmaven"),
+     resources = list(walltime = 3600), scheduler.latency = 0.1)
+upfirdn_sigmf("capture", "received", rev(taps), down = 4)
+plan(sequential)
+}
 }
 \seealso{
 \code{\link[=upfirdn_filter]{upfirdn_filter()}} for a signal that arrives in blocks.
