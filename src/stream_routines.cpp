@@ -13,20 +13,20 @@
 //             then a double or complex vector, or a matrix of one column
 //             per channel with the first block's column names
 //   origin, seen, emitted  its place in the signal (core::StreamPosition)
-// Each call checks the list, rebuilds a core filter from it for each
-// channel (stream_filter_resume(), which refuses a place that no block
-// reaches), runs the block or the flush on it, frees it, and returns a new
+// Each call checks the list, rebuilds the core filter from it for each
+// channel in turn (stream_filter_resume_into(), which refuses a place that
+// no block reaches), runs the block or the flush on it, and returns a new
 // list with the filter's new place and samples. The list passed in is left
 // as it was; the vectors that do not change are shared with the new one.
-// Every R vector of a call is allocated before any C++ object that owns
-// memory is made, from the place and the counts that the core's window
-// functions give (core/upfirdn_windows.h), so that an R error raised by an
-// allocation leaves nothing behind. The core filter itself is one kept for
-// the session and resumed in place (stream_filter_resume_into()), so that
-// a block allocates nothing in the core; a filter too large to keep is
-// made for the call and freed. Another stream (a receiver's loop,
-// say) can follow the same pattern: its state a list of plain R vectors,
-// its core object rebuilt from them for each block.
+// The core filter is one kept for the session and rebuilt in place, so
+// that a block allocates nothing in the core; one too large to keep (long
+// taps, long blocks) is made for the call and freed with it. Every R
+// vector of a call is allocated before that, from the place and the
+// counts that the core's window functions give (core/upfirdn_windows.h),
+// so that an R error raised by an allocation leaves nothing behind.
+// Another stream (a receiver's loop, say) can follow the same pattern: its
+// state a list of plain R vectors, its core object rebuilt from them for
+// each block.
 #include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include <Rcpp.h>
 
