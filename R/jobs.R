@@ -172,8 +172,10 @@ input_windows <- function(rate, first, count, n) {
 }
 
 memory_range <- function(piece, rate) {
-  .Call(tolmaven_upfirdn_range, piece$x, rate$h, rate$up, rate$down,
-        piece$first, piece$count, rate$method)
+  y <- .Call(tolmaven_upfirdn_range, piece$x, rate$h, rate$up, rate$down,
+             piece$first, piece$count, rate$method)
+  if (is.integer(y)) stop_fft_memory(NULL)
+  y
 }
 
 # The function named job_range, called as job_range(steps, job) for each
@@ -217,6 +219,7 @@ file_range <- function(steps, job) {
   failed <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
                   job$rate$h, c(job$rate$up, job$rate$down), as.double(job$from$samples),
                   job$rate$method, plan, job$progress)
+  if (is.integer(failed) && failed[[1L]] == 0L) stop_fft_memory(NULL)
   if (is.integer(failed)) stop_file_failure(failed, files)
   if (!is.null(failed)) stop_unfit(failed, job$to, job$to$data)
   invisible()

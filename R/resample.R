@@ -92,6 +92,7 @@ resample <- function(x, up, down, h = NULL, method = c("direct", "fft", "auto"))
   count <- max(0, min(length_out, reached))
   y <- .Call(tolmaven_upfirdn_range, as_values(x), h, up, down,
              if (count > 0) skip else 0, count, codes$method[[method]])
+  if (is.integer(y)) stop_fft_memory(call)
   with_zero_rows(y, length_out - count)
 }
 

@@ -164,6 +164,7 @@ check_upfirdn_shapes <- function(x, h, call) {
 # (env the frame that holds them): a bad argument, or a result too long.
 stop_upfirdn_refused <- function(code, env, call) {
   if (code[[2L]] == codes$problem[["too_long"]]) stop_too_long(code, call)
+  if (code[[2L]] == codes$problem[["no_memory"]]) stop_fft_memory(call)
   stop_reported(code, upfirdn_kinds, env, call)
 }
 
@@ -183,6 +184,12 @@ stop_too_long <- function(code, call) {
     elements = sprintf(paste("The result would have %s elements, more than R holds in",
                              "one vector (2^52)."), value))
   stop_tolmaven("size", message, call)
+}
+
+# For a routine's report that the FFT path found no memory for its
+# buffers.
+stop_fft_memory <- function(call) {
+  stop_tolmaven("size", "upfirdn: not enough memory for the FFT's buffers", call)
 }
 
 # The number of outputs of upfirdn() of n samples with m taps, from the

@@ -19,7 +19,9 @@
 #include "core/kernels.h"
 #include "core/upfirdn_windows.h"
 #include "core/sample_formats.h"
+#include "argument_checks.h"
 #include "r_safe.h"
+#include "upfirdn_vectors.h"
 
 namespace {
 
@@ -135,7 +137,7 @@ class FileJob {
     }
     core::FftFilter fft(x, n, x_complex, filter_.h, filter_.m, filter_.complex, filter_.up,
                         filter_.down);
-    if (!fft.ready()) throw std::bad_alloc();
+    if (!fft.ready()) throw tolmaven::FftBuffersShort();
     fft.run(first, count, y);
   }
 
@@ -215,7 +217,8 @@ SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP samples, SE
 // that says so. NULL when done; where the output's type
 // cannot hold an output, that value (a double) instead, and the steps
 // stop; where a file fails, the integer c(core::FileProblem, 1 for the
-// input or 2 for the output), the files closed.
+// input or 2 for the output), the files closed; where the FFT path has no
+// memory for its buffers, c(0, core::kNoMemory).
 extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h, SEXP rates,
                                       SEXP samples, SEXP method, SEXP plan,
                                       SEXP progress) {
@@ -227,6 +230,8 @@ extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h, SEXP rat
     INTEGER(code)[0] = failure.problem;
     INTEGER(code)[1] = failure.file;
     return code;
+  } catch (const tolmaven::FftBuffersShort&) {
+    return tolmaven::bad_argument(0, tolmaven::core::kNoMemory);
   }
   END_RCPP
 }

@@ -21,7 +21,8 @@
 // core::Method `method`, for R code that has checked the arguments: x and
 // h double or complex vectors, h of at least one tap, up and down whole
 // numbers of at least 1. The range must lie inside the result, whose size
-// is the result's own check.
+// is the result's own check. Where the FFT path has no memory for its
+// buffers: c(0, core::kNoMemory), for R to word.
 extern "C" SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down,
                                        SEXP first, SEXP count, SEXP method) {
   BEGIN_RCPP
@@ -39,10 +40,14 @@ extern "C" SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down,
     Rcpp::stop("upfirdn range: outputs %.0f .. %.0f are not in the result",
                from, from + size - 1);
   }
-  return tolmaven::upfirdn_result_range(
-      tolmaven::materialized(x), tolmaven::materialized(h), u, d, true,
-      static_cast<R_xlen_t>(from), static_cast<R_xlen_t>(size),
-      static_cast<tolmaven::core::Method>(Rf_asInteger(method)));
+  try {
+    return tolmaven::upfirdn_result_range(
+        tolmaven::materialized(x), tolmaven::materialized(h), u, d, true,
+        static_cast<R_xlen_t>(from), static_cast<R_xlen_t>(size),
+        static_cast<tolmaven::core::Method>(Rf_asInteger(method)));
+  } catch (const tolmaven::FftBuffersShort&) {
+    return tolmaven::bad_argument(0, tolmaven::core::kNoMemory);
+  }
   END_RCPP
 }
 
@@ -77,9 +82,14 @@ extern "C" SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down,
   };
   SEXP signal = PROTECT(as_values(x));
   SEXP taps = PROTECT(as_values(h));
-  SEXP out = tolmaven::upfirdn_result(
-      signal, taps, tolmaven::first_value(up), tolmaven::first_value(down),
-      true, static_cast<tolmaven::core::Method>(Rf_asInteger(method)));
+  SEXP out = R_NilValue;
+  try {
+    out = tolmaven::upfirdn_result(signal, taps, tolmaven::first_value(up),
+                                   tolmaven::first_value(down), true,
+                                   static_cast<tolmaven::core::Method>(Rf_asInteger(method)));
+  } catch (const tolmaven::FftBuffersShort&) {
+    out = tolmaven::bad_argument(0, tolmaven::core::kNoMemory);
+  }
   UNPROTECT(2);
   return out;
   END_RCPP

@@ -103,11 +103,7 @@ SEXP upfirdn_fft_range(SEXP x, SEXP h, double up, double down, bool by_column,
     core::FftFilter filter(doubles_of(x) + col * rows * x_doubles, rows,
                            x_complex, doubles_of(h), Rf_xlength(h), h_complex,
                            u, d);
-    if (!filter.ready()) {
-      // The callers' frames turn it into an R error, or a native caller's
-      // refusal.
-      throw Rcpp::exception("upfirdn: not enough memory for the FFT's buffers", false);
-    }
+    if (!filter.ready()) throw FftBuffersShort();
     double* y = doubles_of(out) + col * count * y_doubles;
     in_ranges(count, fft_range(filter, u, d, y_doubles == 2), [&](R_xlen_t k, R_xlen_t size) {
       filter.run(first + k, size, y + k * y_doubles);

@@ -7,9 +7,18 @@
 
 #include <Rcpp.h>
 
+#include <stdexcept>
+
 #include "core/codes.h"
 
 namespace tolmaven {
+
+// Where the FFT path cannot make its buffers and plans (memory): the R
+// functions' routines report it for R to word, and a native caller's
+// refusal carries its message.
+struct FftBuffersShort : std::runtime_error {
+  FftBuffersShort() : std::runtime_error("upfirdn: not enough memory for the FFT's buffers") {}
+};
 
 // upfirdn of the double or complex vector x (a matrix column by column
 // when by_column, keeping its column names) with the double or complex

@@ -29,7 +29,8 @@
   X(kTooLong, 4, "too_long") /* a result too long for R */             \
   X(kShape, 5, "shape")      /* a block unlike a stream's earlier ones */ \
   X(kComplexAfterReal, 6, "complex_after_real")                        \
-  X(kState, 7, "state")      /* a filter state the package did not make */
+  X(kState, 7, "state")      /* a filter state the package did not make */ \
+  X(kNoMemory, 8, "no_memory") /* no memory for the FFT path's buffers */
 
 // Which limit a result too long for R passes: (n - 1) * up + m above
 // 2^62, more rows than an R matrix holds, more elements than a vector.
