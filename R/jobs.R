@@ -49,6 +49,10 @@
 #'   outputs are.
 #' @param block The number of samples per step: each step computes at most
 #'   `block` outputs, from about `block * down / up` input samples.
+#' @param method As [upfirdn()]'s, for each range: `"direct"` (the
+#'   default), the exact sums; `"fft"`, through FFTs within the error bound
+#'   that `?upfirdn` states; `"auto"`, through FFTs where they are expected
+#'   to be faster for the range's window and its values are finite.
 #' @param ranges The number of output ranges, computed as independent
 #'   futures; by default as many as the plan has workers. With one range
 #'   the work runs in this process, without a future.

@@ -49,7 +49,10 @@
 #' @param h `NULL` to design the filter, or the filter's taps at the
 #'   upsampled rate: a numeric, logical or complex vector of at least one
 #'   tap.
-#' @inheritParams upfirdn
+#' @param method As [upfirdn()]'s: `"direct"` (the default), the exact
+#'   sums; `"fft"`, through FFTs within the error bound that `?upfirdn`
+#'   states; `"auto"`, through FFTs where they are expected to be faster
+#'   and the values are finite.
 #' @return A double vector, or a complex one for a complex `x` or `h`, of
 #'   `ceiling(length(x) * up / down)` samples; a matrix of that many rows
 #'   for a matrix `x`, with its column names.

@@ -17,9 +17,10 @@ becomes \code{up / down} times the rate of \code{x}.}
 upsampled rate: a numeric, logical or complex vector of at least one
 tap.}
 
-\item{method}{\code{"direct"} (the default): the exact sums; \code{"fft"}: through
-FFTs, within the error bound stated below; \code{"auto"}: through FFTs
-only where they are expected to be faster and the values are finite.}
+\item{method}{As \code{\link[=upfirdn]{upfirdn()}}'s: \code{"direct"} (the default), the exact
+sums; \code{"fft"}, through FFTs within the error bound that \code{?upfirdn}
+states; \code{"auto"}, through FFTs where they are expected to be faster
+and the values are finite.}
 }
 \value{
 A double vector, or a complex one for a complex \code{x} or \code{h}, of

@@ -48,9 +48,10 @@ outputs are.}
 futures; by default as many as the plan has workers. With one range
 the work runs in this process, without a future.}
 
-\item{method}{\code{"direct"} (the default): the exact sums; \code{"fft"}: through
-FFTs, within the error bound stated below; \code{"auto"}: through FFTs
-only where they are expected to be faster and the values are finite.}
+\item{method}{As \code{\link[=upfirdn]{upfirdn()}}'s, for each range: \code{"direct"} (the
+default), the exact sums; \code{"fft"}, through FFTs within the error bound
+that \code{?upfirdn} states; \code{"auto"}, through FFTs where they are expected
+to be faster for the range's window and its values are finite.}
 
 \item{x}{The signal: a numeric, logical or complex vector, or a matrix
 of signals in its columns. Logical and integer values are converted
