@@ -11,9 +11,14 @@
 # in processor time (user and system) and in wall-clock time.
 
 args <- commandArgs(trailingOnly = TRUE)
+script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 if (length(args) == 0L) {
-  # A child: time the cases with the tolmaven of R_LIBS, one line each.
+  # A child: time the cases with the tolmaven of R_LIBS, one line each,
+  # through bench/stream.R's loop over the blocks (streamed_outputs()).
   library(tolmaven)
+  for (e in parse(file.path(dirname(script), "stream.R"))) {
+    if (is.call(e) && identical(e[[2]], quote(streamed_outputs))) eval(e)
+  }
   set.seed(1)
   shapes <- list(
     complex = list(x = complex(real = rnorm(2^20), imaginary = rnorm(2^20)),
@@ -30,17 +35,7 @@ if (length(args) == 0L) {
     s <- shapes[[name]]
     for (block in c(256, 4096, 65536)) {
       blocks <- split(s$x, ceiling(seq_along(s$x) / block))
-      streamed <- function() {
-        f <- upfirdn_filter(s$h, up = s$up)
-        out <- vector("list", length(blocks) + 1L)
-        for (i in seq_along(blocks)) {
-          step <- filter_block(f, blocks[[i]])
-          out[[i]] <- step$y
-          f <- step$filter
-        }
-        out[[length(out)]] <- filter_flush(f)$y
-        out
-      }
+      streamed <- function() streamed_outputs(blocks, s$h, s$up)
       stopifnot(identical(do.call(c, unname(streamed())), upfirdn(s$x, s$h, up = s$up)))
       a <- timed(streamed)
       b <- timed(function() upfirdn(s$x, s$h, up = s$up))
@@ -52,7 +47,6 @@ if (length(args) == 0L) {
 
 libs <- normalizePath(args[1:2])
 rounds <- if (length(args) > 2L) as.integer(args[[3]]) else 7L
-script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 rscript <- file.path(R.home("bin"), "Rscript")
 runs <- list()
 for (round in seq_len(rounds)) {
