@@ -337,7 +337,7 @@ channel <- function(paths = NULL, delay = 0, ppm = 0, frequency = 0, phase = 0,
 #' @export
 apply_channel <- function(x, channel) {
   call <- sys.call()
-  if (missing(x) || missing(channel)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   x <- signal_block(x, call)
   # Blocks bound the memory of the paths' signals to that of a block.
@@ -389,7 +389,7 @@ channel_flush <- function(channel) {
 #' @export
 channel_gains <- function(channel, n, from = 0) {
   call <- sys.call()
-  if (missing(channel) || missing(n)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   check_number(n, "n", argument_phrases[["whole_count"]],
                function(v) is_whole_count(v) && v < .Machine$integer.max, call)

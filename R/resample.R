@@ -75,7 +75,7 @@
 #' #> [1] TRUE
 resample <- function(x, up, down, h = NULL, method = c("direct", "fft", "auto")) {
   call <- sys.call()
-  if (missing(x) || missing(up) || missing(down)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(x = "signal", up = "count", down = "count"), environment(), call)
   check_arguments(c(h = "taps"), environment(), call, or_null = TRUE)
   method <- check_choice(method, names(codes$method), "method", call)
