@@ -361,6 +361,7 @@ apply_block <- 2^16
 #' @export
 channel_block <- function(channel, x) {
   call <- sys.call()
+  # Called per block: the cheap test first (see stop_missing()).
   if (missing(channel) || missing(x)) stop_missing(call)
   check_channel(channel, call)
   pass_block(channel, signal_block(x, call), call)
@@ -370,7 +371,7 @@ channel_block <- function(channel, x) {
 #' @export
 channel_flush <- function(channel) {
   call <- sys.call()
-  if (missing(channel)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   y <- vector(if (is.null(channel$type)) "double" else channel$type, 0)
   for (name in names(channel$stages)) {
