@@ -8,7 +8,9 @@
 # calls alternated, with gc() before each so that no call pays for the
 # last one's garbage. It prints, for each build and case, the median of
 # the rounds of the streamed time, of the whole call's, and of their ratio,
-# in processor time (user and system) and in wall-clock time.
+# in processor time (user and system) and in wall-clock time; and in
+# processor time the blocks with their outputs dropped, and the outputs'
+# vectors alone (made and kept, no filter).
 
 args <- commandArgs(trailingOnly = TRUE)
 script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
@@ -37,9 +39,23 @@ if (length(args) == 0L) {
       blocks <- split(s$x, ceiling(seq_along(s$x) / block))
       streamed <- function() streamed_outputs(blocks, s$h, s$up)
       stopifnot(identical(do.call(c, unname(streamed())), upfirdn(s$x, s$h, up = s$up)))
+      # The same blocks with their outputs dropped, and the outputs'
+      # vectors alone, made and kept as the stream keeps them: what the
+      # results' fresh memory costs.
+      dropped <- function() {
+        f <- upfirdn_filter(s$h, up = s$up)
+        for (b in blocks) f <- filter_block(f, b)$filter
+      }
+      counts <- lengths(streamed())
+      results <- function() {
+        make <- if (is.complex(s$x)) complex else numeric
+        out <- vector("list", length(counts))
+        for (i in seq_along(counts)) out[[i]] <- make(counts[[i]])
+        out
+      }
       a <- timed(streamed)
       b <- timed(function() upfirdn(s$x, s$h, up = s$up))
-      cat(name, block, a, b, "\n")
+      cat(name, block, a, b, timed(dropped), timed(results), "\n")
     }
   }
   quit(save = "no")
@@ -54,20 +70,23 @@ for (round in seq_len(rounds)) {
   for (v in order) {
     lines <- system2(rscript, c("--vanilla", shQuote(script)), stdout = TRUE,
                      env = paste0("R_LIBS=", shQuote(libs[[v]])))
-    fields <- read.table(text = lines, col.names = c("shape", "block", "cpu", "wall",
-                                                      "whole_cpu", "whole_wall"))
+    fields <- read.table(text = lines, col.names = c(
+      "shape", "block", "cpu", "wall", "whole_cpu", "whole_wall", "dropped_cpu",
+      "dropped_wall", "results_cpu", "results_wall"))
     runs[[length(runs) + 1L]] <- cbind(build = c("before", "after")[[v]], round = round, fields)
   }
 }
 runs <- do.call(rbind, runs)
 runs$ratio_cpu <- runs$cpu / runs$whole_cpu
 runs$ratio_wall <- runs$wall / runs$whole_wall
-medians <- aggregate(cbind(cpu, whole_cpu, ratio_cpu, wall, whole_wall, ratio_wall) ~
-                       build + shape + block, runs, median)
+medians <- aggregate(cbind(cpu, whole_cpu, ratio_cpu, wall, whole_wall, ratio_wall,
+                           dropped_cpu, results_cpu) ~ build + shape + block, runs, median)
 medians <- medians[order(medians$shape, medians$block, medians$build != "before"), ]
 ms <- function(s) sprintf("%.0f ms", 1000 * s)
-cat("| case | build | processor time: blocks / whole, ratio | wall clock: blocks / whole, ratio |\n")
-cat("| --- | --- | --- | --- |\n")
-with(medians, cat(sprintf("| %s, blocks of %d | %s | %s / %s, %.2fx | %s / %s, %.2fx |\n",
+cat("| case | build | processor time: blocks / whole, ratio | wall clock: blocks / whole,",
+    "ratio | outputs dropped | the outputs' vectors alone |\n")
+cat("| --- | --- | --- | --- | --- | --- |\n")
+with(medians, cat(sprintf("| %s, blocks of %d | %s | %s / %s, %.2fx | %s / %s, %.2fx | %s | %s |\n",
                           shape, block, build, ms(cpu), ms(whole_cpu), ratio_cpu,
-                          ms(wall), ms(whole_wall), ratio_wall), sep = ""))
+                          ms(wall), ms(whole_wall), ratio_wall, ms(dropped_cpu),
+                          ms(results_cpu)), sep = ""))
