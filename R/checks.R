@@ -85,7 +85,7 @@ check_arguments <- function(kinds, env, call, must_be = NULL, or_null = FALSE) {
 # formals.
 stop_missing <- function(call, env = parent.frame(), fun = sys.function(sys.parent())) {
   args <- formals(fun)
-  for (arg in names(args)) {
+  for (arg in setdiff(names(args), "...")) {
     if (!identical(args[[arg]], quote(expr = ))) next
     if (eval(call("missing", as.name(arg)), env)) {
       stop_argument(arg, sprintf("`%s` is missing.", arg), call)

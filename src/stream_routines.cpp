@@ -80,7 +80,7 @@ constexpr double kMostPlace = 0x1p53;
 // What is wrong with v as a single whole double from `least` to `most`:
 // a problem code, kFine where nothing is.
 int whole_problem(SEXP v, double least, double most) {
-  if (TYPEOF(v) != REALSXP || ATTRIB(v) != R_NilValue) return core::kType;
+  if (TYPEOF(v) != REALSXP) return core::kType;
   if (XLENGTH(v) != 1) return core::kLength;
   const double d = REAL_ELT(v, 0);
   return d >= least && d <= most && d == std::trunc(d) ? core::kFine : core::kValue;
