@@ -7,9 +7,11 @@
 
 # What an argument must be, by kind, in the words of the messages: the
 # kinds of the C++ checks (codes$kind), and kinds that the C++ checks know
-# by another (checked_as) where several functions share the wording. A
-# function gives its own words only for the arguments whose wording is its
-# own.
+# by another (checked_as) where several functions share the wording, and
+# the words of checks made in R (check_number()) that several functions
+# share: whole counts, numbers of 0 or more, the receiver's loops' kinds
+# and their states ("a state made by timing_sync()"). A function gives its
+# own words only for the arguments whose wording is its own.
 argument_phrases <- c(
   numeric_vector = "a numeric vector",
   rolloff = "a single number from 0 to 1",
@@ -24,6 +26,11 @@ argument_phrases <- c(
   sample_offset = "a single whole number of samples, 0 or more",
   whole_count = "a single whole number, 0 or more",
   stream_factor = "a single whole number from 1 to 2^31 - 1",
+  nonnegative = "a single finite number, 0 or more",
+  open_unit = "a single number between 0 and 1",
+  loop_sps = "a single whole number of samples, at least 2",
+  arms = "a single whole number from 1 to 65536",
+  state = "a state made by %s",
   filter = "a filter made by upfirdn_filter()",
   # The fields of a filter's state (R/stream.R), as the filter reads them.
   state_taps = "a double or complex vector of at least one tap",
@@ -79,10 +86,10 @@ check_arguments <- function(kinds, env, call, must_be = NULL, or_null = FALSE) {
 # Stops for the first argument without a default, of the function whose
 # frame is `env` (the caller's, by default), that was left missing: every
 # exported function calls it first. The few called per block or on short
-# vectors (upfirdn(), filter_block(), channel_block(), rcosine(),
-# sqrtrcosine(), pulse(), sinc()) call it only after a cheaper test of
-# missing() or nargs(), which a test over every export holds to their
-# formals.
+# vectors (upfirdn(), filter_block(), channel_block(), timing_block(),
+# carrier_block(), equalize_block(), rcosine(), sqrtrcosine(), pulse(),
+# sinc()) call it only after a cheaper test of missing() or nargs(), which
+# a test over every export holds to their formals.
 stop_missing <- function(call, env = parent.frame(), fun = sys.function(sys.parent())) {
   args <- formals(fun)
   for (arg in setdiff(names(args), "...")) {
