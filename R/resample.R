@@ -38,6 +38,10 @@
 #' multiple of `down`, so that the kept outputs fall on the signal's
 #' times, and that many outputs are dropped from the start.
 #'
+#' `method` is [upfirdn()]'s: the exact sums by default, or FFTs, within
+#' the error bound that `?upfirdn` states (`"fft"`, or `"auto"` where they
+#' are expected to be faster), for long filters.
+#'
 #' @param x The signal: a numeric, logical or complex vector, or a matrix
 #'   of signals in its columns.
 #' @param up,down The factors: single whole numbers, at least 1; the rate
@@ -45,6 +49,10 @@
 #' @param h `NULL` to design the filter, or the filter's taps at the
 #'   upsampled rate: a numeric, logical or complex vector of at least one
 #'   tap.
+#' @param method As [upfirdn()]'s: `"direct"` (the default), the exact
+#'   sums; `"fft"`, through FFTs within the error bound that `?upfirdn`
+#'   states; `"auto"`, through FFTs where they are expected to be faster
+#'   and the values are finite.
 #' @return A double vector, or a complex one for a complex `x` or `h`, of
 #'   `ceiling(length(x) * up / down)` samples; a matrix of that many rows
 #'   for a matrix `x`, with its column names.
@@ -52,7 +60,7 @@
 #' Each bad argument stops with a message that names it and what was
 #' given: `x` missing or not numeric, logical or complex; `up` or `down`
 #' missing or not a single whole number of at least 1; `h` neither `NULL`
-#' nor a vector of taps.
+#' nor a vector of taps; `method` not one of its choices.
 #' @seealso [upfirdn()], [lowpass()].
 #' @export
 #' @examples
@@ -65,11 +73,12 @@
 #' t <- (0:299) * 2 / 3
 #' max(abs(y - cos(2 * pi * 0.05 * t))[60:240]) < 1e-4
 #' #> [1] TRUE
-resample <- function(x, up, down, h = NULL) {
+resample <- function(x, up, down, h = NULL, method = c("direct", "fft", "auto")) {
   call <- sys.call()
-  if (missing(x) || missing(up) || missing(down)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(x = "signal", up = "count", down = "count"), environment(), call)
   check_arguments(c(h = "taps"), environment(), call, or_null = TRUE)
+  method <- check_choice(method, names(codes$method), "method", call)
   rows <- NROW(x)
   length_out <- ceiling(rows * as.double(up) / down)
   divisor <- gcd(up, down)
@@ -85,7 +94,8 @@ resample <- function(x, up, down, h = NULL) {
   reached <- upfirdn_length(rows, length(h), up, down) - skip
   count <- max(0, min(length_out, reached))
   y <- .Call(tolmaven_upfirdn_range, as_values(x), h, up, down,
-             if (count > 0) skip else 0, count)
+             if (count > 0) skip else 0, count, codes$method[[method]])
+  if (is.integer(y)) stop_fft_memory(call)
   with_zero_rows(y, length_out - count)
 }
 

@@ -4,7 +4,7 @@
 \alias{resample}
 \title{Change a signal's sampling rate by a rational factor}
 \usage{
-resample(x, up, down, h = NULL)
+resample(x, up, down, h = NULL, method = c("direct", "fft", "auto"))
 }
 \arguments{
 \item{x}{The signal: a numeric, logical or complex vector, or a matrix
@@ -16,6 +16,11 @@ becomes \code{up / down} times the rate of \code{x}.}
 \item{h}{\code{NULL} to design the filter, or the filter's taps at the
 upsampled rate: a numeric, logical or complex vector of at least one
 tap.}
+
+\item{method}{As \code{\link[=upfirdn]{upfirdn()}}'s: \code{"direct"} (the default), the exact
+sums; \code{"fft"}, through FFTs within the error bound that \code{?upfirdn}
+states; \code{"auto"}, through FFTs where they are expected to be faster
+and the values are finite.}
 }
 \value{
 A double vector, or a complex one for a complex \code{x} or \code{h}, of
@@ -61,13 +66,17 @@ by half a sample more, which the result keeps. To remove the delay, the
 taps are preceded by the fewest zeros that make the delay a whole
 multiple of \code{down}, so that the kept outputs fall on the signal's
 times, and that many outputs are dropped from the start.
+
+\code{method} is \code{\link[=upfirdn]{upfirdn()}}'s: the exact sums by default, or FFTs, within
+the error bound that \code{?upfirdn} states (\code{"fft"}, or \code{"auto"} where they
+are expected to be faster), for long filters.
 }
 \section{Errors}{
 
 Each bad argument stops with a message that names it and what was
 given: \code{x} missing or not numeric, logical or complex; \code{up} or \code{down}
 missing or not a single whole number of at least 1; \code{h} neither \code{NULL}
-nor a vector of taps.
+nor a vector of taps; \code{method} not one of its choices.
 }
 
 \examples{

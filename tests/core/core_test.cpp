@@ -223,14 +223,47 @@ void check_sinc(const std::vector<const Variant*>& variants) {
   }
 }
 
+// A place that blocks reach, holding `held` samples, with one sample more
+// held, one more output returned or the window one sample later: each is
+// refused, naming what is elsewhere and what blocks leave there.
+void check_place_faults(std::size_t m, std::size_t up, std::size_t down, std::size_t held,
+                        tolmaven::core::StreamPosition at) {
+  namespace core = tolmaven::core;
+  std::size_t expected = 0;
+  if (core::stream_position_fault(m, up, down, held, at, expected) != core::kPlaceReached) {
+    fail("stream filter: a place it reached has a fault");
+  }
+  core::StreamPosition later = at;
+  ++later.emitted;
+  if (core::stream_position_fault(m, up, down, held, later, expected) !=
+          core::kEmittedElsewhere || expected != at.emitted) {
+    fail("stream filter: one output too many is not the fault found");
+  }
+  later = at;
+  ++later.origin;
+  if (core::stream_position_fault(m, up, down, held - 1, later, expected) !=
+          core::kOriginElsewhere || expected != at.origin) {
+    fail("stream filter: a window one sample later is not the fault found");
+  }
+  if (core::stream_position_fault(m, up, down, held + 1, at, expected) !=
+          core::kHeldElsewhere || expected != held) {
+    fail("stream filter: one sample too many held is not the fault found");
+  }
+}
+
 // The stateful filter, the signal cut at random into blocks of 0, 1, a
 // few and thousands of samples (beyond the filter's own step of 8192 in
 // one block), then flushed, a copy taken halfway continuing alike: the
-// outputs joined are those of upfirdn() of the whole signal.
+// outputs joined are those of upfirdn() of the whole signal. Every other
+// copy is a filter of other taps and another kind of signal, resumed in
+// place at the first one's place.
 void check_stream_filter() {
   namespace core = tolmaven::core;
   const std::size_t rates[][2] = {{1, 1}, {8, 1}, {1, 4}, {3, 2}, {5, 7}};
   std::mt19937_64 rng(23);
+  const double one = 1;
+  tolmaven::UpfirdnFilterState* reused = core::stream_filter_new(&one, 1, false, false, 1, 1);
+  bool reuse = false;
   for (const auto& rate : rates) {
     for (const std::size_t m : {1, 4, 81}) {
       for (int kind = 0; kind < 4; ++kind) {
@@ -249,7 +282,20 @@ void check_stream_filter() {
           const std::size_t sizes[] = {0, 1, 3, m, 500, 9000};
           const std::size_t size = std::min(n - at, sizes[rng() % 6]);
           if (copy == nullptr && at >= n / 2) {
-            copy = core::stream_filter_copy(f);
+            reuse = !reuse;
+            if (reuse) {
+              std::size_t held = 0;
+              const double* history = core::stream_filter_history(f, held);
+              check_place_faults(m, rate[0], rate[1], held, core::stream_filter_position(f));
+              if (!core::stream_filter_resume_into(reused, h.data(), m, hc, xc, rate[0], rate[1],
+                                                   history, held,
+                                                   core::stream_filter_position(f))) {
+                fail("stream filter: a place it reached was refused");
+              }
+              copy = reused;
+            } else {
+              copy = core::stream_filter_copy(f);
+            }
             copied = y;
           }
           for (tolmaven::UpfirdnFilterState* g : {f, copy}) {
@@ -268,7 +314,7 @@ void check_stream_filter() {
           const std::size_t before = into.size();
           into.resize(before + core::stream_filter_tail(g) * out_doubles);
           core::stream_filter_flush(g, into.data() + before);
-          core::stream_filter_free(g);
+          if (g != reused) core::stream_filter_free(g);
         }
         const std::string what = "stream filter up " + std::to_string(rate[0]) + " down " +
                                  std::to_string(rate[1]) + " m " + std::to_string(m) +
@@ -278,6 +324,7 @@ void check_stream_filter() {
       }
     }
   }
+  core::stream_filter_free(reused);
 }
 
 // Sums of sinusoids: within 1e-12 of their exact values at sample numbers
