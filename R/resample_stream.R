@@ -69,6 +69,7 @@ resample_stream <- function(up, down, h = NULL, attenuation = 80) {
 #' @export
 resample_block <- function(stream, x) {
   if (nargs() != 2L) stop_missing(sys.call())
+  if (inherits(stream, "tolmaven_ratio_stream")) return(ratio_block(stream, x, sys.call()))
   check_resample_stream(stream, sys.call())
   filter <- stream$filter
   value <- .Call(tolmaven_filter_block, filter, x)
@@ -81,6 +82,7 @@ resample_block <- function(stream, x) {
 #' @export
 resample_flush <- function(stream) {
   if (missing(stream)) stop_missing(sys.call())
+  if (inherits(stream, "tolmaven_ratio_stream")) return(ratio_flush(stream, sys.call()))
   check_resample_stream(stream, sys.call())
   filter <- stream$filter
   value <- .Call(tolmaven_filter_flush, filter)
@@ -108,7 +110,7 @@ check_resample_stream <- function(stream, call) {
   if (!inherits(stream, "tolmaven_resample_stream") || !is.list(stream) ||
       !is.numeric(stream$skip) || length(stream$skip) != 1L) {
     stop_argument("stream", sprintf(
-      "`stream` must be a resampler made by resample_stream(), not %s.",
+      "`stream` must be a resampler made by resample_stream() or ratio_stream(), not %s.",
       describe_type(stream)), call)
   }
 }

@@ -6,7 +6,9 @@
 // their definition. Outputs are followed by guard values that no kernel
 // may touch. Built natively and, cross-compiled, under qemu for other
 // processors (make check-portable). The stateful filter, on any cutting of
-// a signal into blocks, gives the bits of upfirdn of the whole.
+// a signal into blocks, gives the bits of upfirdn of the whole. Resampling
+// at any ratio keeps its outputs' times exact, and gives each output the
+// same bits however the outputs and the held samples are cut.
 #include "core/strict_fp.h"  // first: the reference sums must not fuse either
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 
 #include "core/kernels.h"
 #include "core/lengths.h"
+#include "core/ratio_resampling.h"
 #include "core/stream_filter.h"
 #include "core/variants.h"
 
@@ -294,6 +297,103 @@ void check_stream_filter() {
   core::stream_filter_free(reused);
 }
 
+// The times of the outputs are k * step exactly: against long division of
+// k * step by hand, in 32-bit digits, for steps down and up, and the count
+// of outputs before a sample against a search one output at a time. Then
+// each output, by its definition, from any window of held samples that
+// contains its own, cut into runs of outputs anywhere.
+void check_ratio_resampling() {
+  namespace core = tolmaven::core;
+  std::mt19937_64 rng(29);
+  for (const double samples : {1.0, 0.5, 1 / 1.00005, 48000.3 / 44100, 0x1p-12 * 3, 1000.0 / 3,
+                               0x1p20}) {
+    const core::SampleTime step = core::sample_time(samples);
+    if (std::ldexp(static_cast<double>(step.fraction), -64) + static_cast<double>(step.whole) !=
+        samples) {
+      fail("ratio: the step is not the double it was given");
+    }
+    core::SampleTime t{0, 0};
+    for (std::uint64_t k = 0; k < 5000; ++k) {
+      const core::SampleTime direct = core::output_time(step, k);
+      if (direct.whole != t.whole || direct.fraction != t.fraction) {
+        fail("ratio: output_time() differs from the sum of steps at k = " + std::to_string(k));
+        break;
+      }
+      t.fraction += step.fraction;
+      t.whole += step.whole + (t.fraction < step.fraction);
+    }
+    // Far out, k * fraction's high word by 32-bit digits.
+    const std::uint64_t k = (std::uint64_t(1) << 40) + 12345;
+    const std::uint64_t f_lo = step.fraction & 0xffffffffu, f_hi = step.fraction >> 32;
+    const std::uint64_t k_lo = k & 0xffffffffu, k_hi = k >> 32;
+    const std::uint64_t middle = ((f_lo * k_lo) >> 32) + (f_hi * k_lo & 0xffffffffu) +
+                                 (f_lo * k_hi & 0xffffffffu);
+    const std::uint64_t high = f_hi * k_hi + (f_hi * k_lo >> 32) + (f_lo * k_hi >> 32) +
+                               (middle >> 32);
+    const core::SampleTime far = core::output_time(step, k);
+    if (far.whole != step.whole * k + high || far.fraction != step.fraction * k) {
+      fail("ratio: output_time() far out");
+    }
+    for (const std::uint64_t n : {0, 1, 2, 7, 1000, 4097}) {
+      std::uint64_t count = 0;
+      while (core::output_time(step, count).whole < n) ++count;
+      if (core::outputs_before(step, n) != count) fail("ratio: outputs_before() miscounts");
+    }
+  }
+  const std::size_t width = 12;
+  const unsigned bits = 3;
+  const Doubles bank = spread(width * ((1u << bits) + 1), rng);
+  const core::InterpolatorBank b{bank.data(), width, bits};
+  for (const double samples : {0.37, 1 / 1.00005, 2.7}) {
+    const core::SampleTime step = core::sample_time(samples);
+    for (const bool xc : {false, true}) {
+      const std::size_t n = 400, E = xc ? 2 : 1;
+      const Doubles x = spread(n * E, rng);
+      const std::size_t total = core::outputs_before(step, n);
+      // Each output by its definition, samples outside x zero.
+      Doubles expected;
+      for (std::size_t k = 0; k < total; ++k) {
+        const core::SampleTime t = core::output_time(step, k);
+        const std::size_t p = t.fraction >> (64 - bits);
+        const double w = std::ldexp(static_cast<double>(t.fraction << bits), -64);
+        for (std::size_t part = 0; part < E; ++part) {
+          double a[2] = {0.0, 0.0}, c[2] = {0.0, 0.0};
+          for (std::size_t j = 0; j < width; ++j) {
+            const std::int64_t s = static_cast<std::int64_t>(t.whole) -
+                                   static_cast<std::int64_t>(width / 2) + 1 +
+                                   static_cast<std::int64_t>(j);
+            const double v = s >= 0 && s < static_cast<std::int64_t>(n) ? x[s * E + part] : 0.0;
+            a[j % 2] = a[j % 2] + bank[p * width + j] * v;
+            c[j % 2] = c[j % 2] + bank[(p + 1) * width + j] * v;
+          }
+          const double sa = a[0] + a[1], sc = c[0] + c[1];
+          expected.push_back(sa + w * (sc - sa));
+        }
+      }
+      Output whole(total * E);
+      core::resample_at_ratio(b, step, x.data(), 0, n, xc, 0, total, whole.data());
+      whole.check("ratio: whole");
+      if (!same_bits(whole.values(), expected)) fail("ratio: differs from its definition");
+      // Runs of outputs, each from the least window that holds its samples.
+      Doubles runs;
+      for (std::size_t first = 0; first < total;) {
+        const std::size_t count = std::min<std::size_t>(total - first, 1 + rng() % 40);
+        const std::int64_t lo = std::max<std::int64_t>(0, core::first_sample(step, width, first));
+        const std::int64_t hi = std::min<std::int64_t>(
+            n, core::first_sample(step, width, first + count - 1) + static_cast<std::int64_t>(width));
+        Output y(count * E);
+        core::resample_at_ratio(b, step, x.data() + lo * E, lo, hi - lo, xc, first, count,
+                                y.data());
+        y.check("ratio: runs");
+        const Doubles v = y.values();
+        runs.insert(runs.end(), v.begin(), v.end());
+        first += count;
+      }
+      if (!same_bits(runs, expected)) fail("ratio: runs from windows differ from the whole");
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -323,6 +423,7 @@ int main() {
   check_sinc(variants);
   check_upfirdn(variants);
   check_stream_filter();
+  check_ratio_resampling();
   if (failures > 0) {
     std::fprintf(stderr, "%d checks failed\n", failures);
     return 1;

@@ -209,14 +209,14 @@ test_that("the long-signal resamplers' bad arguments name themselves", {
          "`up` must be a single whole number, at least 1, not 0."),
     list(quote(resample_block(s)), "`x` is missing."),
     list(quote(resample_block(list(), 1)),
-         "`stream` must be a resampler made by resample_stream(), not a list."),
+         "`stream` must be a resampler made by resample_stream() or ratio_stream(), not a list."),
     list(quote(resample_block(broken, 1)),
          paste("`stream` holds a state that resample_stream() does not make: its filter,",
                "rates, held samples or place in the signal were changed.")),
     list(quote(resample_block(resample_block(s, 1:3)$stream, matrix(1:4, 2))),
          "`x` must be a vector like the earlier blocks, not a matrix of 2 columns."),
     list(quote(resample_flush(1)),
-         "`stream` must be a resampler made by resample_stream(), not a double vector.")
+         "`stream` must be a resampler made by resample_stream() or ratio_stream(), not a double vector.")
   )
   expect_errors(cases)
   expect_false(file.exists(file.path(folder, "out.sigmf-meta")))
