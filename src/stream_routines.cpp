@@ -257,7 +257,8 @@ SEXP plain_taps(SEXP h) {
 
 // The core filter of a call: the session's scratch filter, whose buffers
 // every call reuses (so that a block allocates nothing in the core), or,
-// where the taps and samples would take more than kScratchBytes, a filter
+// where its taps and held samples (with a step of the block's,
+// core::kStreamStep at most) would take more than kScratchBytes, a filter
 // of the call's own, freed with it.
 constexpr std::size_t kScratchBytes = std::size_t(1) << 20;
 UpfirdnFilterState* scratch = nullptr;
@@ -270,8 +271,9 @@ class CoreFilter {
     const std::size_t E = s.x_complex ? 2 : 1;
     const double* held =
         s.held > 0 ? doubles_of(s.field[kHistory]) + c * s.held * E : nullptr;
-    const std::size_t bytes =
-        (s.m * (s.h_complex ? 2 : 1) + (s.held + rows) * E) * sizeof(double);
+    // The taps, and the samples held with a step of the block's.
+    const std::size_t steps = std::min<std::size_t>(rows, core::kStreamStep);
+    const std::size_t bytes = (s.m * (s.h_complex ? 2 : 1) + (s.held + steps) * E) * sizeof(double);
     if (bytes <= kScratchBytes && scratch != nullptr) {
       if (!core::stream_filter_resume_into(scratch, s.taps(), s.m, s.h_complex, s.x_complex,
                                            s.up, s.down, held, s.held, s.at)) {

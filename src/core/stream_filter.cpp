@@ -27,10 +27,6 @@ struct UpfirdnFilterState {
 namespace core {
 namespace {
 
-// Samples copied into the history per step of a long block: the memory a
-// filter holds is bounded by this, whatever the caller's block sizes.
-constexpr std::size_t kStep = 8192;
-
 std::size_t doubles_per_sample(const UpfirdnFilterState& f) {
   return f.x_complex ? 2 : 1;
 }
@@ -207,15 +203,18 @@ bool stream_filter_block(UpfirdnFilterState* f, const double* x,
   // than the samples so far.
   const std::size_t held_at_most = std::min(std::max(f->held, most_held(*f)), f->held + n);
   if (stream_filter_outputs(f, n) == std::size_t(-1) ||
-      !reserve(*f, held_at_most + std::min(n, kStep))) {
+      !reserve(*f, held_at_most + std::min(n, kStreamStep))) {
     return false;
   }
-  // Steps of at most kStep samples: the outputs of any cutting are the
+  // Steps of at most kStreamStep samples, copied into the history, while
+  // the window starts before the block: the outputs of any cutting are the
   // same, and the history stays short.
   const std::size_t E = doubles_per_sample(*f);
   const std::size_t out_doubles = doubles_per_output(*f);
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t step = std::min(kStep, n - done);
+  const std::size_t seen_before = f->seen;
+  std::size_t done = 0;
+  while (done < n && f->origin < seen_before) {
+    const std::size_t step = std::min(kStreamStep, n - done);
     std::memcpy(f->history + f->held * E, x + done * E, step * E * sizeof(double));
     f->held += step;
     f->seen += step;
@@ -224,6 +223,20 @@ bool stream_filter_block(UpfirdnFilterState* f, const double* x,
     emit(*f, ready_outputs(f->grid, f->seen), out);
     out += (f->emitted - before) * out_doubles;
   }
+  if (done == n) return true;
+  // The window now starts inside the block, whose samples from there on
+  // are the history's: the rest of its outputs over the block itself, and
+  // the samples later outputs need kept.
+  const double* window = x + (f->origin - seen_before) * E;
+  f->seen = seen_before + n;
+  const std::size_t end = ready_outputs(f->grid, f->seen);
+  upfirdn(window, f->seen - f->origin, f->x_complex, f->taps, f->grid.m, f->h_complex,
+          static_cast<double>(f->grid.up), static_cast<double>(f->grid.down),
+          f->emitted - window_shift(f->grid, f->origin), end - f->emitted, out);
+  f->emitted = end;
+  f->origin = window_start(f->grid, f->emitted, f->seen);
+  f->held = f->seen - f->origin;
+  std::memcpy(f->history, x + (f->origin - seen_before) * E, f->held * E * sizeof(double));
   return true;
 }
 

@@ -27,6 +27,11 @@ namespace core {
 // out fits in 64 bits.
 constexpr std::size_t kMaxStreamFactor = 2147483647;
 
+// Samples a filter copies into its history per step of a long block: the
+// memory it holds is bounded by this and its taps, whatever the caller's
+// block sizes.
+constexpr std::size_t kStreamStep = 8192;
+
 // A new filter with a copy of the m taps h ((re, im) pairs when
 // h_complex), for a real or (x_complex) complex signal; null when m is 0,
 // up or down is 0 or above kMaxStreamFactor, or memory is short.
