@@ -14,6 +14,7 @@
 #include "core/fir_strategy.h"
 #include "core/lengths.h"
 #include "core/upfirdn_in_order.h"
+#include "core/upfirdn_resampling.h"
 
 TOLMAVEN_VARIANT_BEGIN
 
@@ -90,9 +91,15 @@ struct PolyphaseFilter : Filtering {
   // Outputs first .. first + count - 1 into out[0 .. count * E - 1]:
   // interpolations of real signals by a multiple of kLanes, with few
   // enough taps, take their outputs with every tap in order
-  // (upfirdn_in_order.h), the rest phase by phase.
+  // (upfirdn_in_order.h), and so do resamplings with down > 1 and at
+  // least kLanes phases (upfirdn_resampling.h); the rest go phase by
+  // phase.
   void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
     const std::ptrdiff_t T = (taps + up - 1) / up;  // taps of phase 0
+    if (resampled_in_order(T, count)) {
+      resampled_outputs(T, first, count, out);
+      return;
+    }
     if (E != 1 || down != 1 || up % kLanes != 0 || T * up > kInOrderTaps) {
       phase_outputs(first, count, out);
       return;
@@ -119,6 +126,64 @@ struct PolyphaseFilter : Filtering {
   }
 
  private:
+  // Whether `count` outputs go in order as a resampling: down > 1, at
+  // least kLanes phases, every phase's taps at least a row of samples,
+  // the taps laid out by position fitting their buffer, and outputs enough
+  // to repay laying them out.
+  bool resampled_in_order(std::ptrdiff_t T, std::ptrdiff_t count) const {
+    const std::ptrdiff_t U = up / std::gcd(up, down);
+    const std::ptrdiff_t width = U + kResamplingGroup;
+    return down > 1 && U >= kLanes && T >= kLanes / E && T * width <= kResamplingTaps &&
+           count >= 2 * width;
+  }
+
+  // The outputs with every tap, from the first output k whose last
+  // sample i = k * down / up is T - 1 to the last whose i is n - 1, in
+  // whole groups in order (upfirdn_resampling.h); the rest phase by phase.
+  void resampled_outputs(std::ptrdiff_t T, std::ptrdiff_t first, std::ptrdiff_t count,
+                         double* out) const {
+    const std::ptrdiff_t U = up / std::gcd(up, down);
+    const std::ptrdiff_t k_begin = std::max(first, ceil_div((T - 1) * up, down));
+    const std::ptrdiff_t k_end = std::min(first + count, ceil_div(n * up, down));
+    const std::ptrdiff_t groups = k_end > k_begin ? (k_end - k_begin) / kResamplingGroup : 0;
+    if (groups == 0) {
+      phase_outputs(first, count, out);
+      return;
+    }
+    const std::ptrdiff_t k_stop = k_begin + groups * kResamplingGroup;
+    phase_outputs(first, k_begin - first, out);
+    if (resampled_groups(T, U, k_begin, k_stop, out + (k_begin - first) * E)) {
+      for (std::ptrdiff_t k = k_begin; k < k_stop; ++k) {
+        for (std::ptrdiff_t ch = 0; ch < E; ++ch) {
+          double& yk = out[(k - first) * E + ch];
+          if (yk != yk) yk = phase(k % U).exact_output(k / U, ch);
+        }
+      }
+    }
+    phase_outputs(k_stop, first + count - k_stop, out + (k_stop - first) * E);
+  }
+
+  // Outputs k_begin .. k_stop - 1, whole groups with every tap, into y;
+  // the taps laid out by position in a buffer of this call's. Whether any
+  // is NaN.
+  bool resampled_groups(std::ptrdiff_t T, std::ptrdiff_t U, std::ptrdiff_t k_begin,
+                        std::ptrdiff_t k_stop, double* y) const {
+    double rows[kResamplingTaps];
+    const std::ptrdiff_t width = U + kResamplingGroup;
+    // Column q holds the taps of the phase r = (q * down) mod up.
+    for (std::ptrdiff_t q = 0, r = 0; q < width; ++q) {
+      for (std::ptrdiff_t t = 0; t < T; ++t) {
+        const std::ptrdiff_t j = r + t * up;
+        rows[t * width + q] = j < taps ? c[j * c_step] : 0.0;
+      }
+      r += down % up;
+      if (r >= up) r -= up;
+    }
+    const PositionTaps laid_out{rows, T, width};
+    return E == 1 ? resampling_outputs<1>(laid_out, x, up, down, U, k_begin, k_stop, y)
+                  : resampling_outputs<2>(laid_out, x, up, down, U, k_begin, k_stop, y);
+  }
+
   // The outputs phase by phase. With U phases, each phase's outputs of a
   // window of U * per_phase outputs go side by side into a stack buffer,
   // where its sums are written as whole vectors, and are then interleaved

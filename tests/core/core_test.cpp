@@ -158,49 +158,72 @@ Doubles plain_upfirdn(const Doubles& x, bool xc, const Doubles& h, bool hc,
 // 24 | 25, 32 | 33 and 128 | 129 taps) and with taps left over after their
 // steps, panels,
 // the ragged ends, interpolation's gathered and strided outputs,
-// decimated streams, strided panels and decimated windows, real and
-// complex; infinities, NaN and zeros at the ends of both inputs in half
-// of them.
+// decimated streams, strided panels and decimated windows, and resampling
+// in order (many phases, down > 1: the resampling shapes below, and 5/3
+// with 4 lanes), real and complex; infinities, NaN and zeros at the ends
+// of both inputs in half of them.
 void check_upfirdn(const std::vector<const Variant*>& variants) {
-  const std::size_t rates[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {8, 1}, {1, 8}, {5, 3},
-                                  {1, 43}, {2, 97}, {12, 1}, {240, 1}};
-  const std::size_t taps[] = {1, 3, 8, 16, 17, 18, 24, 25, 32, 33, 64, 127, 128, 129, 300};
-  const std::size_t lengths[] = {1, 5, 40, 700, 3000};
   const double inf = std::numeric_limits<double>::infinity();
   volatile double zero = 0.0;
   const double nan = inf * zero;
   std::mt19937_64 rng(20250702);
+  const auto check = [&](std::size_t up, std::size_t down, std::size_t m, std::size_t n,
+                         int kind) {
+    const bool xc = kind & 1, hc = kind & 2, ends = kind & 4;
+    Doubles x = spread(n * (xc ? 2 : 1), rng), h = spread(m * (hc ? 2 : 1), rng);
+    if (ends) {
+      x.front() = inf, x.back() = nan, h.front() = -inf, h.back() = inf;
+      if (x.size() > 3) x[1] = x[x.size() - 2] = 0.0;
+      if (h.size() > 3) h[1] = h[h.size() - 2] = 0.0;
+    }
+    const UpfirdnRate r(n, m, up, down);
+    const std::size_t doubles = r.length * (xc || hc ? 2 : 1);
+    const Doubles expected = plain_upfirdn(x, xc, h, hc, up, down, r.length);
+    for (const Variant* v : variants) {
+      Output y(doubles);
+      v->upfirdn(x.data(), n, xc, h.data(), m, hc, r, 0, r.length, y.data());
+      const std::string what = std::string(v->name) + " upfirdn up " + std::to_string(up) +
+                               " down " + std::to_string(down) + " n " + std::to_string(n) +
+                               " m " + std::to_string(m) + " kind " + std::to_string(kind);
+      y.check(what);
+      if (!same_bits(y.values(), expected)) fail(what + ": differs from the plain sum");
+      // A range from a third of the way, as the jobs and resample() ask.
+      const std::size_t from = r.length / 3, count = r.length / 2;
+      const std::size_t E = doubles / std::max<std::size_t>(1, r.length);
+      Output part(count * E);
+      v->upfirdn(x.data(), n, xc, h.data(), m, hc, r, from, count, part.data());
+      part.check(what + " (range)");
+      if (!same_bits(part.values(),
+                     Doubles(expected.begin() + from * E, expected.begin() + (from + count) * E))) {
+        fail(what + ": its range differs from the plain sum");
+      }
+      if (up == 1 && down == 1 && !xc && !hc) {
+        Output c(r.length);
+        v->conv(x.data(), n, h.data(), m, 0, r.length, c.data());
+        c.check(what + " (conv)");
+        if (!same_bits(c.values(), expected)) fail(what + ": conv differs from the plain sum");
+      }
+    }
+  };
+  const std::size_t rates[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {8, 1}, {1, 8}, {5, 3},
+                                  {1, 43}, {2, 97}, {12, 1}, {240, 1}};
+  const std::size_t taps[] = {1, 3, 8, 16, 17, 18, 24, 25, 32, 33, 64, 127, 128, 129, 300};
+  const std::size_t lengths[] = {1, 5, 40, 700, 3000};
   for (const auto& rate : rates) {
     for (const std::size_t m : taps) {
       for (const std::size_t n : lengths) {
-        for (int kind = 0; kind < 8; ++kind) {
-          const bool xc = kind & 1, hc = kind & 2, ends = kind & 4;
-          Doubles x = spread(n * (xc ? 2 : 1), rng), h = spread(m * (hc ? 2 : 1), rng);
-          if (ends) {
-            x.front() = inf, x.back() = nan, h.front() = -inf, h.back() = inf;
-            if (x.size() > 3) x[1] = x[x.size() - 2] = 0.0;
-            if (h.size() > 3) h[1] = h[h.size() - 2] = 0.0;
-          }
-          const UpfirdnRate r(n, m, rate[0], rate[1]);
-          const std::size_t doubles = r.length * (xc || hc ? 2 : 1);
-          const Doubles expected = plain_upfirdn(x, xc, h, hc, rate[0], rate[1], r.length);
-          for (const Variant* v : variants) {
-            Output y(doubles);
-            v->upfirdn(x.data(), n, xc, h.data(), m, hc, r, 0, r.length, y.data());
-            const std::string what = std::string(v->name) + " upfirdn up " +
-                std::to_string(rate[0]) + " down " + std::to_string(rate[1]) + " n " +
-                std::to_string(n) + " m " + std::to_string(m) + " kind " + std::to_string(kind);
-            y.check(what);
-            if (!same_bits(y.values(), expected)) fail(what + ": differs from the plain sum");
-            if (rate[0] == 1 && rate[1] == 1 && !xc && !hc) {
-              Output c(r.length);
-              v->conv(x.data(), n, h.data(), m, 0, r.length, c.data());
-              c.check(what + " (conv)");
-              if (!same_bits(c.values(), expected)) fail(what + ": conv differs from the plain sum");
-            }
-          }
-        }
+        for (int kind = 0; kind < 8; ++kind) check(rate[0], rate[1], m, n, kind);
       }
+    }
+  }
+  // Resampling shapes: up, down and taps, with phases of a few taps and of
+  // one row of samples (8, 4 with a complex signal), and factors that are
+  // not in lowest terms.
+  const std::size_t resamplings[][3] = {{147, 160, 3201}, {160, 147, 3201}, {147, 160, 1176},
+                                        {9, 7, 100}, {16, 3, 97}, {22, 14, 300}};
+  for (const auto& shape : resamplings) {
+    for (const std::size_t n : {5, 700, 3000}) {
+      for (int kind = 0; kind < 8; ++kind) check(shape[0], shape[1], shape[2], n, kind);
     }
   }
 }
