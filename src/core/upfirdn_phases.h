@@ -127,32 +127,39 @@ struct PolyphaseFilter : Filtering {
 
  private:
   // Whether `count` outputs go in order as a resampling: down > 1, at
-  // least kLanes phases, every phase's taps at least a row of samples,
+  // least kLanes phases, a real signal at a ratio near 1 or a complex one
+  // decimated by at most 4, every phase's taps at least a row of samples,
   // the taps laid out by position fitting their buffer, and outputs enough
-  // to repay laying them out.
+  // for their periods.
   bool resampled_in_order(std::ptrdiff_t T, std::ptrdiff_t count) const {
     const std::ptrdiff_t U = up / std::gcd(up, down);
-    const std::ptrdiff_t width = U + kResamplingGroup;
-    return down > 1 && U >= kLanes && T >= kLanes / E && T * width <= kResamplingTaps &&
-           count >= 2 * width;
+    const std::ptrdiff_t width = U + kLanes;
+    const bool shape = E == 1 ? near_one(up, down) : down <= 4 * up;
+    return down > 1 && U >= kLanes && shape && T >= kLanes / E &&
+           width <= kResamplingPositions && T * width <= kResamplingTaps &&
+           count >= 2 * kResamplingPeriods * U;
   }
 
-  // The outputs with every tap, from the first output k whose last
-  // sample i = k * down / up is T - 1 to the last whose i is n - 1, in
-  // whole groups in order (upfirdn_resampling.h); the rest phase by phase.
+  // The outputs with every tap and a sample of x to spare on either side,
+  // from the first output k whose last sample i = k * down / up is T to
+  // the last whose i is n - 2, kResamplingPeriods periods at a time in
+  // order (upfirdn_resampling.h); the rest phase by phase.
   void resampled_outputs(std::ptrdiff_t T, std::ptrdiff_t first, std::ptrdiff_t count,
                          double* out) const {
     const std::ptrdiff_t U = up / std::gcd(up, down);
-    const std::ptrdiff_t k_begin = std::max(first, ceil_div((T - 1) * up, down));
-    const std::ptrdiff_t k_end = std::min(first + count, ceil_div(n * up, down));
-    const std::ptrdiff_t groups = k_end > k_begin ? (k_end - k_begin) / kResamplingGroup : 0;
-    if (groups == 0) {
+    const std::ptrdiff_t k_begin = std::max(first, ceil_div(T * up, down));
+    const std::ptrdiff_t k_end = std::min(first + count, ceil_div((n - 1) * up, down));
+    const std::ptrdiff_t span = kResamplingPeriods * U;
+    // The periods' last groups write up to kLanes - 1 outputs past them.
+    const std::ptrdiff_t runs = k_end - k_begin >= span + kLanes
+                                    ? (k_end - k_begin - kLanes) / span : 0;
+    if (runs == 0) {
       phase_outputs(first, count, out);
       return;
     }
-    const std::ptrdiff_t k_stop = k_begin + groups * kResamplingGroup;
+    const std::ptrdiff_t k_stop = k_begin + runs * span;
     phase_outputs(first, k_begin - first, out);
-    if (resampled_groups(T, U, k_begin, k_stop, out + (k_begin - first) * E)) {
+    if (resampled_runs(T, U, k_begin, runs, out + (k_begin - first) * E)) {
       for (std::ptrdiff_t k = k_begin; k < k_stop; ++k) {
         for (std::ptrdiff_t ch = 0; ch < E; ++ch) {
           double& yk = out[(k - first) * E + ch];
@@ -163,25 +170,35 @@ struct PolyphaseFilter : Filtering {
     phase_outputs(k_stop, first + count - k_stop, out + (k_stop - first) * E);
   }
 
-  // Outputs k_begin .. k_stop - 1, whole groups with every tap, into y;
-  // the taps laid out by position in a buffer of this call's. Whether any
-  // is NaN.
-  bool resampled_groups(std::ptrdiff_t T, std::ptrdiff_t U, std::ptrdiff_t k_begin,
-                        std::ptrdiff_t k_stop, double* y) const {
+  // `runs` runs of kResamplingPeriods periods of outputs from k_begin,
+  // every one with every tap, into y; the taps laid out by position in
+  // buffers of this call's. Whether any is NaN.
+  bool resampled_runs(std::ptrdiff_t T, std::ptrdiff_t U, std::ptrdiff_t k_begin,
+                      std::ptrdiff_t runs, double* y) const {
     double rows[kResamplingTaps];
-    const std::ptrdiff_t width = U + kResamplingGroup;
-    // Column q holds the taps of the phase r = (q * down) mod up.
-    for (std::ptrdiff_t q = 0, r = 0; q < width; ++q) {
+    std::ptrdiff_t last[kResamplingPositions];
+    const std::ptrdiff_t width = U + kLanes;
+    // Column q holds the taps of the phase r = (q * down) mod up; its
+    // output in period 0 takes the samples up to (q * down) / up.
+    for (std::ptrdiff_t q = 0; q < width; ++q) {
+      const std::ptrdiff_t r = q * down % up;
       for (std::ptrdiff_t t = 0; t < T; ++t) {
         const std::ptrdiff_t j = r + t * up;
         rows[t * width + q] = j < taps ? c[j * c_step] : 0.0;
       }
-      r += down % up;
-      if (r >= up) r -= up;
+      last[q] = q * down / up;
     }
-    const PositionTaps laid_out{rows, T, width};
-    return E == 1 ? resampling_outputs<1>(laid_out, x, up, down, U, k_begin, k_stop, y)
-                  : resampling_outputs<2>(laid_out, x, up, down, U, k_begin, k_stop, y);
+    const PositionTaps laid_out{rows, T, width, last};
+    const std::ptrdiff_t D = down / std::gcd(up, down);
+    const std::ptrdiff_t span = kResamplingPeriods * U;
+    bool nan = false;
+    for (std::ptrdiff_t i = 0; i < runs; ++i) {
+      double* to = y + i * span * E;
+      const std::ptrdiff_t k = k_begin + i * span;
+      nan |= E == 1 ? resampling_periods<1>(laid_out, x, U, D, k, to)
+                    : resampling_periods<2>(laid_out, x, U, D, k, to);
+    }
+    return nan;
   }
 
   // The outputs phase by phase. With U phases, each phase's outputs of a
