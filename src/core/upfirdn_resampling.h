@@ -102,7 +102,8 @@ inline bool near_one(std::ptrdiff_t up, std::ptrdiff_t down) {
 
 // The sums of a real group by shifted loads.
 inline void add_shifted_terms(const PositionTaps& taps, const double* x, const Group& g,
-                              std::ptrdiff_t offset, const LaneMask& m, Lanes* sum) {
+                              std::ptrdiff_t offset, const LaneMask& later_lanes, Lanes* sum) {
+  const LaneMask m = later_lanes;
   const double* column = taps.rows + g.q;
   Lanes later[kResamplingPeriods];
 #pragma GCC unroll 4
@@ -114,7 +115,7 @@ inline void add_shifted_terms(const PositionTaps& taps, const double* x, const G
     for (int v = 0; v < kResamplingPeriods; ++v) {
       Lanes now;
       load(now, x + g.at[v] + offset - t);
-      const Lanes o = (Lanes)(((LaneMask)now & ~m) | ((LaneMask)later[v] & m));
+      const Lanes o = m ? later[v] : now;
       sum[v] = sum[v] + tap * o;
       later[v] = now;
     }
