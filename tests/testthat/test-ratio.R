@@ -123,20 +123,6 @@ test_that("output k is at k / ratio: as many outputs as times before the end", {
                    resample_ratio(c(1, 0, 1), 1.5))
 })
 
-# The blocks of x through a ratio stream, cut before the rows `cuts`.
-ratio_streamed <- function(s, x, cuts) {
-  bounds <- c(0, cuts - 1, NROW(x))
-  pieces <- list()
-  for (i in seq_len(length(bounds) - 1)) {
-    rows <- seq_len(bounds[[i + 1]] - bounds[[i]]) + bounds[[i]]
-    step <- resample_block(s, if (is.matrix(x)) x[rows, , drop = FALSE] else x[rows])
-    pieces <- c(pieces, list(step$y))
-    s <- step$stream
-  }
-  pieces <- c(pieces, list(resample_flush(s)$y))
-  if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
-}
-
 test_that("a ratio stream's joined outputs are resample_ratio() of the whole, for any cuts", {
   set.seed(62)
   for (ratio in c(ratios, 0.01, 50)) {
@@ -149,7 +135,7 @@ test_that("a ratio stream's joined outputs are resample_ratio() of the whole, fo
       expected <- resample_ratio(x, ratio, attenuation = 60)
       for (trial in 1:3) {
         cuts <- sort(c(sample(n, trial * 4, replace = TRUE), 1, n, n))
-        expect_identical_bits(ratio_streamed(s, x, cuts), expected,
+        expect_identical_bits(resampled_in_blocks(s, x, cuts), expected,
                               info = sprintf("ratio %.7g, %s, cuts %s", ratio, shape,
                                              paste(cuts, collapse = " ")))
       }
@@ -157,7 +143,7 @@ test_that("a ratio stream's joined outputs are resample_ratio() of the whole, fo
   }
   # Blocks shorter than the interpolators, from the first sample on.
   x <- spread_doubles(200)
-  expect_identical_bits(ratio_streamed(ratio_stream(0.3), x, 2:200), resample_ratio(x, 0.3))
+  expect_identical_bits(resampled_in_blocks(ratio_stream(0.3), x, 2:200), resample_ratio(x, 0.3))
 })
 
 test_that("a ratio stream is a value that saveRDS() keeps, and refuses what it did not make", {

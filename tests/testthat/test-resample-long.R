@@ -99,21 +99,6 @@ test_that("resample_sigmf() gives the same bits on worker processes", {
   expect_identical_bits(read_sigmf(file.path(folder, "out")), expected)
 })
 
-# Blocks through a resampling stream, cut before the samples at `cuts`
-# (from 1): the outputs joined, the flush's last.
-streamed <- function(s, x, cuts) {
-  pieces <- list()
-  bounds <- c(0, cuts - 1, NROW(x))
-  for (i in seq_len(length(bounds) - 1)) {
-    rows <- seq_len(bounds[[i + 1]] - bounds[[i]]) + bounds[[i]]
-    step <- resample_block(s, if (is.matrix(x)) x[rows, , drop = FALSE] else x[rows])
-    pieces <- c(pieces, list(step$y))
-    s <- step$stream
-  }
-  pieces <- c(pieces, list(resample_flush(s)$y))
-  if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
-}
-
 test_that("a resampling stream's joined outputs are resample() of the whole, for any cuts", {
   set.seed(43)
   cases <- list(
@@ -139,7 +124,7 @@ test_that("a resampling stream's joined outputs are resample() of the whole, for
       # Cuts anywhere, empty blocks and single samples among them.
       cuts <- sort(c(sample(n, min(n, trial * 3), replace = TRUE), 1, n))
       info <- paste(c(unlist(case[1:4]), "cuts", cuts), collapse = " ")
-      expect_identical_bits(streamed(s, x, cuts), expected, info = info)
+      expect_identical_bits(resampled_in_blocks(s, x, cuts), expected, info = info)
     }
   }
 })
@@ -161,7 +146,7 @@ test_that("a resampling stream is a value: copied, saved and read back, it conti
   expect_identical_bits(c(first$y, rest(first$stream)), expected)
   # The flushed stream starts a new signal, as the one made anew does.
   flushed <- resample_flush(first$stream)$stream
-  expect_identical_bits(streamed(flushed, x[1:500], 200), resample(x[1:500], 160, 147,
+  expect_identical_bits(resampled_in_blocks(flushed, x[1:500], 200), resample(x[1:500], 160, 147,
                                                                    attenuation = 60))
   expect_output(print(s), "<resample_stream> by 160/147")
 })
