@@ -12,7 +12,8 @@ simulate_ber(
   min_errors = 100,
   max_bits = 1e+07,
   batch_symbols = 10000,
-  seed = NULL
+  seed = NULL,
+  channel = NULL
 )
 }
 \arguments{
@@ -37,6 +38,9 @@ least 1. The results depend on it (it decides where the count stops).}
 
 \item{seed}{A whole number, the seed of the batches' streams (as for
 \code{\link[=set.seed]{set.seed()}}), or \code{NULL}.}
+
+\item{channel}{\code{NULL}, or a channel from \code{\link[=channel]{channel()}} between the
+transmitter and the noise.}
 }
 \value{
 A data frame of class \code{tolmaven_ber}, one row per Eb/N0:
@@ -57,7 +61,11 @@ constellation, shapes them with \code{taps} at \code{sps} samples per symbol
 Eb/N0 (\code{\link[=add_noise]{add_noise()}}, taking the taps to have unit energy), filters and
 samples with the matched filter (\code{\link[=matched_filter]{matched_filter()}}) and decides
 (\code{\link[=demodulate]{demodulate()}}). Without \code{taps}, the symbols go through the noise as
-they are.
+they are. With a \code{channel}, the shaped signal goes through it before
+the noise (\code{\link[=apply_channel]{apply_channel()}}), drawn afresh for each batch from the
+batch's stream, and the receiver keeps as many samples as were sent;
+the noise stays that of the Eb/N0 for the signal's nominal power, so
+the \code{theory} column (white noise alone) shows the channel's loss.
 }
 \details{
 The batches run through \code{\link[future.apply:future_lapply]{future.apply::future_lapply()}}, so the
@@ -74,9 +82,19 @@ from \code{seed}: by default one draw from the caller's random-number
 generator, so that \code{\link[=set.seed]{set.seed()}} makes a simulation reproducible, and
 the caller's generator is otherwise left as it was.
 
-Progress is signalled through \code{\link[progressr:progressor]{progressr::progressor()}}: wrap the call
-in \code{\link[progressr:with_progress]{progressr::with_progress()}}, or set \code{\link[progressr:handlers]{progressr::handlers()}} with
-\code{global = TRUE}, to see it, from any plan.
+Progress is signalled through \code{\link[progressr:progressor]{progressr::progressor()}}, a step a batch,
+from any plan; the package sets no handler, so whether and how it shows
+is the caller's choice. In an interactive session,
+\code{progressr::handlers(global = TRUE)} once shows a progress bar for every
+call after it (or wrap one call in \code{\link[progressr:with_progress]{progressr::with_progress()}});
+\code{progressr::handlers("cli")} draws it with cli. progressr reports
+nothing outside an interactive session unless it is enabled, so a script
+run by \code{Rscript} sets \code{options(progressr.enable = TRUE)} as well:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{options(progressr.enable = TRUE)
+progressr::handlers(global = TRUE)
+result <- simulate_ber(psk(4, pi / 4), 0:8, taps, sps = 8)
+}\if{html}{\out{</div>}}
 
 The confidence interval is the exact (Clopper-Pearson) binomial interval
 of the bit error rate, taking the bits as independent trials; errors of
@@ -110,7 +128,8 @@ result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
 result[, c("ebn0_db", "bits", "errors", "ber", "theory")]
 plot(result)
 \dontrun{
-# The same on four local processes, with a progress bar:
+# The same on four local processes, with a progress bar (in a script,
+# options(progressr.enable = TRUE) first):
 future::plan(future::multisession, workers = 4)
 set.seed(1)
 progressr::with_progress(

@@ -99,9 +99,21 @@ The output's metadata is the input's: its sample rate multiplied by
 was done, \code{core:sha512} dropped, and every sample index (\code{core:offset},
 \code{core:sample_start}, \code{core:global_index}, \code{core:sample_count}) moved to
 the output's rate (\code{i * up / down}, rounded down; counts to cover the
-same span). Long runs report progress through \link[progressr:progressor]{progressr},
-whose handlers the caller chooses (\code{progressr::handlers()}, and
-\code{progressr::with_progress()} around the call).
+same span).
+
+\code{upfirdn_sigmf()} signals its progress through
+\link[progressr:progressor]{progressr}, a step a block, from any plan; the
+package sets no handler, so whether and how it shows is the caller's
+choice. In an interactive session, \code{progressr::handlers(global = TRUE)}
+once shows a progress bar for every call after it (or wrap one call in
+\code{\link[progressr:with_progress]{progressr::with_progress()}}). progressr reports nothing outside an
+interactive session unless it is enabled, so a script run by \code{Rscript}
+sets \code{options(progressr.enable = TRUE)} as well:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{options(progressr.enable = TRUE)
+progressr::handlers(global = TRUE)
+upfirdn_sigmf("capture", "shaped", taps, up = 4)
+}\if{html}{\out{</div>}}
 }
 \section{Jobs of a Slurm cluster}{
  Under a plan of \code{future.batchtools},

@@ -1,8 +1,10 @@
 # Every exported function that takes a long vector, on 1e8 elements of
-# double and integer input (upfirdn() logical and complex too): 20 calls
-# each, interrupted by SIGINT at random times, must each stop within 0.5 s
-# of the signal and leave R's memory as it was (within 5 MiB). Several
-# minutes; Unix only (the signals come from a fork).
+# double and integer input (upfirdn() logical and complex too; more
+# elements where a call is seen to be too short for a signal to find it
+# running): 20 calls each, interrupted by SIGINT at random times while
+# they run, must each stop within 0.5 s of the signal and leave R's memory
+# as it was (within 5 MiB). Several minutes; Unix only (the signals come
+# from a fork).
 trials <- system2(file.path(R.home("bin"), "Rscript"),
                   c("--vanilla", "tests/testthat/fixtures/interrupt-trials.R",
                     "1e8", "20", "19", ".", "."),

@@ -103,19 +103,38 @@ test_that("a file job reports its progress a block at a time", {
   }
 })
 
-test_that("a file job stopped at a time limit leaves no file and holds no memory", {
+test_that("a file job stopped by an interrupt leaves no file and holds no memory", {
   skip_on_cran()
+  skip_on_os("windows")
+  old <- options(progressr.enable = TRUE)
   folder <- new_folder()
-  on.exit(unlink(folder, recursive = TRUE))
-  # About 1.6e9 multiply-adds: far longer than the limit on any machine.
-  input <- make_recording(folder, "in", 4e6)
+  on.exit({
+    options(old)
+    unlink(folder, recursive = TRUE)
+  })
+  # The process sends itself SIGINT at the job's first progress update,
+  # with nine of its ten steps still to come, once its output file has
+  # been made and partly written: the job's check before its next step
+  # (or R's own, on the way there) stops it.
+  input <- make_recording(folder, "in", 1000)
   before <- list.files(folder, all.files = TRUE, no.. = TRUE)
   h <- spread_doubles(201)
   used <- used_mb()
-  stopped <- under_time_limit(function() {
-    upfirdn_sigmf(input, file.path(folder, "out"), h, block = 2^16, ranges = 1)
-  }, limit = 0.05)
-  expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
+  updates <- 0
+  interrupt_at_update <- function(p) {
+    if (identical(p$type, "update")) {
+      updates <<- updates + 1
+      tools::pskill(Sys.getpid(), tools::SIGINT)
+    }
+  }
+  got <- tryCatch({
+    withCallingHandlers(
+      upfirdn_sigmf(input, file.path(folder, "out"), h, block = 100, ranges = 1),
+      progression = interrupt_at_update)
+    "returned"
+  }, interrupt = function(c) "interrupted")
+  expect_identical(got, "interrupted")
+  expect_identical(updates, 1)
   expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), before)
   expect_lt(used_mb() - used, 5)
 })

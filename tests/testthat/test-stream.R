@@ -203,9 +203,13 @@ test_that("the filter is of the package's class, and 0.2.0's filters print as it
 
 test_that("a long block stops at a time limit, holding nothing afterwards", {
   skip_on_cran()
-  # 1e12 multiply-adds in one block: many seconds on any machine, while
-  # the filter lets R check for an interrupt about every millisecond.
-  f <- upfirdn_filter(rep(1e-5, 1e5))
-  x <- numeric(1e7)
-  expect_stops_at_time_limit(function() filter_block(f, x), "filter_block()")
+  # A block of n samples through 4096 taps, n grown until one is still
+  # running when the limit comes: the filter lets R check for an
+  # interrupt about every millisecond of work, however long the block.
+  f <- upfirdn_filter(rep(1 / 4096, 4096))
+  block <- function(n) {
+    x <- numeric(n)
+    function() filter_block(f, x)
+  }
+  expect_stops_at_time_limit(block, 2^12, "filter_block()", most = 2^24)
 })
