@@ -219,7 +219,8 @@ ratio_flush <- function(stream, call) {
 check_ratio_stream <- function(stream, call) {
   place_number <- function(v) is.double(v) && length(v) == 1L && is_whole_count(v) &&
     v < 2^53
-  fine <- all(vapply(stream[c("origin", "seen", "emitted")], place_number, NA)) &&
+  fine <- is.list(stream) &&
+    all(vapply(stream[c("origin", "seen", "emitted")], place_number, NA)) &&
     (is.null(stream$history) || is.double(stream$history) || is.complex(stream$history)) &&
     is.null(stream$history) == (stream$seen == 0)
   if (fine) {

@@ -21,6 +21,9 @@
 #' the stream that `resample_stream()` returned starts a new signal
 #' whenever it is used again.
 #'
+#' `resample_block()` and `resample_flush()` take the any-ratio resampler
+#' of [ratio_stream()] too, alike.
+#'
 #' The outputs lag the input by the filter's delay: the first ones come
 #' once about `length(h) / (2 * up)` samples have arrived, and each block
 #' then returns about `length(block) * up / down` of them. The first block
@@ -28,8 +31,8 @@
 #' channels, and its type, as for `upfirdn_filter()`.
 #'
 #' @inheritParams resample
-#' @param stream A resampler made by `resample_stream()` (or returned by
-#'   one of these functions).
+#' @param stream A resampler made by `resample_stream()` or
+#'   [ratio_stream()] (or returned by one of these functions).
 #' @param x The next block of the signal: a numeric, logical or complex
 #'   vector, or a matrix of channels in its columns.
 #' @return `resample_stream()`: a resampler, an object of class
@@ -41,7 +44,8 @@
 #' @section Errors:
 #' As [resample()]'s for `up`, `down`, `h` and `attenuation`; as
 #' [filter_block()]'s for the blocks; `stream` not made by
-#' `resample_stream()`.
+#' `resample_stream()` or [ratio_stream()], or holding a state they do not
+#' make.
 #' @seealso [resample()] for a whole signal at once, [resample_sigmf()] for
 #'   a recording on file; [ratio_stream()] for any ratio.
 #' @export

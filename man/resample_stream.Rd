@@ -24,8 +24,8 @@ tap.}
 filter, in dB: a single number from 20 to 110, 80 by default. Only
 with \code{h = NULL}.}
 
-\item{stream}{A resampler made by \code{resample_stream()} (or returned by
-one of these functions).}
+\item{stream}{A resampler made by \code{resample_stream()} or
+\code{\link[=ratio_stream]{ratio_stream()}} (or returned by one of these functions).}
 
 \item{x}{The next block of the signal: a numeric, logical or complex
 vector, or a matrix of channels in its columns.}
@@ -61,6 +61,9 @@ new state with its outputs; the stream passed in is left as it was, so
 the stream that \code{resample_stream()} returned starts a new signal
 whenever it is used again.
 
+\code{resample_block()} and \code{resample_flush()} take the any-ratio resampler
+of \code{\link[=ratio_stream]{ratio_stream()}} too, alike.
+
 The outputs lag the input by the filter's delay: the first ones come
 once about \code{length(h) / (2 * up)} samples have arrived, and each block
 then returns about \code{length(block) * up / down} of them. The first block
@@ -71,7 +74,8 @@ channels, and its type, as for \code{upfirdn_filter()}.
 
 As \code{\link[=resample]{resample()}}'s for \code{up}, \code{down}, \code{h} and \code{attenuation}; as
 \code{\link[=filter_block]{filter_block()}}'s for the blocks; \code{stream} not made by
-\code{resample_stream()}.
+\code{resample_stream()} or \code{\link[=ratio_stream]{ratio_stream()}}, or holding a state they do not
+make.
 }
 
 \examples{
