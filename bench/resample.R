@@ -11,12 +11,18 @@ scipy_resample <- function(python, ...) {
   system2(python, c("bench/scipy-resample.py", ...), stdout = TRUE)
 }
 
-resample_rows <- function() {
-  python <- scipy_python()
+# The bench's signals: 1e6 real and 1e6 complex samples.
+resample_signals <- function() {
   set.seed(5)
   n <- 1e6
-  x <- rnorm(n)
-  z <- complex(real = rnorm(n), imaginary = rnorm(n))
+  list(x = rnorm(n), z = complex(real = rnorm(n), imaginary = rnorm(n)))
+}
+
+# resample() against resample_poly(), with scipy's taps and (where a
+# factor exceeds 100) with resample()'s default filter.
+resample_scipy_rows <- function(x, z) {
+  python <- scipy_python()
+  n <- length(x)
   factors <- list(c(147, 160), c(160, 147), c(2, 1), c(1, 2), c(3, 2), c(4, 1), c(1, 4))
   if (nzchar(python)) {
     cases <- list()
@@ -51,17 +57,19 @@ resample_rows <- function() {
       } else {
         sprintf("h = scipy's %d taps", length(case$h))
       }
-      ratio <- median(times[i, ] / times[k + i, ])
+      ratios <- times[i, ] / times[k + i, ]
       add_row(sprintf("resample(), 1e6 %s samples by %d/%d, %s", case$kind, case$up, case$down,
                       taps),
               format_time(median(times[i, ])), "scipy resample_poly()",
-              format_time(median(times[k + i, ])), sprintf("%.2fx the time", ratio),
+              format_time(median(times[k + i, ])), format_spread(ratios, "x the time"),
               if (case$default) "" else "<= 0.7x the time",
-              if (case$default) NA else ratio <= 0.7)
+              if (case$default) NA else median(ratios) <= 0.7)
     }
   }
+}
 
-  # The file job against resample() of the samples in memory, one process.
+# The file job against resample() of the samples in memory, one process.
+resample_file_rows <- function(x, z) {
   folder <- tempfile("bench-resample-")
   dir.create(folder)
   on.exit(unlink(folder, recursive = TRUE))
@@ -83,8 +91,10 @@ resample_rows <- function() {
             format_time(r$ours), "resample() in memory", format_time(r$others),
             sprintf("%.2fx the time", r$ratios), "<= 1.5x the time", r$ratios <= 1.5)
   }
+}
 
-  # The streams a block of 4096 samples at a time against one call.
+# The streams a block of 4096 samples at a time against one call.
+resample_stream_rows <- function(x) {
   blocks <- split(x, ceiling(seq_along(x) / 4096))
   through <- function(s) {
     out <- vector("list", length(blocks) + 1L)
@@ -108,8 +118,11 @@ resample_rows <- function() {
     add_row(sprintf("%s, 1e6 real samples in blocks of 4096", s[[1]]), format_time(r$ours),
             s[[4]], format_time(r$others), sprintf("%.2fx the time", r$ratios))
   }
+}
 
-  # Any ratio against the nearest ratio of whole numbers, 147/160.
+# Any ratio against the nearest ratio of whole numbers, 147/160.
+resample_ratio_rows <- function(x, z) {
+  ratio <- 44100 / 48000.3
   for (kind in c("real", "complex")) {
     signal <- if (kind == "real") x else z
     r <- race(function() resample_ratio(signal, ratio), list(function() resample(signal, 147, 160)),
@@ -119,4 +132,11 @@ resample_rows <- function() {
             sprintf("%.2fx the time", r$ratios))
   }
 }
-resample_rows()
+
+local({
+  signals <- resample_signals()
+  resample_scipy_rows(signals$x, signals$z)
+  resample_file_rows(signals$x, signals$z)
+  resample_stream_rows(signals$x)
+  resample_ratio_rows(signals$x, signals$z)
+})
