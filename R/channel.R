@@ -119,12 +119,13 @@ multipath <- function(delays = 0, powers_db = 0, doppler = 0, k_factor = 0,
 # finite and `ok`; `must_be` words what each argument must be.
 check_path_values <- function(value, arg, must_be, ok, call) {
   problem <- .Call(tolmaven_check_argument, value, codes$kind[["numeric_vector"]])
-  if (problem == 0L && length(value) == 0L) problem <- codes$problem[["length"]]
-  if (problem == 0L && !all(is.finite(value) & ok(as.double(value)))) {
+  fine <- codes$problem[["fine"]]
+  if (problem == fine && length(value) == 0L) problem <- codes$problem[["length"]]
+  if (problem == fine && !all(is.finite(value) & ok(as.double(value)))) {
     problem <- codes$problem[["value"]]
     value <- value[!(is.finite(value) & ok(as.double(value)))][[1]]
   }
-  if (problem != 0L) stop_bad_argument(arg, must_be[[arg]], value, problem, call)
+  if (problem != fine) stop_bad_argument(arg, must_be[[arg]], value, problem, call)
 }
 
 # `value` for each of n paths: as given for one value per path; a single
@@ -390,9 +391,9 @@ channel_gains <- function(channel, n, from = 0) {
   call <- sys.call()
   if (missing(channel) || missing(n)) stop_missing(call)
   check_channel(channel, call)
-  check_number(n, "n", "a single whole number, 0 or more",
+  check_number(n, "n", argument_phrases[["whole_count"]],
                function(v) is_whole_count(v) && v < .Machine$integer.max, call)
-  check_number(from, "from", "a single whole number, 0 or more",
+  check_number(from, "from", argument_phrases[["whole_count"]],
                function(v) is_whole_count(v) && v + n <= 2^53, call)
   stage <- channel$stages$paths
   if (is.null(stage)) {

@@ -22,7 +22,15 @@ argument_phrases <- c(
   vector = "a numeric or complex vector",
   link_taps = "a numeric or complex vector of at least one tap",
   sample_offset = "a single whole number of samples, 0 or more",
-  stream_factor = "a single whole number from 1 to 2^31 - 1"
+  whole_count = "a single whole number, 0 or more",
+  stream_factor = "a single whole number from 1 to 2^31 - 1",
+  filter = "a filter made by upfirdn_filter()",
+  # The fields of a filter's state (R/stream.R), as the filter reads them.
+  state_taps = "a double or complex vector of at least one tap",
+  state_rate = "a single whole double from 1 to 2^31 - 1",
+  state_place = "a single whole double from 0 to 2^53",
+  state_history = "NULL, or a double or complex vector or matrix of at least one column",
+  state_check = "a single double"
 )
 checked_as <- c(samples = "count", symbols = "count", vector = "signal",
                 link_taps = "taps", sample_offset = "number")
@@ -92,12 +100,18 @@ stop_reported <- function(code, kinds, env, call, must_be = NULL) {
 # `problem` is one of the C++ checks' codes for the type, the length or the
 # value.
 stop_bad_argument <- function(arg, must_be, value, problem, call) {
+  stop_argument(arg, sprintf("`%s` must be %s, not %s.", arg, must_be,
+                             describe_problem(value, problem)), call)
+}
+
+# What is wrong with `value`, for the problem code `problem`: its type, its
+# length or its value, in the words of the messages.
+describe_problem <- function(value, problem) {
   problems <- codes$problem
-  given <- switch(names(problems)[match(problem, problems)],
-                  type = describe_type(value),
-                  length = sprintf("of length %d", length(value)),
-                  value = describe_value(value))
-  stop_argument(arg, sprintf("`%s` must be %s, not %s.", arg, must_be, given), call)
+  switch(names(problems)[match(problem, problems)],
+         type = describe_type(value),
+         length = sprintf("of length %d", length(value)),
+         value = describe_value(value))
 }
 
 describe_type <- function(x) {

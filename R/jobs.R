@@ -251,7 +251,7 @@ file_range <- function(steps, job) {
   failed <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
                   job$rate$h, c(job$rate$up, job$rate$down), as.double(job$from$samples),
                   job$rate$method, plan, job$progress)
-  if (is.integer(failed) && failed[[1L]] == 0L) stop_fft_memory(NULL)
+  if (identical(failed, c(0L, codes$problem[["no_memory"]]))) stop_fft_memory(NULL)
   if (is.integer(failed)) stop_file_failure(failed, files)
   if (!is.null(failed)) stop_unfit(failed, job$to, job$to$data)
   invisible()

@@ -15,7 +15,10 @@
 #' assignment, and the copies continue independently; saved with
 #' [saveRDS()] and read back in another session, it continues as it
 #' would have. Each call returns the filter's new state with its outputs;
-#' the filter passed in is left as it was.
+#' the filter passed in is left as it was. The state holds a check of its
+#' fields besides: a state whose fields were changed by hand (other taps,
+#' held samples or place) is refused with an error that says what is
+#' wrong, rather than continued as a filter it never was.
 #'
 #' Output `k` (from 0) is complete once the input holds every sample it
 #' may take, that is once `k * down < N * up` for the `N` samples so far.
@@ -111,10 +114,13 @@ print.tolmaven_upfirdn_filter <- function(x, ...) {
 print.upfirdn_filter <- print.tolmaven_upfirdn_filter
 
 # What the filter's arguments must be, in the order of the routines'
-# reports (upfirdn_filter()'s, then filter_block()'s).
+# reports (upfirdn_filter()'s, then filter_block()'s), and what the fields
+# of its state must be.
 filter_kinds <- c(h = "taps", up = "stream_factor", down = "stream_factor")
 block_kinds <- c(filter = "filter", x = "signal")
-filter_phrase <- c(filter = "a filter made by upfirdn_filter()")
+state_kinds <- c(h = "state_taps", up = "state_rate", down = "state_rate",
+                 history = "state_history", origin = "state_place", seen = "state_place",
+                 emitted = "state_place", check = "state_check")
 
 # For a routine's report c(position, problem) on the arguments (of the
 # kinds `kinds`) in the frame env of one of the functions above.
@@ -123,9 +129,7 @@ stop_filter_refused <- function(code, kinds, env, call) {
   problem <- names(codes$problem)[match(code[[2L]], codes$problem)]
   x <- get(arg, envir = env)
   switch(problem,
-    state = stop_argument("filter", paste(
-      "`filter` holds a state that upfirdn_filter() does not make: its taps, rates,",
-      "held samples or place in the signal were changed."), call),
+    state = stop_argument("filter", describe_refused_state(code, x), call),
     shape = if (length(dim(x)) > 2L) {
       stop_argument("x", sprintf("`x` must be %s, not %s.", argument_phrases[["signal"]],
                                  describe_dim(dim(x))), call)
@@ -139,7 +143,40 @@ stop_filter_refused <- function(code, kinds, env, call) {
     too_long = stop_tolmaven("size", paste(
       "`x` takes the signal past what the filter can count: upfirdn() of it",
       "would have more outputs than R holds."), call),
-    stop_reported(code, kinds, env, call, must_be = filter_phrase))
+    stop_reported(code, kinds, env, call))
+}
+
+# What is wrong with the state `filter`, from the routine's report
+# c(1, problem, fault, field, problem with the field), whose attribute
+# `value` is what blocks would leave in that field.
+describe_refused_state <- function(code, filter) {
+  field <- names(codes$state_field)[match(code[[4L]], codes$state_field)]
+  fault <- names(codes$state_fault)[match(code[[3L]], codes$state_fault)]
+  number <- function(v) format(v, scientific = FALSE)
+  place <- function(name) number(filter[[name]])
+  expected <- number(attr(code, "value"))
+  what <- switch(fault,
+    missing = sprintf("it has no field `%s`.", field),
+    refused = sprintf("its `%s` must be %s, not %s.", field,
+                      argument_phrases[[state_kinds[[field]]]],
+                      describe_problem(filter[[field]], code[[5L]])),
+    no_history = sprintf(paste(
+      "its `history` is NULL, which a filter holds only before its first samples,",
+      "but `seen` is %s."), place("seen")),
+    emitted = if (is.na(attr(code, "value"))) {
+      sprintf("its `emitted` is %s, but no filter of its taps and rates takes %s samples.",
+              place("emitted"), place("seen"))
+    } else {
+      sprintf("its `emitted` is %s, where a filter that has taken %s samples has returned %s.",
+              place("emitted"), place("seen"), expected)
+    },
+    origin = sprintf(
+      "its `origin` is %s, where the window of the outputs still to come starts at sample %s.",
+      place("origin"), expected),
+    held = sprintf("its `history` holds %s samples, where its place (`origin` %s, `seen` %s) needs %s.",
+                   number(NROW(filter$history)), place("origin"), place("seen"), expected),
+    changed = "its taps, rates, held samples or place in the signal were changed.")
+  paste("`filter` holds a state that upfirdn_filter() does not make:", what)
 }
 
 describe_shape <- function(x) {

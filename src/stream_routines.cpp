@@ -13,6 +13,9 @@
 //             then a double or complex vector, or a matrix of one column
 //             per channel with the first block's column names
 //   origin, seen, emitted  its place in the signal (core::StreamPosition)
+//   check     a digest of all of these (StateCheck; 0.2.0's lists have none)
+// The fields' codes, and what is wrong with a list that the package did
+// not make, are tables of core/codes.h that R words the errors from.
 // Each call checks the list, rebuilds the core filter from it for each
 // channel in turn (stream_filter_resume_into(), which refuses a place that
 // no block reaches), runs the block or the flush on it, and returns a new
@@ -33,6 +36,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -55,25 +59,41 @@ using core::StreamPosition;
 const char* const kClass = "tolmaven_upfirdn_filter";
 const char* const kOldClass = "upfirdn_filter";  // tolmaven 0.2.0's
 
-// The fields of a state, in the order of the lists made here.
-enum Field { kH, kUp, kDown, kHistory, kOrigin, kSeen, kEmitted, kFields };
-const char* const kFieldNames[kFields] = {"h",      "up",   "down",   "history",
-                                          "origin", "seen", "emitted"};
+// The fields of a state, in the order of the lists made here
+// (core/codes.h).
+constexpr int kFields = 0 TOLMAVEN_STATE_FIELDS(TOLMAVEN_COUNT_CODE);
+#define TOLMAVEN_FIELD_NAME(name, code, r_name) r_name,
+const char* const kFieldNames[kFields] = {TOLMAVEN_STATE_FIELDS(TOLMAVEN_FIELD_NAME)};
+#undef TOLMAVEN_FIELD_NAME
+using core::kStateTaps;
+using core::kStateUp;
+using core::kStateDown;
+using core::kStateHistory;
+using core::kStateOrigin;
+using core::kStateSeen;
+using core::kStateEmitted;
+using core::kStateCheck;
 
 // The largest place a state holds: whole doubles count exactly below 2^53.
 constexpr double kMostPlace = 0x1p53;
 
-// A single whole double from `least` to `most`, or -1.
-double whole_in(SEXP v, double least, double most) {
-  if (TYPEOF(v) != REALSXP || XLENGTH(v) != 1) return -1;
+// What is wrong with v as a single whole double from `least` to `most`:
+// a problem code, kFine where nothing is.
+int whole_problem(SEXP v, double least, double most) {
+  if (TYPEOF(v) != REALSXP || ATTRIB(v) != R_NilValue) return core::kType;
+  if (XLENGTH(v) != 1) return core::kLength;
   const double d = REAL_ELT(v, 0);
-  return d >= least && d <= most && d == std::trunc(d) ? d : -1;
+  return d >= least && d <= most && d == std::trunc(d) ? core::kFine : core::kValue;
 }
 
 bool is_values(SEXP v) { return TYPEOF(v) == REALSXP || TYPEOF(v) == CPLXSXP; }
 
 double* doubles_of(SEXP v) {
   return TYPEOF(v) == CPLXSXP ? reinterpret_cast<double*>(COMPLEX(v)) : REAL(v);
+}
+
+std::size_t doubles_in(SEXP v) {
+  return static_cast<std::size_t>(XLENGTH(v)) * (TYPEOF(v) == CPLXSXP ? 2 : 1);
 }
 
 // A state read from its list and checked: what a filter needs to resume.
@@ -90,8 +110,69 @@ struct State {
   SEXP colnames;
 
   bool y_complex() const { return x_complex || h_complex; }
-  const double* taps() const { return doubles_of(field[kH]); }
+  const double* taps() const { return doubles_of(field[kStateTaps]); }
 };
+
+// What read_state() found wrong with a list: a fault (core::StateFault),
+// the field, the problem with it (a problem code, for kFieldRefused) and
+// the value blocks would leave there (for the place's faults).
+struct Refusal {
+  int fault, field, problem;
+  double expected;
+};
+
+// The check of a state's fields: a digest of the taps' bits and the
+// samples' held, the rates, the place and the signal's shape, in 53 bits
+// so that a double holds it exactly. A list whose fields were changed by
+// hand into those of some other filter (other taps of the same length,
+// say) has another check, so that it is refused rather than continued as
+// a filter it never was.
+class StateCheck {
+ public:
+  void add(std::uint64_t v) {
+    h_ ^= v;
+    h_ = (h_ << 29 | h_ >> 35) * 0x9E3779B97F4A7C15u;
+  }
+  void add_doubles(const double* v, std::size_t n) {
+    add(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t bits;
+      std::memcpy(&bits, v + i, sizeof bits);
+      add(bits);
+    }
+  }
+  double value() const {
+    // splitmix64's finalizer, then the top 53 bits.
+    std::uint64_t z = h_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11);
+  }
+
+ private:
+  std::uint64_t h_ = 0x243F6A8885A308D3u;
+};
+
+// The check of the taps h, rates, samples held `history` (NULL, a vector or
+// a matrix of channels) and place of a state.
+double check_of(SEXP h, std::size_t up, std::size_t down, SEXP history,
+                StreamPosition at) {
+  StateCheck c;
+  c.add(TYPEOF(h) == CPLXSXP);
+  c.add_doubles(doubles_of(h), doubles_in(h));
+  c.add(up);
+  c.add(down);
+  c.add(TYPEOF(history));
+  if (history != R_NilValue) {
+    c.add(Rf_isMatrix(history) ? static_cast<std::uint64_t>(Rf_ncols(history)) : 0);
+    c.add_doubles(doubles_of(history), doubles_in(history));
+  }
+  c.add(at.origin);
+  c.add(at.seen);
+  c.add(at.emitted);
+  return c.value();
+}
 
 // The character vectors that every list made here shares, each made once
 // and kept for the session: the names of a state's fields and of a step's
@@ -114,8 +195,9 @@ SEXP kept_strings(SEXP& kept, const char* const* strings, int n) {
 }
 
 // The fields of the list `filter`, by its names (a state read back from a
-// file, or one of tolmaven 0.2.0's); false where one is missing.
-bool find_fields(SEXP filter, SEXP names, SEXP* field) {
+// file, or one of tolmaven 0.2.0's, which has no check); the first field
+// missing, or kFields where none is.
+int find_fields(SEXP filter, SEXP names, bool old, SEXP* field) {
   for (int f = 0; f < kFields; ++f) {
     field[f] = nullptr;
     for (R_xlen_t i = 0; names != R_NilValue && i < XLENGTH(names); ++i) {
@@ -124,60 +206,115 @@ bool find_fields(SEXP filter, SEXP names, SEXP* field) {
         break;
       }
     }
-    if (field[f] == nullptr) return false;
+    if (field[f] == nullptr && !(old && f == kStateCheck)) return f;
   }
-  return true;
+  return kFields;
+}
+
+// Whether a field of the state s is not of its type, length or value (the
+// taps, rates, place, history or check), with r saying which and how.
+bool refuse_fields(const State& s, Refusal& r) {
+  auto refuse = [&r](int field, int problem) {
+    r = Refusal{core::kFieldRefused, field, problem, 0};
+    return problem != core::kFine;
+  };
+  SEXP h = s.field[kStateTaps];
+  if (refuse(kStateTaps, !is_values(h) ? core::kType
+                         : XLENGTH(h) == 0 ? core::kLength : core::kFine)) {
+    return true;
+  }
+  const double most_factor = static_cast<double>(core::kMaxStreamFactor);
+  for (int f : {kStateUp, kStateDown}) {
+    if (refuse(f, whole_problem(s.field[f], 1, most_factor))) return true;
+  }
+  for (int f : {kStateOrigin, kStateSeen, kStateEmitted}) {
+    if (refuse(f, whole_problem(s.field[f], 0, kMostPlace))) return true;
+  }
+  SEXP history = s.field[kStateHistory];
+  if (refuse(kStateHistory, history == R_NilValue ? core::kFine
+                            : !is_values(history) ? core::kType
+                            : s.channels == 0 ? core::kLength : core::kFine)) {
+    return true;
+  }
+  SEXP check = s.field[kStateCheck];
+  return check != nullptr && refuse(kStateCheck, TYPEOF(check) != REALSXP ? core::kType
+                                                 : XLENGTH(check) != 1 ? core::kLength
+                                                 : core::kFine);
 }
 
 // The state of the list `filter`, or the problem with it (0 when there is
 // none): kType for something that is not a filter's state at all, kState
-// for a state whose fields no filter holds.
-int read_state(SEXP filter, State& s) {
-  if (TYPEOF(filter) != VECSXP ||
-      !(Rf_inherits(filter, kClass) || Rf_inherits(filter, kOldClass))) {
-    return core::kType;
-  }
+// for a state that the package did not make, with what is wrong in `r`.
+int state_problem(SEXP filter, State& s, Refusal& r) {
+  const bool old = TYPEOF(filter) == VECSXP && !Rf_inherits(filter, kClass) &&
+                   Rf_inherits(filter, kOldClass);
+  if (TYPEOF(filter) != VECSXP || !(old || Rf_inherits(filter, kClass))) return core::kType;
   s.list = filter;
   SEXP names = Rf_getAttrib(filter, R_NamesSymbol);
   if (names == state_names) {
     // A list made here, in this session: the fields in their order.
     for (int f = 0; f < kFields; ++f) s.field[f] = VECTOR_ELT(filter, f);
-  } else if (!find_fields(filter, names, s.field)) {
+  } else if (const int missing = find_fields(filter, names, old, s.field); missing != kFields) {
+    r = Refusal{core::kFieldMissing, missing, core::kFine, 0};
     return core::kState;
   }
-  SEXP h = s.field[kH] = materialized(s.field[kH]);
-  const double up = whole_in(s.field[kUp], 1, static_cast<double>(core::kMaxStreamFactor));
-  const double down = whole_in(s.field[kDown], 1, static_cast<double>(core::kMaxStreamFactor));
-  const double origin = whole_in(s.field[kOrigin], 0, kMostPlace);
-  const double seen = whole_in(s.field[kSeen], 0, kMostPlace);
-  const double emitted = whole_in(s.field[kEmitted], 0, kMostPlace);
-  if (!is_values(h) || XLENGTH(h) == 0 || up < 0 || down < 0 || origin < 0 || seen < 0 ||
-      emitted < 0) {
-    return core::kState;
-  }
-  s.m = XLENGTH(h);
-  s.up = static_cast<std::size_t>(up);
-  s.down = static_cast<std::size_t>(down);
-  s.h_complex = TYPEOF(h) == CPLXSXP;
-  s.at = StreamPosition{static_cast<std::size_t>(origin), static_cast<std::size_t>(seen),
-                        static_cast<std::size_t>(emitted)};
-  SEXP history = s.field[kHistory] = materialized(s.field[kHistory]);
+  SEXP h = s.field[kStateTaps] = materialized(s.field[kStateTaps]);
+  SEXP history = s.field[kStateHistory] = materialized(s.field[kStateHistory]);
   s.started = history != R_NilValue;
   s.x_complex = TYPEOF(history) == CPLXSXP;
   s.matrix = Rf_isMatrix(history);
   s.held = s.matrix ? Rf_nrows(history) : Rf_xlength(history);
   s.channels = s.matrix ? Rf_ncols(history) : 1;
+  if (refuse_fields(s, r)) return core::kState;
+  s.m = XLENGTH(h);
+  s.up = static_cast<std::size_t>(REAL_ELT(s.field[kStateUp], 0));
+  s.down = static_cast<std::size_t>(REAL_ELT(s.field[kStateDown], 0));
+  s.h_complex = TYPEOF(h) == CPLXSXP;
+  s.at = StreamPosition{static_cast<std::size_t>(REAL_ELT(s.field[kStateOrigin], 0)),
+                        static_cast<std::size_t>(REAL_ELT(s.field[kStateSeen], 0)),
+                        static_cast<std::size_t>(REAL_ELT(s.field[kStateEmitted], 0))};
   s.colnames = R_NilValue;
   if (s.matrix) {
     SEXP dimnames = Rf_getAttrib(history, R_DimNamesSymbol);
     if (dimnames != R_NilValue) s.colnames = VECTOR_ELT(dimnames, 1);
   }
-  if ((s.started && (!is_values(history) || s.channels == 0)) ||
-      (!s.started && seen != 0) ||
-      !core::stream_position_reached(s.m, s.up, s.down, s.held, s.at)) {
+  if (!s.started && s.at.seen != 0) {
+    r = Refusal{core::kNoHistory, kStateHistory, core::kFine, 0};
+    return core::kState;
+  }
+  std::size_t expected = 0;
+  const core::StateFault fault = core::stream_position_fault(
+      s.m, s.up, s.down, static_cast<std::size_t>(s.held), s.at, expected);
+  if (fault != core::kPlaceReached) {
+    const int field = fault == core::kEmittedElsewhere ? kStateEmitted
+                      : fault == core::kOriginElsewhere ? kStateOrigin
+                                                        : kStateHistory;
+    r = Refusal{fault, field, core::kFine,
+                expected == std::size_t(-1) ? NA_REAL : static_cast<double>(expected)};
+    return core::kState;
+  }
+  SEXP check = s.field[kStateCheck];
+  if (check != nullptr && REAL_ELT(check, 0) != check_of(h, s.up, s.down, history, s.at)) {
+    r = Refusal{core::kStateChanged, kStateCheck, core::kFine, 0};
     return core::kState;
   }
   return core::kFine;
+}
+
+// The state of the list `filter` (the routines' first argument) into s,
+// or, where it is none, the report for R to word: c(1, problem), or for a
+// state that the package did not make c(1, kState, fault, field, problem)
+// with the value blocks would leave there as its attribute `value`.
+SEXP read_state(SEXP filter, State& s) {
+  Refusal r;
+  const int problem = state_problem(filter, s, r);
+  if (problem != core::kState) return problem == core::kFine ? nullptr : bad_argument(1, problem);
+  SEXP code = PROTECT(Rf_allocVector(INTSXP, 5));
+  const int values[] = {1, core::kState, r.fault, r.field, r.problem};
+  std::copy(values, values + 5, INTEGER(code));
+  Rf_setAttrib(code, Rf_install("value"), Rf_ScalarReal(r.expected));
+  UNPROTECT(1);
+  return code;
 }
 
 // A new vector of `rows` values of the type for each channel of the
@@ -208,16 +345,30 @@ SEXP new_outputs(const State& s, R_xlen_t count) {
 }
 
 // A state's list, of the state's class: the taps, rates and history of
-// fields[kH .. kHistory], and the place. Unprotected.
+// fields[kStateTaps .. kStateHistory], and the place; its check is made by
+// seal() once the history holds its samples. Unprotected.
 SEXP new_state(const SEXP* fields, StreamPosition at) {
   SEXP list = PROTECT(Rf_allocVector(VECSXP, kFields));
-  for (int f = kH; f <= kHistory; ++f) SET_VECTOR_ELT(list, f, fields[f]);
-  SET_VECTOR_ELT(list, kOrigin, Rf_ScalarReal(static_cast<double>(at.origin)));
-  SET_VECTOR_ELT(list, kSeen, Rf_ScalarReal(static_cast<double>(at.seen)));
-  SET_VECTOR_ELT(list, kEmitted, Rf_ScalarReal(static_cast<double>(at.emitted)));
+  for (int f = kStateTaps; f <= kStateHistory; ++f) SET_VECTOR_ELT(list, f, fields[f]);
+  SET_VECTOR_ELT(list, kStateOrigin, Rf_ScalarReal(static_cast<double>(at.origin)));
+  SET_VECTOR_ELT(list, kStateSeen, Rf_ScalarReal(static_cast<double>(at.seen)));
+  SET_VECTOR_ELT(list, kStateEmitted, Rf_ScalarReal(static_cast<double>(at.emitted)));
+  SET_VECTOR_ELT(list, kStateCheck, Rf_ScalarReal(0));
   Rf_setAttrib(list, R_NamesSymbol, kept_strings(state_names, kFieldNames, kFields));
   Rf_setAttrib(list, R_ClassSymbol, kept_strings(state_class, &kClass, 1));
   UNPROTECT(1);
+  return list;
+}
+
+// Sets the check of the state `list` made by new_state(), and returns it.
+SEXP seal(SEXP list) {
+  auto whole = [list](int f) {
+    return static_cast<std::size_t>(REAL_ELT(VECTOR_ELT(list, f), 0));
+  };
+  REAL(VECTOR_ELT(list, kStateCheck))[0] =
+      check_of(VECTOR_ELT(list, kStateTaps), whole(kStateUp), whole(kStateDown),
+               VECTOR_ELT(list, kStateHistory),
+               StreamPosition{whole(kStateOrigin), whole(kStateSeen), whole(kStateEmitted)});
   return list;
 }
 
@@ -270,7 +421,7 @@ class CoreFilter {
   CoreFilter(const State& s, R_xlen_t c, R_xlen_t rows) {
     const std::size_t E = s.x_complex ? 2 : 1;
     const double* held =
-        s.held > 0 ? doubles_of(s.field[kHistory]) + c * s.held * E : nullptr;
+        s.held > 0 ? doubles_of(s.field[kStateHistory]) + c * s.held * E : nullptr;
     // The taps, and the samples held with a step of the block's.
     const std::size_t steps = std::min<std::size_t>(rows, core::kStreamStep);
     const std::size_t bytes = (s.m * (s.h_complex ? 2 : 1) + (s.held + steps) * E) * sizeof(double);
@@ -397,7 +548,7 @@ SEXP take_block(const State& s, SEXP x) {
   SEXP y = PROTECT(new_outputs(next, count));
   SEXP history =
       PROTECT(signal_vector(next, next.x_complex ? CPLXSXP : REALSXP, held));
-  const SEXP fields[kFields] = {s.field[kH], s.field[kUp], s.field[kDown], history};
+  const SEXP fields[kFields] = {s.field[kStateTaps], s.field[kStateUp], s.field[kStateDown], history};
   SEXP result = PROTECT(step_result(y, new_state(fields, at)));
   {
     const std::size_t out_doubles = next.y_complex() ? 2 : 1;
@@ -419,6 +570,7 @@ SEXP take_block(const State& s, SEXP x) {
       keep_history(f.get(), history, held, c, next.x_complex);
     }
   }
+  seal(VECTOR_ELT(result, 1));
   UNPROTECT(3);
   return result;
 }
@@ -435,8 +587,8 @@ SEXP flush(const State& s) {
     shape.channels = 1;
   }
   SEXP y = PROTECT(new_outputs(shape, count));
-  const SEXP fields[kFields] = {s.field[kH], s.field[kUp], s.field[kDown], R_NilValue};
-  SEXP result = PROTECT(step_result(y, new_state(fields, StreamPosition{0, 0, 0})));
+  const SEXP fields[kFields] = {s.field[kStateTaps], s.field[kStateUp], s.field[kStateDown], R_NilValue};
+  SEXP result = PROTECT(step_result(y, seal(new_state(fields, StreamPosition{0, 0, 0}))));
   if (count > 0) {
     const std::size_t out_doubles = s.y_complex() ? 2 : 1;
     for (R_xlen_t c = 0; c < s.channels; ++c) {
@@ -464,11 +616,11 @@ SEXP tolmaven_filter_new(SEXP h, SEXP up, SEXP down) {
     return bad;
   }
   SEXP fields[kFields];
-  fields[kH] = PROTECT(plain_taps(materialized(h)));
-  fields[kUp] = PROTECT(Rf_ScalarReal(first_value(up)));
-  fields[kDown] = PROTECT(Rf_ScalarReal(first_value(down)));
-  fields[kHistory] = R_NilValue;
-  SEXP state = new_state(fields, StreamPosition{0, 0, 0});
+  fields[kStateTaps] = PROTECT(plain_taps(materialized(h)));
+  fields[kStateUp] = PROTECT(Rf_ScalarReal(first_value(up)));
+  fields[kStateDown] = PROTECT(Rf_ScalarReal(first_value(down)));
+  fields[kStateHistory] = R_NilValue;
+  SEXP state = seal(new_state(fields, StreamPosition{0, 0, 0}));
   UNPROTECT(3);
   return state;
   END_RCPP
@@ -479,7 +631,7 @@ SEXP tolmaven_filter_block(SEXP filter, SEXP x) {
   BEGIN_RCPP
   using namespace tolmaven;
   State s;
-  if (const int problem = read_state(filter, s)) return bad_argument(1, problem);
+  if (SEXP refused = read_state(filter, s)) return refused;
   if (const int problem = problem_with(x, core::kSignal)) return bad_argument(2, problem);
   SEXP dim = Rf_getAttrib(x, R_DimSymbol);
   if (dim != R_NilValue && XLENGTH(dim) > 2) return bad_argument(2, core::kShape);
@@ -492,7 +644,7 @@ SEXP tolmaven_filter_flush(SEXP filter) {
   BEGIN_RCPP
   using namespace tolmaven;
   State s;
-  if (const int problem = read_state(filter, s)) return bad_argument(1, problem);
+  if (SEXP refused = read_state(filter, s)) return refused;
   return flush(s);
   END_RCPP
 }
@@ -503,9 +655,9 @@ SEXP tolmaven_filter_reset(SEXP filter) {
   BEGIN_RCPP
   using namespace tolmaven;
   State s;
-  if (const int problem = read_state(filter, s)) return bad_argument(1, problem);
-  SEXP fields[kFields] = {s.field[kH], s.field[kUp], s.field[kDown], R_NilValue};
-  return new_state(fields, StreamPosition{0, 0, 0});
+  if (SEXP refused = read_state(filter, s)) return refused;
+  SEXP fields[kFields] = {s.field[kStateTaps], s.field[kStateUp], s.field[kStateDown], R_NilValue};
+  return seal(new_state(fields, StreamPosition{0, 0, 0}));
   END_RCPP
 }
 

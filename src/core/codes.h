@@ -123,6 +123,36 @@
   X(kRemezAlternation, 2, "alternation")  \
   X(kRemezGrid, 3, "grid")
 
+// The fields of R's stateful filter, in the order of the lists that
+// upfirdn_filter() makes (src/stream_routines.cpp): the taps, the rates,
+// the samples held, the place in the signal (core::StreamPosition) and a
+// check of all of them.
+#define TOLMAVEN_STATE_FIELDS(X) \
+  X(kStateTaps, 0, "h")          \
+  X(kStateUp, 1, "up")           \
+  X(kStateDown, 2, "down")       \
+  X(kStateHistory, 3, "history") \
+  X(kStateOrigin, 4, "origin")   \
+  X(kStateSeen, 5, "seen")       \
+  X(kStateEmitted, 6, "emitted") \
+  X(kStateCheck, 7, "check")
+
+// What is wrong with a filter state that the package did not make,
+// reported as c(1, kState, fault, field, problem): a field missing; a
+// field of another type, length or value; a NULL history after samples
+// were taken; outputs returned, a window's start or samples held other
+// than blocks leave (core/stream_filter.h); or fields changed since the
+// package made them, which their check shows.
+#define TOLMAVEN_STATE_FAULTS(X)    \
+  X(kPlaceReached, 0, "none")       \
+  X(kFieldMissing, 1, "missing")    \
+  X(kFieldRefused, 2, "refused")    \
+  X(kNoHistory, 3, "no_history")    \
+  X(kEmittedElsewhere, 4, "emitted") \
+  X(kOriginElsewhere, 5, "origin")  \
+  X(kHeldElsewhere, 6, "held")      \
+  X(kStateChanged, 7, "changed")
+
 #define TOLMAVEN_CODE_TABLES(T)                   \
   T(kind, ArgumentKind, TOLMAVEN_ARGUMENT_KINDS)  \
   T(problem, Problem, TOLMAVEN_PROBLEMS)          \
@@ -137,7 +167,9 @@
   T(file_problem, FileProblem, TOLMAVEN_FILE_PROBLEMS) \
   T(family, DecisionFamily, TOLMAVEN_DECISION_FAMILIES) \
   T(fir_response, FirResponse, TOLMAVEN_FIR_RESPONSES) \
-  T(remez_outcome, RemezOutcome, TOLMAVEN_REMEZ_OUTCOMES)
+  T(remez_outcome, RemezOutcome, TOLMAVEN_REMEZ_OUTCOMES) \
+  T(state_field, StateField, TOLMAVEN_STATE_FIELDS) \
+  T(state_fault, StateFault, TOLMAVEN_STATE_FAULTS)
 
 namespace tolmaven {
 namespace core {

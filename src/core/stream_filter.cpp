@@ -135,7 +135,9 @@ bool stream_filter_resume_into(UpfirdnFilterState* f, const double* h, std::size
   const std::size_t tap_doubles = h_complex ? 2 * m : m;
   const std::size_t E = x_complex ? 2 : 1;
   std::size_t history_room = f->capacity * doubles_per_sample(*f);
-  if (!accepted(m, up, down) || !stream_position_reached(m, up, down, held, at) ||
+  std::size_t expected = 0;
+  if (!accepted(m, up, down) ||
+      stream_position_fault(m, up, down, held, at, expected) != kPlaceReached ||
       !grow(&f->taps, f->tap_capacity, tap_doubles) ||
       !grow(&f->history, history_room, held * E)) {
     return false;
@@ -155,13 +157,16 @@ bool stream_filter_resume_into(UpfirdnFilterState* f, const double* h, std::size
   return true;
 }
 
-bool stream_position_reached(std::size_t m, std::size_t up, std::size_t down,
-                             std::size_t held, StreamPosition at) noexcept {
+StateFault stream_position_fault(std::size_t m, std::size_t up, std::size_t down,
+                                 std::size_t held, StreamPosition at,
+                                 std::size_t& expected) noexcept {
   const UpfirdnGrid grid(m, up, down);
-  const std::size_t ready = ready_outputs(grid, at.seen);
-  return ready != std::size_t(-1) && at.emitted == ready &&
-         at.origin == window_start(grid, at.emitted, at.seen) &&
-         held == at.seen - at.origin;
+  expected = ready_outputs(grid, at.seen);
+  if (expected == std::size_t(-1) || at.emitted != expected) return kEmittedElsewhere;
+  expected = window_start(grid, at.emitted, at.seen);
+  if (at.origin != expected) return kOriginElsewhere;
+  expected = at.seen - at.origin;
+  return held == expected ? kPlaceReached : kHeldElsewhere;
 }
 
 StreamPosition stream_filter_position(const UpfirdnFilterState* f) noexcept {

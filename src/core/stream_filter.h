@@ -16,6 +16,8 @@
 
 #include <cstddef>
 
+#include "core/codes.h"
+
 namespace tolmaven {
 
 // Opaque outside this library: other packages hold a pointer to it.
@@ -53,9 +55,13 @@ struct StreamPosition {
 // Whether blocks reach the place `at`, holding `held` samples, of a filter
 // of m taps and the rates up and down (as stream_filter_new() takes
 // them): every output the samples complete returned, the window from
-// where the next output's starts, every sample since held.
-bool stream_position_reached(std::size_t m, std::size_t up, std::size_t down,
-                             std::size_t held, StreamPosition at) noexcept;
+// where the next output's starts, every sample since held. kPlaceReached,
+// or the first of these that fails (kEmittedElsewhere, kOriginElsewhere,
+// kHeldElsewhere) with `expected` set to what blocks leave there:
+// std::size_t(-1) for the outputs where no filter takes at.seen samples.
+StateFault stream_position_fault(std::size_t m, std::size_t up, std::size_t down,
+                                 std::size_t held, StreamPosition at,
+                                 std::size_t& expected) noexcept;
 
 // A filter as stream_filter_new() makes it, resumed at the place `at`
 // with the `held` samples history (pairs for a complex signal) it holds
