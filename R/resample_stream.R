@@ -120,12 +120,18 @@ check_resample_stream <- function(stream, call) {
 }
 
 # For a routine's report on the stream's filter (position 1) or the block
-# (position 2), in the frame env that holds `filter` and `x`.
+# (position 2), in the frame env that holds `filter` and `x`. A filter's
+# state refused says what is wrong with its fields, as filter_block() does.
 stop_stream_refused <- function(code, env, call) {
   if (code[[1L]] == 1L) {
+    state <- identical(code[[2L]], codes$problem[["state"]])
     stop_argument("stream", paste(
-      "`stream` holds a state that resample_stream() does not make: its filter,",
-      "rates, held samples or place in the signal were changed."), call)
+      "`stream` holds a state that resample_stream() does not make:",
+      if (state) {
+        paste("in its filter,", describe_refused_state(code, get("filter", envir = env)))
+      } else {
+        "its filter, rates, held samples or place in the signal were changed."
+      }), call)
   }
   stop_filter_refused(code, block_kinds, env, call)
 }

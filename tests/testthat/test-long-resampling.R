@@ -180,8 +180,14 @@ test_that("the long-signal resamplers' bad arguments name themselves", {
   on.exit(unlink(folder, recursive = TRUE))
   input <- make_recording(folder, "in", 10)
   s <- resample_stream(3, 2)
+  # A filter's field changed by hand, its samples changed, and no filter.
   broken <- s
   broken$filter$seen <- 5
+  changed <- resample_block(s, 1:6)$stream
+  changed$filter$history <- changed$filter$history + 1
+  no_filter <- s
+  no_filter$filter <- 1
+  refused <- "`stream` holds a state that resample_stream() does not make:"
   cases <- list(
     list(quote(resample(1:4, 3, 2, h = 1, attenuation = 60)),
          "Give either `h` or `attenuation` (for the filter designed), not both."),
@@ -196,8 +202,13 @@ test_that("the long-signal resamplers' bad arguments name themselves", {
     list(quote(resample_block(list(), 1)),
          "`stream` must be a resampler made by resample_stream() or ratio_stream(), not a list."),
     list(quote(resample_block(broken, 1)),
-         paste("`stream` holds a state that resample_stream() does not make: its filter,",
-               "rates, held samples or place in the signal were changed.")),
+         paste(refused, "in its filter, its `history` is NULL, which a filter holds only",
+               "before its first samples, but `seen` is 5.")),
+    list(quote(resample_block(changed, 1)),
+         paste(refused, "in its filter, its taps, rates, held samples or place in the",
+               "signal were changed.")),
+    list(quote(resample_flush(no_filter)),
+         paste(refused, "its filter, rates, held samples or place in the signal were changed.")),
     list(quote(resample_block(resample_block(s, 1:3)$stream, matrix(1:4, 2))),
          "`x` must be a vector like the earlier blocks, not a matrix of 2 columns."),
     list(quote(resample_flush(1)),
