@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/index_search.h"
+
 namespace tolmaven {
 namespace core {
 namespace {
@@ -21,16 +23,6 @@ std::uint64_t high_product(std::uint64_t a, std::uint64_t b) {
 void advance(SampleTime& t, SampleTime step) {
   t.fraction += step.fraction;
   t.whole += step.whole + (t.fraction < step.fraction ? 1 : 0);
-}
-
-// The least k >= 0 with at_or_past(k), for at_or_past false below some k
-// and true from it on, searched from the estimate `guess`.
-template <typename Predicate>
-std::uint64_t first_where(double guess, Predicate at_or_past) {
-  std::uint64_t k = guess > 0 ? static_cast<std::uint64_t>(guess) : 0;
-  while (!at_or_past(k)) ++k;
-  while (k > 0 && at_or_past(k - 1)) --k;
-  return k;
 }
 
 double as_double(SampleTime t) {
@@ -122,7 +114,7 @@ SampleTime output_time(SampleTime step, std::uint64_t k) noexcept {
 
 std::uint64_t outputs_before(SampleTime step, std::uint64_t n) noexcept {
   // t < n exactly when its whole samples are below n.
-  return first_where(static_cast<double>(n) / as_double(step), [&](std::uint64_t k) {
+  return first_where<std::uint64_t>(static_cast<double>(n) / as_double(step), [&](std::uint64_t k) {
     return output_time(step, k).whole >= n;
   });
 }
