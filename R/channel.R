@@ -337,7 +337,7 @@ channel <- function(paths = NULL, delay = 0, ppm = 0, frequency = 0, phase = 0,
 #' @export
 apply_channel <- function(x, channel) {
   call <- sys.call()
-  if (missing(x) || missing(channel)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   x <- signal_block(x, call)
   # Blocks bound the memory of the paths' signals to that of a block.
@@ -361,6 +361,7 @@ apply_block <- 2^16
 #' @export
 channel_block <- function(channel, x) {
   call <- sys.call()
+  # Called per block: the cheap test first (see stop_missing()).
   if (missing(channel) || missing(x)) stop_missing(call)
   check_channel(channel, call)
   pass_block(channel, signal_block(x, call), call)
@@ -370,7 +371,7 @@ channel_block <- function(channel, x) {
 #' @export
 channel_flush <- function(channel) {
   call <- sys.call()
-  if (missing(channel)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   y <- vector(if (is.null(channel$type)) "double" else channel$type, 0)
   for (name in names(channel$stages)) {
@@ -389,7 +390,7 @@ channel_flush <- function(channel) {
 #' @export
 channel_gains <- function(channel, n, from = 0) {
   call <- sys.call()
-  if (missing(channel) || missing(n)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   check_number(n, "n", argument_phrases[["whole_count"]],
                function(v) is_whole_count(v) && v < .Machine$integer.max, call)

@@ -58,6 +58,7 @@
 #' round(llr(symbols + 0.1, qam16, noise_var = 0.1), 2)
 modulate <- function(bits, constellation) {
   call <- sys.call()
+  stop_missing(call)
   check_constellation(constellation, call)
   check_bits(bits, constellation$bits_per_symbol, constellation$name, call)
   symbols <- .Call(tolmaven_map_bits, bits, constellation$bits_per_symbol,
@@ -70,7 +71,7 @@ modulate <- function(bits, constellation) {
 #' @export
 demodulate <- function(x, constellation) {
   call <- sys.call()
-  if (missing(x)) stop_missing(call)
+  stop_missing(call)
   check_constellation(constellation, call)
   x <- received_samples(x, call)
   .Call(tolmaven_decide_bits, x, codes$family[[constellation$family]],
@@ -82,10 +83,9 @@ demodulate <- function(x, constellation) {
 #' @export
 llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
   call <- sys.call()
-  if (missing(x)) stop_missing(call)
+  stop_missing(call)
   check_constellation(constellation, call)
   x <- received_samples(x, call)
-  if (missing(noise_var)) stop_missing(call)
   check_number(noise_var, "noise_var", "a single positive number", function(v) v > 0,
                call)
   method <- check_choice(method, c("exact", "max-log"), "method", call)

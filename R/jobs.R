@@ -99,7 +99,7 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
                           block = 2^20, ranges = future::nbrOfWorkers(),
                           method = c("direct", "fft", "auto")) {
   call <- sys.call()
-  if (missing(input) || missing(output) || missing(h)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(h = "taps", up = "count", down = "count", block = "count",
                     ranges = "count"), environment(), call)
   rate <- rate_of(h, up, down, method, call)
@@ -114,7 +114,7 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
 upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers(),
                           method = c("direct", "fft", "auto")) {
   call <- sys.call()
-  if (missing(x) || missing(h)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(x = "signal", h = "taps", up = "count", down = "count",
                     ranges = "count"), environment(), call)
   rate <- rate_of(h, up, down, method, call)

@@ -48,6 +48,9 @@
 #' signal <- shape_symbols(symbols, taps, sps = 8)
 #' round(matched_filter(signal, taps, sps = 8) - symbols, 3)
 shape_symbols <- function(symbols, taps, sps) {
+  call <- sys.call()
+  stop_missing(call)
+  check_arguments(c(symbols = "signal", taps = "taps", sps = "samples"), environment(), call)
   upfirdn(symbols, taps, up = sps)
 }
 
@@ -56,7 +59,7 @@ shape_symbols <- function(symbols, taps, sps) {
 matched_filter <- function(x, taps, sps, n_symbols = NULL,
                            rx_taps = rev(Conj(taps)), delay = NULL) {
   call <- sys.call()
-  if (missing(x) || missing(taps) || missing(sps)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(x = "vector", taps = "link_taps", sps = "samples", rx_taps = "link_taps"),
                   environment(), call)
   if (is.matrix(x)) {

@@ -72,7 +72,7 @@
 #' #> [1] TRUE
 resample_ratio <- function(x, ratio, attenuation = 80) {
   call <- sys.call()
-  if (missing(x) || missing(ratio)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(x = "signal"), environment(), call)
   d <- ratio_design(ratio, attenuation, call)
   x <- as_values(x)
@@ -84,7 +84,7 @@ resample_ratio <- function(x, ratio, attenuation = 80) {
 #' @export
 ratio_stream <- function(ratio, attenuation = 80) {
   call <- sys.call()
-  if (missing(ratio)) stop_missing(call)
+  stop_missing(call)
   d <- ratio_design(ratio, attenuation, call)
   structure(c(d, list(history = NULL, origin = 0, seen = 0, emitted = 0)),
             class = "tolmaven_ratio_stream")

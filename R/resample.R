@@ -91,7 +91,7 @@
 resample <- function(x, up, down, h = NULL, method = c("direct", "fft", "auto"),
                      attenuation = 80) {
   call <- sys.call()
-  if (missing(x) || missing(up) || missing(down)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(x = "signal"), environment(), call)
   plan <- resampling_plan(up, down, h, attenuation, !missing(attenuation), call)
   method <- check_choice(method, names(codes$method), "method", call)
@@ -183,7 +183,7 @@ resample_sigmf <- function(input, output, up, down, h = NULL, datatype = NULL,
                            block = 2^20, ranges = future::nbrOfWorkers(),
                            method = c("direct", "fft", "auto"), attenuation = 80) {
   call <- sys.call()
-  if (missing(input) || missing(output) || missing(up) || missing(down)) stop_missing(call)
+  stop_missing(call)
   plan <- resampling_plan(up, down, h, attenuation, !missing(attenuation), call)
   check_arguments(c(block = "count", ranges = "count"), environment(), call)
   rate <- rate_of(plan$h, plan$up, plan$down, method, call)

@@ -63,7 +63,7 @@
 #' #> [1] TRUE
 resample_stream <- function(up, down, h = NULL, attenuation = 80) {
   call <- sys.call()
-  if (missing(up) || missing(down)) stop_missing(call)
+  stop_missing(call)
   plan <- resampling_plan(up, down, h, attenuation, !missing(attenuation), call)
   structure(list(filter = upfirdn_filter(plan$h, plan$up, plan$down), skip = plan$skip),
             class = "tolmaven_resample_stream")
@@ -85,7 +85,7 @@ resample_block <- function(stream, x) {
 #' @rdname resample_stream
 #' @export
 resample_flush <- function(stream) {
-  if (missing(stream)) stop_missing(sys.call())
+  stop_missing(sys.call())
   if (inherits(stream, "tolmaven_ratio_stream")) return(ratio_flush(stream, sys.call()))
   check_resample_stream(stream, sys.call())
   filter <- stream$filter

@@ -62,7 +62,7 @@
 #' identical(c(first$y, second$y, tail$y), upfirdn(symbols, taps, up = 4))
 #' #> [1] TRUE
 upfirdn_filter <- function(h, up = 1, down = 1) {
-  if (missing(h)) stop_missing(sys.call())
+  stop_missing(sys.call())
   value <- .Call(tolmaven_filter_new, h, up, down)
   if (is.integer(value)) stop_filter_refused(value, filter_kinds, environment(), sys.call())
   value
@@ -83,7 +83,7 @@ filter_block <- function(filter, x) {
 #' @rdname upfirdn_filter
 #' @export
 filter_flush <- function(filter) {
-  if (missing(filter)) stop_missing(sys.call())
+  stop_missing(sys.call())
   value <- .Call(tolmaven_filter_flush, filter)
   if (is.integer(value)) stop_filter_refused(value, block_kinds, environment(), sys.call())
   value
@@ -92,7 +92,7 @@ filter_flush <- function(filter) {
 #' @rdname upfirdn_filter
 #' @export
 filter_reset <- function(filter) {
-  if (missing(filter)) stop_missing(sys.call())
+  stop_missing(sys.call())
   value <- .Call(tolmaven_filter_reset, filter)
   if (is.integer(value)) stop_filter_refused(value, block_kinds, environment(), sys.call())
   value

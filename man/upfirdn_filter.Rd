@@ -52,7 +52,10 @@ samples that outputs still to come need (about \code{length(h) / up + down} of t
 assignment, and the copies continue independently; saved with
 \code{\link[=saveRDS]{saveRDS()}} and read back in another session, it continues as it
 would have. Each call returns the filter's new state with its outputs;
-the filter passed in is left as it was.
+the filter passed in is left as it was. The state holds a check of its
+fields besides: a state whose fields were changed by hand (other taps,
+held samples or place) is refused with an error that says what is
+wrong, rather than continued as a filter it never was.
 
 Output \code{k} (from 0) is complete once the input holds every sample it
 may take, that is once \code{k * down < N * up} for the \code{N} samples so far.

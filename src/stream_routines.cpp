@@ -80,7 +80,7 @@ constexpr double kMostPlace = 0x1p53;
 // What is wrong with v as a single whole double from `least` to `most`:
 // a problem code, kFine where nothing is.
 int whole_problem(SEXP v, double least, double most) {
-  if (TYPEOF(v) != REALSXP || ATTRIB(v) != R_NilValue) return core::kType;
+  if (TYPEOF(v) != REALSXP) return core::kType;
   if (XLENGTH(v) != 1) return core::kLength;
   const double d = REAL_ELT(v, 0);
   return d >= least && d <= most && d == std::trunc(d) ? core::kFine : core::kValue;
@@ -102,6 +102,7 @@ struct State {
   SEXP field[kFields];
   std::size_t m, up, down;
   bool h_complex;
+  std::uint64_t taps_part;  // taps_check() of its taps and rates
   StreamPosition at;
   // The samples held, once the first block has fixed the signal's shape.
   bool started;
@@ -126,23 +127,29 @@ struct Refusal {
 // so that a double holds it exactly. A list whose fields were changed by
 // hand into those of some other filter (other taps of the same length,
 // say) has another check, so that it is refused rather than continued as
-// a filter it never was.
+// a filter it never was. Each step is a bijection of the digest so far,
+// so a change of any one word always changes the digest; four lanes over
+// the doubles keep the multiplies from waiting on one another.
 class StateCheck {
  public:
+  explicit StateCheck(std::uint64_t seed) : h_(seed) {}
   void add(std::uint64_t v) {
     h_ ^= v;
-    h_ = (h_ << 29 | h_ >> 35) * 0x9E3779B97F4A7C15u;
+    h_ = (h_ << 29 | h_ >> 35) * kOdd;
   }
   void add_doubles(const double* v, std::size_t n) {
     add(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint64_t bits;
-      std::memcpy(&bits, v + i, sizeof bits);
-      add(bits);
+    std::uint64_t lane[4] = {h_, h_ + 1, h_ + 2, h_ + 3};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      for (int j = 0; j < 4; ++j) lane[j] = (lane[j] ^ bits(v[i + j])) * kOdd;
     }
+    for (; i < n; ++i) lane[0] = (lane[0] ^ bits(v[i])) * kOdd;
+    for (std::uint64_t l : lane) add(l);
   }
+  std::uint64_t raw() const { return h_; }
+  // splitmix64's finalizer, then the top 53 bits.
   double value() const {
-    // splitmix64's finalizer, then the top 53 bits.
     std::uint64_t z = h_;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
@@ -151,18 +158,31 @@ class StateCheck {
   }
 
  private:
-  std::uint64_t h_ = 0x243F6A8885A308D3u;
+  static constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15u;
+  static std::uint64_t bits(double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+  }
+  std::uint64_t h_;
 };
 
-// The check of the taps h, rates, samples held `history` (NULL, a vector or
-// a matrix of channels) and place of a state.
-double check_of(SEXP h, std::size_t up, std::size_t down, SEXP history,
-                StreamPosition at) {
-  StateCheck c;
+// The part of a state's check that its taps h and rates make, which every
+// state of one filter shares: computed once a call.
+std::uint64_t taps_check(SEXP h, std::size_t up, std::size_t down) {
+  StateCheck c(0x243F6A8885A308D3u);
   c.add(TYPEOF(h) == CPLXSXP);
   c.add_doubles(doubles_of(h), doubles_in(h));
   c.add(up);
   c.add(down);
+  return c.raw();
+}
+
+// The check of a state of the taps and rates whose taps_check() is
+// `taps_part`, holding `history` (NULL, a vector or a matrix of channels)
+// at the place `at`.
+double check_of(std::uint64_t taps_part, SEXP history, StreamPosition at) {
+  StateCheck c(taps_part);
   c.add(TYPEOF(history));
   if (history != R_NilValue) {
     c.add(Rf_isMatrix(history) ? static_cast<std::uint64_t>(Rf_ncols(history)) : 0);
@@ -293,8 +313,9 @@ int state_problem(SEXP filter, State& s, Refusal& r) {
                 expected == std::size_t(-1) ? NA_REAL : static_cast<double>(expected)};
     return core::kState;
   }
+  s.taps_part = taps_check(h, s.up, s.down);
   SEXP check = s.field[kStateCheck];
-  if (check != nullptr && REAL_ELT(check, 0) != check_of(h, s.up, s.down, history, s.at)) {
+  if (check != nullptr && REAL_ELT(check, 0) != check_of(s.taps_part, history, s.at)) {
     r = Refusal{core::kStateChanged, kStateCheck, core::kFine, 0};
     return core::kState;
   }
@@ -360,15 +381,15 @@ SEXP new_state(const SEXP* fields, StreamPosition at) {
   return list;
 }
 
-// Sets the check of the state `list` made by new_state(), and returns it.
-SEXP seal(SEXP list) {
-  auto whole = [list](int f) {
+// Sets the check of the state `list` made by new_state(), whose taps and
+// rates have the taps_check() `taps_part`, and returns it.
+SEXP seal(SEXP list, std::uint64_t taps_part) {
+  auto place = [list](int f) {
     return static_cast<std::size_t>(REAL_ELT(VECTOR_ELT(list, f), 0));
   };
   REAL(VECTOR_ELT(list, kStateCheck))[0] =
-      check_of(VECTOR_ELT(list, kStateTaps), whole(kStateUp), whole(kStateDown),
-               VECTOR_ELT(list, kStateHistory),
-               StreamPosition{whole(kStateOrigin), whole(kStateSeen), whole(kStateEmitted)});
+      check_of(taps_part, VECTOR_ELT(list, kStateHistory),
+               StreamPosition{place(kStateOrigin), place(kStateSeen), place(kStateEmitted)});
   return list;
 }
 
@@ -570,7 +591,7 @@ SEXP take_block(const State& s, SEXP x) {
       keep_history(f.get(), history, held, c, next.x_complex);
     }
   }
-  seal(VECTOR_ELT(result, 1));
+  seal(VECTOR_ELT(result, 1), s.taps_part);
   UNPROTECT(3);
   return result;
 }
@@ -588,7 +609,8 @@ SEXP flush(const State& s) {
   }
   SEXP y = PROTECT(new_outputs(shape, count));
   const SEXP fields[kFields] = {s.field[kStateTaps], s.field[kStateUp], s.field[kStateDown], R_NilValue};
-  SEXP result = PROTECT(step_result(y, seal(new_state(fields, StreamPosition{0, 0, 0}))));
+  SEXP result =
+      PROTECT(step_result(y, seal(new_state(fields, StreamPosition{0, 0, 0}), s.taps_part)));
   if (count > 0) {
     const std::size_t out_doubles = s.y_complex() ? 2 : 1;
     for (R_xlen_t c = 0; c < s.channels; ++c) {
@@ -620,7 +642,9 @@ SEXP tolmaven_filter_new(SEXP h, SEXP up, SEXP down) {
   fields[kStateUp] = PROTECT(Rf_ScalarReal(first_value(up)));
   fields[kStateDown] = PROTECT(Rf_ScalarReal(first_value(down)));
   fields[kStateHistory] = R_NilValue;
-  SEXP state = seal(new_state(fields, StreamPosition{0, 0, 0}));
+  SEXP state = seal(new_state(fields, StreamPosition{0, 0, 0}),
+                    taps_check(fields[kStateTaps], static_cast<std::size_t>(first_value(up)),
+                               static_cast<std::size_t>(first_value(down))));
   UNPROTECT(3);
   return state;
   END_RCPP
@@ -657,7 +681,7 @@ SEXP tolmaven_filter_reset(SEXP filter) {
   State s;
   if (SEXP refused = read_state(filter, s)) return refused;
   SEXP fields[kFields] = {s.field[kStateTaps], s.field[kStateUp], s.field[kStateDown], R_NilValue};
-  return seal(new_state(fields, StreamPosition{0, 0, 0}));
+  return seal(new_state(fields, StreamPosition{0, 0, 0}), s.taps_part);
   END_RCPP
 }
 

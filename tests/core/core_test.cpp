@@ -249,6 +249,34 @@ void check_sinc(const std::vector<const Variant*>& variants) {
   }
 }
 
+// A place that blocks reach, holding `held` samples, with one sample more
+// held, one more output returned or the window one sample later: each is
+// refused, naming what is elsewhere and what blocks leave there.
+void check_place_faults(std::size_t m, std::size_t up, std::size_t down, std::size_t held,
+                        tolmaven::core::StreamPosition at) {
+  namespace core = tolmaven::core;
+  std::size_t expected = 0;
+  if (core::stream_position_fault(m, up, down, held, at, expected) != core::kPlaceReached) {
+    fail("stream filter: a place it reached has a fault");
+  }
+  core::StreamPosition later = at;
+  ++later.emitted;
+  if (core::stream_position_fault(m, up, down, held, later, expected) !=
+          core::kEmittedElsewhere || expected != at.emitted) {
+    fail("stream filter: one output too many is not the fault found");
+  }
+  later = at;
+  ++later.origin;
+  if (core::stream_position_fault(m, up, down, held - 1, later, expected) !=
+          core::kOriginElsewhere || expected != at.origin) {
+    fail("stream filter: a window one sample later is not the fault found");
+  }
+  if (core::stream_position_fault(m, up, down, held + 1, at, expected) !=
+          core::kHeldElsewhere || expected != held) {
+    fail("stream filter: one sample too many held is not the fault found");
+  }
+}
+
 // The stateful filter, the signal cut at random into blocks of 0, 1, a
 // few and thousands of samples (beyond the filter's own step of 8192 in
 // one block), then flushed, a copy taken halfway continuing alike: the
@@ -284,6 +312,7 @@ void check_stream_filter() {
             if (reuse) {
               std::size_t held = 0;
               const double* history = core::stream_filter_history(f, held);
+              check_place_faults(m, rate[0], rate[1], held, core::stream_filter_position(f));
               if (!core::stream_filter_resume_into(reused, h.data(), m, hc, xc, rate[0], rate[1],
                                                    history, held,
                                                    core::stream_filter_position(f))) {
