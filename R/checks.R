@@ -7,9 +7,11 @@
 
 # What an argument must be, by kind, in the words of the messages: the
 # kinds of the C++ checks (codes$kind), and kinds that the C++ checks know
-# by another (checked_as) where several functions share the wording. A
-# function gives its own words only for the arguments whose wording is its
-# own.
+# by another (checked_as) where several functions share the wording, and
+# the words of checks made in R (check_number()) that several functions
+# share: whole counts, numbers of 0 or more, the receiver's loops' kinds
+# and their states ("a state made by timing_sync()"). A function gives its
+# own words only for the arguments whose wording is its own.
 argument_phrases <- c(
   numeric_vector = "a numeric vector",
   rolloff = "a single number from 0 to 1",
@@ -30,7 +32,12 @@ argument_phrases <- c(
   state_rate = "a single whole double from 1 to 2^31 - 1",
   state_place = "a single whole double from 0 to 2^53",
   state_history = "NULL, or a double or complex vector or matrix of at least one column",
-  state_check = "a single double"
+  state_check = "a single double",
+  nonnegative = "a single finite number, 0 or more",
+  open_unit = "a single number between 0 and 1",
+  loop_sps = "a single whole number of samples, at least 2",
+  arms = "a single whole number from 1 to 65536",
+  state = "a state made by %s"
 )
 checked_as <- c(samples = "count", symbols = "count", vector = "signal",
                 link_taps = "taps", sample_offset = "number")

@@ -80,6 +80,17 @@
   X(tolmaven_unpack_real_dft, 2)        \
   X(tolmaven_eye_traces, 5)
 
+// The receiver's loops and differential labels (receiver_routines.cpp),
+// called by R code that has checked their arguments.
+#define TOLMAVEN_RECEIVER_ROUTINES(X)  \
+  X(tolmaven_timing_new, 8)            \
+  X(tolmaven_timing_block, 2)          \
+  X(tolmaven_carrier_start, 2)         \
+  X(tolmaven_carrier_block, 2)         \
+  X(tolmaven_equalizer_start, 1)       \
+  X(tolmaven_equalizer_block, 2)       \
+  X(tolmaven_differential_labels, 3)
+
 // The filter designs' routines (design_routines.cpp), called by R code
 // that has checked their arguments: the Remez exchange, and the screen of
 // Kaiser-window lengths.
@@ -104,6 +115,7 @@
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   TOLMAVEN_RATIO_ROUTINES(X)       \
   TOLMAVEN_ANALYSIS_ROUTINES(X)   \
+  TOLMAVEN_RECEIVER_ROUTINES(X)   \
   TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
   TOLMAVEN_CHANNEL_ROUTINES(X)
 

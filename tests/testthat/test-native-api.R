@@ -6,22 +6,7 @@
 # outside R) linking and the headers without Rcpp; each file's opening
 # comment says what it alone covers.
 
-# Compiles the client once per session; sourceCpp() needs a compiler.
-api_client <- local({
-  client <- NULL
-  function() {
-    skip_on_cran()
-    skip_if(!nzchar(Sys.which(sub(" .*", "", system2(
-      file.path(R.home("bin"), "R"), c("CMD", "config", "CXX"), stdout = TRUE)))),
-      "no C++ compiler")
-    if (is.null(client)) {
-      client <<- new.env()
-      Rcpp::sourceCpp(test_path("fixtures", "api-client.cpp"), env = client,
-                      showOutput = FALSE)
-    }
-    client
-  }
-})
+api_client <- function() compiled_client("api-client.cpp")
 
 test_that("a sourceCpp() client gets the kernels' own bits from every wrapper", {
   client <- api_client()
