@@ -26,18 +26,18 @@ argument_phrases <- c(
   sample_offset = "a single whole number of samples, 0 or more",
   whole_count = "a single whole number, 0 or more",
   stream_factor = "a single whole number from 1 to 2^31 - 1",
+  nonnegative = "a single finite number, 0 or more",
+  open_unit = "a single number between 0 and 1",
+  loop_sps = "a single whole number of samples, at least 2",
+  arms = "a single whole number from 1 to 65536",
+  state = "a state made by %s",
   filter = "a filter made by upfirdn_filter()",
   # The fields of a filter's state (R/stream.R), as the filter reads them.
   state_taps = "a double or complex vector of at least one tap",
   state_rate = "a single whole double from 1 to 2^31 - 1",
   state_place = "a single whole double from 0 to 2^53",
   state_history = "NULL, or a double or complex vector or matrix of at least one column",
-  state_check = "a single double",
-  nonnegative = "a single finite number, 0 or more",
-  open_unit = "a single number between 0 and 1",
-  loop_sps = "a single whole number of samples, at least 2",
-  arms = "a single whole number from 1 to 65536",
-  state = "a state made by %s"
+  state_check = "a single double"
 )
 checked_as <- c(samples = "count", symbols = "count", vector = "signal",
                 link_taps = "taps", sample_offset = "number")
@@ -87,7 +87,8 @@ check_arguments <- function(kinds, env, call, must_be = NULL, or_null = FALSE) {
 # frame is `env` (the caller's, by default), that was left missing: every
 # exported function calls it first. The few called per block or on short
 # vectors (upfirdn(), filter_block(), channel_block(), resample_block(),
-# rcosine(), sqrtrcosine(), pulse(), sinc()) call it only after a cheaper test of
+# timing_block(), carrier_block(), equalize_block(), rcosine(),
+# sqrtrcosine(), pulse(), sinc()) call it only after a cheaper test of
 # missing() or nargs(), which a test over every export holds to their
 # formals.
 stop_missing <- function(call, env = parent.frame(), fun = sys.function(sys.parent())) {

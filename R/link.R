@@ -60,11 +60,9 @@ matched_filter <- function(x, taps, sps, n_symbols = NULL,
                            rx_taps = rev(Conj(taps)), delay = NULL) {
   call <- sys.call()
   stop_missing(call)
-  check_arguments(c(x = "vector", taps = "link_taps", sps = "samples", rx_taps = "link_taps"),
+  check_signal_vector(x, "x", call)
+  check_arguments(c(taps = "link_taps", sps = "samples", rx_taps = "link_taps"),
                   environment(), call)
-  if (is.matrix(x)) {
-    stop_argument("x", "`x` must be a vector, one signal, not a matrix.", call)
-  }
   must_be <- argument_phrases[["sample_offset"]]
   if (is.null(delay)) {
     delay <- (length(taps) - 1) / 2 + (length(rx_taps) - 1) / 2
