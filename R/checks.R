@@ -86,10 +86,11 @@ check_arguments <- function(kinds, env, call, must_be = NULL, or_null = FALSE) {
 # Stops for the first argument without a default, of the function whose
 # frame is `env` (the caller's, by default), that was left missing: every
 # exported function calls it first. The few called per block or on short
-# vectors (upfirdn(), filter_block(), channel_block(), timing_block(),
-# carrier_block(), equalize_block(), rcosine(), sqrtrcosine(), pulse(),
-# sinc()) call it only after a cheaper test of missing() or nargs(), which
-# a test over every export holds to their formals.
+# vectors (upfirdn(), filter_block(), channel_block(), resample_block(),
+# timing_block(), carrier_block(), equalize_block(), rcosine(),
+# sqrtrcosine(), pulse(), sinc()) call it only after a cheaper test of
+# missing() or nargs(), which a test over every export holds to their
+# formals.
 stop_missing <- function(call, env = parent.frame(), fun = sys.function(sys.parent())) {
   args <- formals(fun)
   for (arg in setdiff(names(args), "...")) {

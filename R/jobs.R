@@ -103,26 +103,10 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
   check_arguments(c(h = "taps", up = "count", down = "count", block = "count",
                     ranges = "count"), environment(), call)
   rate <- rate_of(h, up, down, method, call)
-  paths <- sigmf_paths(input)
-  meta <- read_sigmf_meta(paths$meta)
-  from <- sigmf_layout(meta, paths)
-  out_meta <- filtered_meta(meta, from, rate, datatype)
-  total <- job_length(from$samples, rate, call)
-  target <- open_sigmf_output(output)
-  on.exit(discard_sigmf_output(target))
-  to <- sigmf_layout(out_meta, target$paths, size = 0)
-  close(target$con)
-  target$con <- NULL
-  make_file(target$temp$data, total * to$sample_bytes)
-  # Steps of at most `block` outputs, and about as many input samples, at
-  # least one for each range.
-  steps <- output_ranges(total, max(ranges, ceiling(max(from$samples, total) / block)))
-  progress <- progressr::progressor(steps = nrow(steps))
-  job <- list(from = from, to = to, file = target$temp$data, rate = rate,
-              progress = progress)
-  over_ranges(steps, ranges, job, "file_range")
-  finish_sigmf_output(target, out_meta)
-  invisible(target$paths$meta)
+  done <- sprintf("filtered by tolmaven::upfirdn_sigmf() with %d %s taps, up = %s, down = %s",
+                  length(rate$h), if (is.complex(rate$h)) "complex" else "real",
+                  format(rate$up), format(rate$down))
+  filter_recording(input, output, rate, datatype, block, ranges, done, call)
 }
 
 #' @rdname upfirdn_sigmf
@@ -147,6 +131,37 @@ upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers(
   })
   pieces <- in_workers(windows, "memory_range", rate = rate)
   if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
+}
+
+# The file job: the recording `input` filtered at `rate` (rate_of()) into
+# `output`, its description saying `done`. Output sample j is output
+# skip + j of upfirdn() of the whole recording, for j = 0 .. total - 1:
+# by default all of upfirdn()'s outputs; resample_sigmf() gives `total`
+# (a function of the input's samples) and `skip` to drop the filter's
+# delay, outputs past upfirdn()'s end being zeros.
+filter_recording <- function(input, output, rate, datatype, block, ranges, done, call,
+                             total = NULL, skip = 0) {
+  paths <- sigmf_paths(input)
+  meta <- read_sigmf_meta(paths$meta)
+  from <- sigmf_layout(meta, paths)
+  out_meta <- filtered_meta(meta, from, rate, datatype, done)
+  whole <- job_length(from$samples, rate, call)
+  total <- if (is.null(total)) whole else total(from$samples)
+  target <- open_sigmf_output(output)
+  on.exit(discard_sigmf_output(target))
+  to <- sigmf_layout(out_meta, target$paths, size = 0)
+  close(target$con)
+  target$con <- NULL
+  make_file(target$temp$data, total * to$sample_bytes)
+  # Steps of at most `block` outputs, and about as many input samples, at
+  # least one for each range.
+  steps <- output_ranges(total, max(ranges, ceiling(max(from$samples, total) / block)))
+  progress <- progressr::progressor(steps = nrow(steps))
+  job <- list(from = from, to = to, file = target$temp$data, rate = rate, skip = skip,
+              progress = progress)
+  over_ranges(steps, ranges, job, "file_range")
+  finish_sigmf_output(target, out_meta)
+  invisible(target$paths$meta)
 }
 
 # The taps, the rates and the method (its name and its code) of a job.
@@ -222,14 +237,15 @@ in_workers <- function(X, name, ..., seeds = NULL) {
 worker_call <- function(x, name, ...) getNamespace("tolmaven")[[name]](x, ...)
 environment(worker_call) <- baseenv()
 
-# Outputs of the file job for the rows of `steps`: each step's input
-# window read from the input, its outputs written at their offset in the
-# output's data file, all in one call that reuses its buffers.
+# Outputs of the file job for the rows of `steps` (samples of the output
+# file): each step's input window read from the input, its outputs written
+# at their offset in the output's data file, all in one call that reuses
+# its buffers.
 file_range <- function(steps, job) {
   parts <- cached_parts(steps, job$rate)
   plan <- do.call(cbind, in_code_order(list(
-    first = parts[, "first"], count = parts[, "count"], report = parts[, "last"]),
-    codes$plan_column))
+    first = parts[, "first"] + job$skip, count = parts[, "count"],
+    report = parts[, "last"], at = parts[, "first"]), codes$plan_column))
   storage.mode(plan) <- "double"
   files <- enc2native(path.expand(c(job$from$data, job$file)))
   failed <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
@@ -285,8 +301,8 @@ make_file <- function(path, bytes) {
   }
 }
 
-# The metadata of the filtered recording.
-filtered_meta <- function(meta, from, rate, datatype) {
+# The metadata of the filtered recording, its description saying `done`.
+filtered_meta <- function(meta, from, rate, datatype, done) {
   complex <- from$complex || is.complex(rate$h)
   if (is.null(datatype)) {
     datatype <- if (from$kind == codes$sample_kind[["f"]]) from$name else "rf32_le"
@@ -315,9 +331,6 @@ filtered_meta <- function(meta, from, rate, datatype) {
   if (is.numeric(global[["core:sample_rate"]])) {
     global[["core:sample_rate"]] <- global[["core:sample_rate"]] * scale
   }
-  done <- sprintf("filtered by tolmaven::upfirdn_sigmf() with %d %s taps, up = %s, down = %s",
-                  length(rate$h), if (is.complex(rate$h)) "complex" else "real",
-                  format(rate$up), format(rate$down))
   said <- global[["core:description"]]
   global[["core:description"]] <- if (is.character(said) && nzchar(said)) {
     paste0(said, "; ", done)

@@ -129,7 +129,9 @@ stop_filter_refused <- function(code, kinds, env, call) {
   problem <- names(codes$problem)[match(code[[2L]], codes$problem)]
   x <- get(arg, envir = env)
   switch(problem,
-    state = stop_argument("filter", describe_refused_state(code, x), call),
+    state = stop_argument("filter", paste(
+      "`filter` holds a state that upfirdn_filter() does not make:",
+      describe_refused_state(code, x)), call),
     shape = if (length(dim(x)) > 2L) {
       stop_argument("x", sprintf("`x` must be %s, not %s.", argument_phrases[["signal"]],
                                  describe_dim(dim(x))), call)
@@ -146,7 +148,8 @@ stop_filter_refused <- function(code, kinds, env, call) {
     stop_reported(code, kinds, env, call))
 }
 
-# What is wrong with the state `filter`, from the routine's report
+# What is wrong with the state `filter` (a sentence on its fields), from
+# the routine's report
 # c(1, problem, fault, field, problem with the field), whose attribute
 # `value` is what blocks would leave in that field.
 describe_refused_state <- function(code, filter) {
@@ -155,7 +158,7 @@ describe_refused_state <- function(code, filter) {
   number <- function(v) format(v, scientific = FALSE)
   place <- function(name) number(filter[[name]])
   expected <- number(attr(code, "value"))
-  what <- switch(fault,
+  switch(fault,
     missing = sprintf("it has no field `%s`.", field),
     refused = sprintf("its `%s` must be %s, not %s.", field,
                       argument_phrases[[state_kinds[[field]]]],
@@ -176,7 +179,6 @@ describe_refused_state <- function(code, filter) {
     held = sprintf("its `history` holds %s samples, where its place (`origin` %s, `seen` %s) needs %s.",
                    number(NROW(filter$history)), place("origin"), place("seen"), expected),
     changed = "its taps, rates, held samples or place in the signal were changed.")
-  paste("`filter` holds a state that upfirdn_filter() does not make:", what)
 }
 
 describe_shape <- function(x) {

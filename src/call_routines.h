@@ -62,6 +62,13 @@
   X(tolmaven_encode_samples, 5)          \
   X(tolmaven_upfirdn_file, 8)
 
+// The routines of resampling at any ratio (ratio_routines.cpp), called by
+// R code that has checked their counts: outputs from held samples, and a
+// stream's place.
+#define TOLMAVEN_RATIO_ROUTINES(X) \
+  X(tolmaven_ratio_range, 7)       \
+  X(tolmaven_ratio_place, 3)
+
 // The routines of the functions that look at signals
 // (analysis_routines.cpp), called by R code that has checked their
 // arguments: the passes around the FFTs of welch() and freq_response(),
@@ -106,6 +113,7 @@
   TOLMAVEN_FILTER_STATE_ROUTINES(X)     \
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
+  TOLMAVEN_RATIO_ROUTINES(X)       \
   TOLMAVEN_ANALYSIS_ROUTINES(X)   \
   TOLMAVEN_RECEIVER_ROUTINES(X)   \
   TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \

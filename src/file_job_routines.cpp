@@ -56,12 +56,13 @@ Layout layout_of(const double* d) {
 constexpr std::size_t kLayoutFields = 0 TOLMAVEN_LAYOUT_FIELDS(TOLMAVEN_COUNT_CODE);
 
 // One step, a row of the plan (core::PlanColumn): outputs first .. first +
-// count - 1 of the whole, written from byte first * (output's sample bytes)
-// on, computed from the window of input samples they take
+// count - 1 of the whole, written from the output's sample `at` on (at =
+// first, or first less the outputs a resampling drops for its delay),
+// computed from the window of input samples they take
 // (core/upfirdn_windows.h); progress is reported after it where `report`
 // is set.
 struct Step {
-  std::size_t first, count;
+  std::size_t first, count, at;
   bool report;
   tolmaven::core::UpfirdnWindow window;
 };
@@ -113,7 +114,7 @@ class FileJob {
       unfit = outputs_[y_doubles_ == 2 ? 2 * bad + bad_part : bad];
       return false;
     }
-    out_.seekp(static_cast<std::streamoff>(s.first * to_.sample_bytes()));
+    out_.seekp(static_cast<std::streamoff>(s.at * to_.sample_bytes()));
     out_.write(reinterpret_cast<const char*>(out_bytes_.data()),
                static_cast<std::streamsize>(count * to_.sample_bytes()));
     if (!out_.flush()) throw FileFailure{tolmaven::core::kFileNotWritten, 2};
@@ -180,7 +181,8 @@ SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP samples, SE
     const auto column = [=](core::PlanColumn c) { return columns[c * steps + i]; };
     const std::size_t first = static_cast<std::size_t>(column(core::kPlanFirst));
     const std::size_t count = static_cast<std::size_t>(column(core::kPlanCount));
-    return Step{first, count, column(core::kPlanReport) != 0,
+    const std::size_t at = static_cast<std::size_t>(column(core::kPlanAt));
+    return Step{first, count, at, column(core::kPlanReport) != 0,
                 core::window_of(grid, first, count, n)};
   };
   FileJob job(CHAR(STRING_ELT(files, 0)), layout_of(REAL(layouts)),

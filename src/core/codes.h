@@ -85,11 +85,13 @@
   X(kLayoutChannels, 4, "channels")
 
 // The columns of the file job's plan, a row a step: its first output and
-// count of outputs, and whether progress is reported after it.
+// count of outputs, whether progress is reported after it, and the sample
+// of the output file its first output is written to.
 #define TOLMAVEN_PLAN_COLUMNS(X) \
   X(kPlanFirst, 0, "first")      \
   X(kPlanCount, 1, "count")      \
-  X(kPlanReport, 2, "report")
+  X(kPlanReport, 2, "report")    \
+  X(kPlanAt, 3, "at")
 
 // What went wrong with a data file of the file job: it could not be
 // opened, it ended before the samples to read, or it could not be written.

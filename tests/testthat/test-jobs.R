@@ -1,19 +1,6 @@
 # Long signals: the file job and the split job give upfirdn() of the whole
 # signal in memory, to the bit, for any blocks, ranges and plan.
 
-# The bytes of the data file that write_sigmf() makes of y as `type`.
-expected_bytes <- function(y, type, folder) {
-  path <- file.path(folder, "expected")
-  write_sigmf(y, path, datatype = type)
-  on.exit(unlink(paste0(path, c(".sigmf-meta", ".sigmf-data"))))
-  data_bytes(path)
-}
-
-data_bytes <- function(path) {
-  file <- paste0(path, ".sigmf-data")
-  readBin(file, "raw", file.size(file))
-}
-
 test_that("the file job is upfirdn() of the whole recording, to the bit", {
   set.seed(3)
   folder <- new_folder()
