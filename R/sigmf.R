@@ -69,6 +69,7 @@
 #' read_sigmf_meta(path)$global[["core:sample_rate"]]
 #' #> [1] 8000
 read_sigmf <- function(path, start = 0, count = NULL) {
+  stop_missing(sys.call())
   layout <- sigmf_layout(read_sigmf_meta(path), sigmf_paths(path))
   count <- checked_range(layout, start, count)
   con <- file(layout$data, "rb")
@@ -79,6 +80,7 @@ read_sigmf <- function(path, start = 0, count = NULL) {
 #' @rdname read_sigmf
 #' @export
 read_sigmf_meta <- function(path) {
+  stop_missing(sys.call())
   file <- sigmf_paths(path)$meta
   if (!file.exists(file)) stop_sigmf("The SigMF meta file %s does not exist.", file)
   meta <- tryCatch(
@@ -102,6 +104,7 @@ read_sigmf_meta <- function(path) {
 #' @export
 write_sigmf <- function(x, path, meta = NULL, datatype = NULL,
                         sample_rate = NULL, description = NULL) {
+  stop_missing(sys.call())
   if (!(is.numeric(x) || is.complex(x)) || is.object(x)) {
     stop_bad_argument("x", "a numeric or complex vector or matrix", x,
                       codes$problem[["type"]], sys.call())

@@ -70,7 +70,7 @@ spectrogram <- function(x, segment = 256, overlap = segment %/% 2,
                         detrend = c("none", "constant", "linear"),
                         nfft = segment) {
   call <- sys.call()
-  if (missing(x)) stop_missing(call)
+  stop_missing(call)
   plan <- segment_plan(x, segment, overlap, window, fs, onesided, scaling,
                        detrend, nfft, channels = FALSE, environment(), call)
   if (plan$segments > .Machine$integer.max) {

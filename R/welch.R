@@ -134,7 +134,7 @@ welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
                   detrend = c("none", "constant", "linear"), nfft = segment,
                   average = c("mean", "median")) {
   call <- sys.call()
-  if (missing(x)) stop_missing(call)
+  stop_missing(call)
   plan <- segment_plan(x, segment, overlap, window, fs, onesided, scaling,
                        detrend, nfft, channels = TRUE, environment(), call)
   average <- check_choice(average, c("mean", "median"), "average", call)

@@ -17,3 +17,17 @@ make_recording <- function(folder, name, n, type = "cf32_le", channels = 1,
   write_sigmf(x, path, meta = meta, datatype = type, sample_rate = 1e6)
   path
 }
+
+# The bytes of the data file that write_sigmf() makes of y as `type`.
+expected_bytes <- function(y, type, folder) {
+  path <- file.path(folder, "expected")
+  write_sigmf(y, path, datatype = type)
+  on.exit(unlink(paste0(path, c(".sigmf-meta", ".sigmf-data"))))
+  data_bytes(path)
+}
+
+# The bytes of the data file of the recording at path.
+data_bytes <- function(path) {
+  file <- paste0(path, ".sigmf-data")
+  readBin(file, "raw", file.size(file))
+}
