@@ -25,15 +25,26 @@
 #' ranges are disjoint and fall on whole samples, so no two writers touch
 #' the same byte, and the file is renamed to its name only once every
 #' range has returned: with workers on other machines, the folder must be
-#' one that they share. On an error or an interrupt (looked for between
-#' blocks), the temporary files are removed and no output is left behind.
+#' one that they share. Every write, flush and close is checked: on an
+#' error (a full disk, say) or an interrupt (looked for between blocks),
+#' the temporary files are removed, no output is left behind and an older
+#' recording of the output's name is left as it was. An existing output
+#' needs `overwrite = TRUE`, and so does an output that is the input, which
+#' is read whole before it is replaced.
 #'
 #' The output's metadata is the input's: its sample rate multiplied by
 #' `up / down`, its datatype the one written, its description saying what
-#' was done, `core:sha512` dropped, and every sample index (`core:offset`,
-#' `core:sample_start`, `core:global_index`, `core:sample_count`) moved to
-#' the output's rate (`i * up / down`, rounded down; counts to cover the
-#' same span). Long runs report progress through [progressr][progressr::progressor],
+#' was done, and every sample index (`core:offset`, `core:sample_start`,
+#' `core:global_index`, `core:sample_count`) moved to the output's rate
+#' (`i * up / down`, rounded down; counts to cover the same span). The keys
+#' that described the input's data file alone are dropped, as
+#' [write_sigmf()] drops them: `core:dataset` (the output's data is
+#' `NAME.sigmf-data`), `core:sha512`, `core:trailing_bytes`,
+#' `core:metadata_only`, `core:data_doi`, and `core:header_bytes` in the
+#' captures. The input's samples end before its `core:trailing_bytes`, as
+#' [read_sigmf()] reads them. Written as an integer type, the outputs must
+#' be whole numbers unless `scale` is given, by which they are multiplied
+#' and then rounded. Long runs report progress through [progressr][progressr::progressor],
 #' whose handlers the caller chooses (`progressr::handlers()`, and
 #' `progressr::with_progress()` around the call).
 #'
@@ -48,6 +59,11 @@
 #' @param ranges The number of output ranges, computed as independent
 #'   futures; by default as many as the plan has workers. With one range
 #'   the work runs in this process, without a future.
+#' @param scale `NULL`, or a single positive finite number by which the
+#'   outputs are multiplied before they are stored (and rounded, for an
+#'   integer `datatype`), as in [write_sigmf()].
+#' @param overwrite `FALSE` (the default) to refuse an output that exists,
+#'   `TRUE` to replace it.
 #' @return `upfirdn_sigmf()`: the output's meta file name, invisibly.
 #'   `upfirdn_split()`: what `upfirdn(x, h, up, down)` returns.
 #' @inheritSection simulate_ber Jobs of a Slurm cluster
@@ -76,22 +92,27 @@
 #' plan(sequential)
 #' }
 upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
-                          block = 2^20, ranges = future::nbrOfWorkers()) {
-  if (missing(input) || missing(output) || missing(h)) stop_missing(sys.call())
+                          block = 2^20, ranges = future::nbrOfWorkers(),
+                          scale = NULL, overwrite = FALSE) {
+  call <- sys.call()
+  if (missing(input) || missing(output) || missing(h)) stop_missing(call)
   check_arguments(c(h = "taps", up = "count", down = "count", block = "count",
-                    ranges = "count"), environment(), sys.call())
+                    ranges = "count"), environment(), call)
+  check_datatype(datatype, call)
+  check_scale(scale, call)
+  check_flag(overwrite, "overwrite", call)
   paths <- sigmf_paths(input)
+  out_paths <- sigmf_paths(output)
   meta <- read_sigmf_meta(paths$meta)
   from <- sigmf_layout(meta, paths)
   rate <- rate_of(h, up, down)
   out_meta <- filtered_meta(meta, from, rate, datatype)
-  target <- open_sigmf_output(output)
+  target <- open_sigmf_output(out_paths, overwrite,
+                              input = list(meta = paths$meta, data = from$data))
   on.exit(discard_sigmf_output(target))
-  to <- sigmf_layout(out_meta, target$paths, size = 0)
+  to <- sigmf_layout(out_meta, target$paths, size = 0, scale = scale)
   total <- upfirdn_length(from$samples, length(h), up, down)
-  close(target$con)
-  target$con <- NULL
-  make_file(target$temp$data, total * to$sample_bytes)
+  write_file(target$temp$data, size = total * to$sample_bytes, name = target$paths$data)
   # Steps of at most `block` outputs, and about as many input samples, at
   # least one for each range.
   steps <- output_ranges(total, max(ranges, ceiling(max(from$samples, total) / block)))
@@ -197,19 +218,21 @@ file_range <- function(steps, job) {
   files <- enc2native(path.expand(c(job$from$data, job$file)))
   failed <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
                   job$rate$h, c(job$rate$up, job$rate$down), plan, job$progress)
-  if (is.integer(failed)) stop_file_failure(failed, files)
-  if (!is.null(failed)) stop_unfit(failed, job$to, job$to$data)
+  if (is.list(failed)) stop_file_failure(failed, c(job$from$data, job$to$data))
+  if (!is.null(failed)) stop_misfit(failed[[1L]], failed[[2L]], job$to, job$to$data)
   invisible()
 }
 
-# For the file job's report c(problem, file) on one of its two files.
-stop_file_failure <- function(failed, files) {
+# For the file job's report list(problem, file, reason) on one of its two
+# files, named as `names` name them (the output's by its final name).
+stop_file_failure <- function(failed, names) {
   problems <- codes$file_problem
   what <- switch(names(problems)[match(failed[[1L]], problems)],
-                 not_opened = "cannot be opened",
-                 ended = "ended before the samples to read",
-                 not_written = "could not be written")
-  stop_sigmf(paste0("The SigMF data file %s ", what, "."), files[[failed[[2L]]]])
+                 not_opened = "The SigMF data file %s cannot be opened",
+                 ended = "The SigMF data file %s ended before the samples to read",
+                 not_written = "The file %s could not be written")
+  reason <- if (nzchar(failed[[3L]])) paste0(": ", failed[[3L]]) else ""
+  stop_sigmf(paste0(what, reason, "."), names[[failed[[2L]]]])
 }
 
 # The steps cut into parts of at most about `cached_samples` input samples
@@ -231,16 +254,6 @@ cached_parts <- function(steps, rate) {
 # A layout's sample type as the C++ routine takes it.
 codec_of <- function(layout) {
   as.double(unlist(in_code_order(layout, codes$layout_field)))
-}
-
-# A file of `bytes` bytes (zeros), for writers at offsets.
-make_file <- function(path, bytes) {
-  con <- file(path, "wb")
-  on.exit(close(con))
-  if (bytes > 0) {
-    seek(con, bytes - 1, rw = "write")
-    writeBin(as.raw(0), con)
-  }
 }
 
 # The metadata of the filtered recording.
@@ -267,9 +280,9 @@ filtered_meta <- function(meta, from, rate, datatype) {
     }
     item
   }
-  global <- move(meta$global)
+  meta <- for_new_data(meta)
+  global <- move(meta[["global"]])
   global[["core:datatype"]] <- datatype
-  global[["core:sha512"]] <- NULL
   if (is.numeric(global[["core:sample_rate"]])) {
     global[["core:sample_rate"]] <- global[["core:sample_rate"]] * scale
   }
@@ -282,6 +295,6 @@ filtered_meta <- function(meta, from, rate, datatype) {
   } else {
     done
   }
-  list(global = global, captures = lapply(meta$captures, move),
-       annotations = lapply(meta$annotations, move))
+  list(global = global, captures = lapply(meta[["captures"]], move),
+       annotations = lapply(meta[["annotations"]], move))
 }

@@ -13,7 +13,9 @@ upfirdn_sigmf(
   down = 1,
   datatype = NULL,
   block = 2^20,
-  ranges = future::nbrOfWorkers()
+  ranges = future::nbrOfWorkers(),
+  scale = NULL,
+  overwrite = FALSE
 )
 
 upfirdn_split(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers())
@@ -39,6 +41,13 @@ outputs are.}
 \item{ranges}{The number of output ranges, computed as independent
 futures; by default as many as the plan has workers. With one range
 the work runs in this process, without a future.}
+
+\item{scale}{\code{NULL}, or a single positive finite number by which the
+outputs are multiplied before they are stored (and rounded, for an
+integer \code{datatype}), as in \code{\link[=write_sigmf]{write_sigmf()}}.}
+
+\item{overwrite}{\code{FALSE} (the default) to refuse an output that exists,
+\code{TRUE} to replace it.}
 
 \item{x}{The signal: a numeric, logical or complex vector, or a matrix
 of signals in its columns. Logical and integer values are converted
@@ -74,15 +83,26 @@ own offset, so no samples pass between the workers and the caller. The
 ranges are disjoint and fall on whole samples, so no two writers touch
 the same byte, and the file is renamed to its name only once every
 range has returned: with workers on other machines, the folder must be
-one that they share. On an error or an interrupt (looked for between
-blocks), the temporary files are removed and no output is left behind.
+one that they share. Every write, flush and close is checked: on an
+error (a full disk, say) or an interrupt (looked for between blocks),
+the temporary files are removed, no output is left behind and an older
+recording of the output's name is left as it was. An existing output
+needs \code{overwrite = TRUE}, and so does an output that is the input, which
+is read whole before it is replaced.
 
 The output's metadata is the input's: its sample rate multiplied by
 \code{up / down}, its datatype the one written, its description saying what
-was done, \code{core:sha512} dropped, and every sample index (\code{core:offset},
-\code{core:sample_start}, \code{core:global_index}, \code{core:sample_count}) moved to
-the output's rate (\code{i * up / down}, rounded down; counts to cover the
-same span). Long runs report progress through \link[progressr:progressor]{progressr},
+was done, and every sample index (\code{core:offset}, \code{core:sample_start},
+\code{core:global_index}, \code{core:sample_count}) moved to the output's rate
+(\code{i * up / down}, rounded down; counts to cover the same span). The keys
+that described the input's data file alone are dropped, as
+\code{\link[=write_sigmf]{write_sigmf()}} drops them: \code{core:dataset} (the output's data is
+\code{NAME.sigmf-data}), \code{core:sha512}, \code{core:trailing_bytes},
+\code{core:metadata_only}, \code{core:data_doi}, and \code{core:header_bytes} in the
+captures. The input's samples end before its \code{core:trailing_bytes}, as
+\code{\link[=read_sigmf]{read_sigmf()}} reads them. Written as an integer type, the outputs must
+be whole numbers unless \code{scale} is given, by which they are multiplied
+and then rounded. Long runs report progress through \link[progressr:progressor]{progressr},
 whose handlers the caller chooses (\code{progressr::handlers()}, and
 \code{progressr::with_progress()} around the call).
 }

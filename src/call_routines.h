@@ -43,12 +43,16 @@
 // The long signals' routines, called by R code that has checked their
 // arguments: any range of upfirdn's outputs and upfirdn's length
 // (upfirdn_routines.cpp), SigMF samples from raw bytes and to them
-// (sigmf_routines.cpp) and the file job's steps (file_job_routines.cpp).
+// (sigmf_routines.cpp), what a path names and files written with every
+// step checked (sigmf_routines.cpp), and the file job's steps
+// (file_job_routines.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   X(tolmaven_upfirdn_range, 6)           \
   X(tolmaven_upfirdn_length, 4)          \
-  X(tolmaven_decode_samples, 6)          \
-  X(tolmaven_encode_samples, 5)          \
+  X(tolmaven_decode_samples, 7)          \
+  X(tolmaven_encode_samples, 7)          \
+  X(tolmaven_file_kinds, 1)              \
+  X(tolmaven_write_file, 3)              \
   X(tolmaven_upfirdn_file, 6)
 
 // The routines of the functions that look at signals
@@ -76,6 +80,7 @@
 #define TOLMAVEN_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
 extern "C" {

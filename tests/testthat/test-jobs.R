@@ -36,7 +36,7 @@ test_that("the file job is upfirdn() of the whole recording, to the bit", {
     if (case[[3]] < 0) h <- complex(real = h, imaginary = spread_doubles(m))
     output <- file.path(folder, "out")
     upfirdn_sigmf(input, output, h, case[[4]], case[[5]], datatype = case[[8]],
-                  block = case[[6]], ranges = case[[7]])
+                  block = case[[6]], ranges = case[[7]], overwrite = TRUE)
     y <- upfirdn(read_sigmf(input), h, case[[4]], case[[5]])
     type <- read_sigmf_meta(output)$global[["core:datatype"]]
     expect_identical(data_bytes(output), expected_bytes(y, type, folder), info = info)
@@ -93,6 +93,36 @@ test_that("an output that the datatype cannot hold stops the job, leaving no fil
   }
 })
 
+test_that("the file job reads the samples before the input's trailer, and stores integers whole or scaled", {
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  set.seed(12)
+  values <- as.integer(round(rnorm(2 * 300) * 1000))
+  input <- file.path(folder, "in")
+  writeLines('{"global": {"core:datatype": "ci16_le", "core:trailing_bytes": 16}}',
+             paste0(input, ".sigmf-meta"))
+  writeBin(c(writeBin(values, raw(), size = 2), as.raw(rep(0x7f, 16))),
+           paste0(input, ".sigmf-data"))
+  x <- read_sigmf(input)
+  expect_length(x, 300)
+  h <- c(0.25, 0.5, 0.25)
+  y <- upfirdn(x, h, up = 2)
+  upfirdn_sigmf(input, file.path(folder, "out"), h, up = 2, datatype = "cf64_le",
+                block = 64, ranges = 2)
+  expect_identical_bits(read_sigmf(file.path(folder, "out")), y)
+  expect_null(read_sigmf_meta(file.path(folder, "out"))$global[["core:trailing_bytes"]])
+  # Outputs that are not whole numbers need a scale for an integer type.
+  expect_error(upfirdn_sigmf(input, file.path(folder, "int"), h, up = 2, datatype = "ci16_le"),
+               "is not a whole number, which its datatype ci16_le needs: give `scale`",
+               class = "tolmaven_error_file")
+  expect_false(any(startsWith(list.files(folder, all.files = TRUE), ".int")))
+  upfirdn_sigmf(input, file.path(folder, "int"), h, up = 2, datatype = "ci16_le", scale = 4,
+                block = 100, ranges = 3)
+  write_sigmf(y, file.path(folder, "expected"), datatype = "ci16_le", scale = 4)
+  expect_identical(data_bytes(file.path(folder, "int")),
+                   data_bytes(file.path(folder, "expected")))
+})
+
 test_that("a file job reports its progress a block at a time", {
   folder <- new_folder()
   old <- options(progressr.enable = TRUE)
@@ -109,7 +139,7 @@ test_that("a file job reports its progress a block at a time", {
     }
     withCallingHandlers(
       upfirdn_sigmf(input, file.path(folder, "out"), c(1, 2, 3), block = 100,
-                    ranges = ranges),
+                    ranges = ranges, overwrite = TRUE),
       progression = note)
     # 1002 outputs in steps of at most 100.
     expect_identical(unlist(updates), rep(1, 11), info = ranges)
