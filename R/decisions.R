@@ -30,7 +30,8 @@
 #'   whose length is a multiple of the constellation's bits per symbol.
 #' @param constellation A constellation from [psk()] or [qam()].
 #' @param x Received samples, one per symbol: a complex vector, or a
-#'   numeric one for real samples.
+#'   numeric one for real samples of a constellation of real points (BPSK
+#'   with `phase = 0`).
 #' @param noise_var The noise variance in `x` (see Details): a single
 #'   positive number.
 #' @param method `"exact"` (the default) or `"max-log"`.
@@ -41,8 +42,9 @@
 #' @section Errors:
 #' Bits that are not 0 or 1 (`NA` included), a number of bits that is not
 #' a multiple of the bits per symbol, samples that are not numeric or
-#' complex, and a `noise_var` that is not a single positive number stop
-#' with a message that names the argument and what was given.
+#' complex, real samples for a constellation of complex points, and a
+#' `noise_var` that is not a single positive number stop with a message
+#' that names the argument and what was given.
 #' @seealso [add_noise()], [count_errors()].
 #' @export
 #' @examples
@@ -68,7 +70,7 @@ demodulate <- function(x, constellation) {
   call <- sys.call()
   if (missing(x)) stop_missing(call)
   check_constellation(constellation, call)
-  x <- received_samples(x, call)
+  x <- received_samples(x, constellation, call)
   .Call(tolmaven_decide_bits, x, codes$family[[constellation$family]],
         decision_size(constellation), decision_parameter(constellation),
         constellation$label_at, constellation$bits_per_symbol)
@@ -80,7 +82,7 @@ llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
   call <- sys.call()
   if (missing(x)) stop_missing(call)
   check_constellation(constellation, call)
-  x <- received_samples(x, call)
+  x <- received_samples(x, constellation, call)
   if (missing(noise_var)) stop_missing(call)
   check_number(noise_var, "noise_var", "a single positive number", function(v) v > 0,
                call)
@@ -118,10 +120,18 @@ stop_bad_bit <- function(bits, at, call) {
                                 describe_value(as.double(bits[[at]])), at), call)
 }
 
-# Complex samples as they are, others as doubles.
-received_samples <- function(x, call) {
+# Complex samples as they are, others as doubles; real samples only for a
+# constellation of real points, where they lose no part of the decision.
+received_samples <- function(x, constellation, call) {
   check_arguments(c(x = "vector"), environment(), call)
-  if (is.complex(x)) as.vector(x) else as.double(x)
+  if (is.complex(x)) return(as.vector(x))
+  if (any(Im(constellation$points) != 0)) {
+    stop_argument("x", sprintf(paste(
+      "`x` must be complex for %s, whose points are complex: real samples have",
+      "no quadrature part to decide by, not %s."), constellation$name, describe_type(x)),
+      call)
+  }
+  as.double(x)
 }
 
 # How the routines decide (codes$family): PSK by angle (M points from

@@ -48,6 +48,7 @@
 #' signal <- shape_symbols(symbols, taps, sps = 8)
 #' round(matched_filter(signal, taps, sps = 8) - symbols, 3)
 shape_symbols <- function(symbols, taps, sps) {
+  if (missing(symbols) || missing(taps) || missing(sps)) stop_missing(sys.call())
   upfirdn(symbols, taps, up = sps)
 }
 

@@ -19,7 +19,8 @@ whose length is a multiple of the constellation's bits per symbol.}
 \item{constellation}{A constellation from \code{\link[=psk]{psk()}} or \code{\link[=qam]{qam()}}.}
 
 \item{x}{Received samples, one per symbol: a complex vector, or a
-numeric one for real samples.}
+numeric one for real samples of a constellation of real points (BPSK
+with \code{phase = 0}).}
 
 \item{noise_var}{The noise variance in \code{x} (see Details): a single
 positive number.}
@@ -63,8 +64,9 @@ proportion to \code{M} per sample.
 
 Bits that are not 0 or 1 (\code{NA} included), a number of bits that is not
 a multiple of the bits per symbol, samples that are not numeric or
-complex, and a \code{noise_var} that is not a single positive number stop
-with a message that names the argument and what was given.
+complex, real samples for a constellation of complex points, and a
+\code{noise_var} that is not a single positive number stop with a message
+that names the argument and what was given.
 }
 
 \examples{
