@@ -231,8 +231,10 @@ check:
 # The test files of CHECKER_SKIPS are left out here and under valgrind:
 # they check arithmetic written in R on top of upfirdn() and fft(), whose
 # compiled paths the other files reach, and instrumented they would take
-# longer than the rest of the suite.
-CHECKER_SKIPS ?= resample|lowpass|theory
+# longer than the rest of the suite. (The Kaiser-window designs' tests,
+# test-lowpass.R, run here for the core's screen of lengths, and are left
+# out under valgrind.)
+CHECKER_SKIPS ?= resample|theory
 SANITIZE_DIR    := $(CURDIR)/build/sanitize
 SANITIZE_LIB    := $(SANITIZE_DIR)/lib
 SANITIZE_NATIVE := $(SANITIZE_DIR)/native
@@ -278,7 +280,7 @@ sanitize: native-deps
 # long signals' bit-for-bit cases (their references are sums in plain R),
 # which the sanitizers' run covers; under valgrind each would take minutes.
 VALGRIND := valgrind -q --error-exitcode=1
-VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|ber|jobs|fuzz|long-signals
+VALGRIND_SKIPS ?= $(CHECKER_SKIPS)|lowpass|ber|jobs|fuzz|long-signals
 
 valgrind: deps $(TEST_DLL)
 	$(DEPS) --deb valgrind

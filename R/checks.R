@@ -186,3 +186,31 @@ check_flag <- function(value, arg, call) {
   }
   stop_argument(arg, sprintf("`%s` must be TRUE or FALSE, not %s.", arg, given), call)
 }
+
+# Stops unless `value` is a numeric vector (double or integer, no class)
+# of finite numbers for which `ok` holds (it gets them as doubles and
+# returns TRUE or FALSE for the whole vector); `must_be` says what it must
+# be, and the message shows what was given.
+check_numbers <- function(value, arg, must_be, ok, call) {
+  numeric <- (is.double(value) || is.integer(value)) && !is.object(value)
+  if (numeric && length(value) > 0L && all(is.finite(value)) &&
+      isTRUE(ok(as.double(value)))) {
+    return(invisible())
+  }
+  given <- if (!numeric) describe_type(value) else describe_values(value)
+  stop_argument(arg, sprintf("`%s` must be %s, not %s.", arg, must_be, given), call)
+}
+
+# Numbers as they read back, as c(...) when there are several; past six,
+# the first five and the count.
+describe_values <- function(x) {
+  if (length(x) == 0L) return("empty")
+  if (length(x) == 1L) return(describe_value(x))
+  shown <- vapply(x[seq_len(min(length(x), 6L))], describe_value, "")
+  if (length(x) > 6L) {
+    return(sprintf("c(%s, ...) of length %d", paste(shown[1:5], collapse = ", "),
+                   length(x)))
+  }
+  sprintf("c(%s)", paste(shown, collapse = ", "))
+}
+

@@ -37,56 +37,97 @@ kaiser_values <- function(n, beta) {
   half <- (n - 1) / 2
   position <- (seq_len(n) - 1 - half) / half
   r <- beta * sqrt(pmax(0, 1 - position * position))
-  besselI(r, 0, expon.scaled = TRUE) / besselI(beta, 0, expon.scaled = TRUE) *
-    exp(r - beta)
+  scaled_bessel_i0(r) / scaled_bessel_i0(beta) * exp(r - beta)
 }
 
-#' Low-pass FIR filter by the Kaiser window method
+# exp(-x) I0(x): besselI()'s, but above 1e5, where besselI() gives up and
+# returns 0, the asymptotic series (2 pi x)^(-1/2) (1 + 1 / (8x) +
+# 9 / (2 (8x)^2) + 225 / (6 (8x)^3)), whose next term is below 1e-20 of
+# the sum there.
+scaled_bessel_i0 <- function(x) {
+  value <- besselI(x, 0, expon.scaled = TRUE)
+  large <- x > 1e5
+  if (any(large)) {
+    u <- 1 / (8 * x[large])
+    value[large] <- (1 + u * (1 + u * (9 / 2 + u * 225 / 6))) /
+      (sqrt(2 * pi) * sqrt(x[large]))
+  }
+  value
+}
+
+#' FIR filters by the Kaiser window method
 #'
-#' The taps of a linear-phase low-pass filter: the ideal low-pass
-#' response, cut off at `cutoff` cycles per sample, truncated by a Kaiser
+#' The taps of a linear-phase low-pass, high-pass, band-pass or band-stop
+#' filter: the ideal response, cut off at `cutoff`, truncated by a Kaiser
 #' window whose length and shape follow from the stopband attenuation and
 #' the transition width asked for.
 #'
-#' The design, for an attenuation of \eqn{A} dB, a transition width
-#' \eqn{\Delta f}{df} and a cutoff \eqn{f_c}{fc} (in cycles per sample;
+#' The design, for an attenuation of \eqn{A} dB and a transition width
+#' \eqn{\Delta f}{df} (in cycles per sample, `transition / fs`;
 #' \eqn{\Delta\omega = 2 \pi \Delta f}{dw = 2 pi df}), by Kaiser's
 #' formulas:
 #' \deqn{\beta = \begin{cases} 0.1102 (A - 8.7) & A > 50 \\ 0.5842 (A - 21)^{0.4} + 0.07886 (A - 21) & 21 \le A \le 50 \\ 0 & A < 21 \end{cases}}{beta = 0.1102 (A - 8.7) for A > 50; 0.5842 (A - 21)^0.4 + 0.07886 (A - 21) for 21 <= A <= 50; 0 below 21}
 #' and the length \eqn{m = \lceil (A - 8) / (2.285 \Delta\omega) \rceil + 1}{m = ceiling((A - 8) / (2.285 dw)) + 1},
 #' made odd (one more tap where it is even), so that the filter delays
 #' every frequency by the whole number \eqn{(m - 1)/2}{(m - 1) / 2} of
-#' samples. The taps are
-#' \deqn{h_k = 2 f_c \, \frac{\sin(2 \pi f_c t_k)}{2 \pi f_c t_k} \, w_k, \qquad t_k = k - \frac{m - 1}{2},}{h[k] = 2 fc sinc(2 fc t[k]) w[k], t[k] = k - (m - 1) / 2,}
-#' with \eqn{w}{w} = `kaiser_window(m, beta)`. They are not rescaled:
-#' the windowed ideal response keeps its passband ripple symmetric about
-#' 1, which a rescaling to exactly 1 at zero frequency would shift by up
-#' to \eqn{\delta}{delta} (below).
+#' samples (and so that a high-pass or band-stop filter can pass 1/2).
+#' With \eqn{t_k = k - (m - 1)/2}{t[k] = k - (m - 1) / 2} and \eqn{w}{w}
+#' = `kaiser_window(m, beta)`, the low-pass taps for a cutoff \eqn{f_c}{fc}
+#' (cycles per sample) are
+#' \deqn{h_k = 2 f_c \, \frac{\sin(2 \pi f_c t_k)}{2 \pi f_c t_k} \, w_k,}{h[k] = 2 fc sinc(2 fc t[k]) w[k],}
+#' the high-pass taps the windowed \eqn{\delta_k}{delta[k]} minus that
+#' (1 in the middle), and the band-pass taps the windowed difference of
+#' the low-pass responses at the upper and lower cutoffs (the band-stop
+#' taps \eqn{\delta}{delta} minus that). They are not rescaled: the windowed
+#' ideal response keeps its passband ripple symmetric about 1, which a
+#' rescaling to exactly 1 would shift by up to \eqn{\delta}{delta}
+#' (below).
 #'
-#' The filter passes \eqn{[0, f_c - \Delta f / 2]}{[0, fc - df / 2]} with
-#' gain within \eqn{1 \pm \delta}{1 +- delta}, \eqn{\delta = 10^{-A/20}}{delta =
-#' 10^(-A / 20)}, and attenuates \eqn{[f_c + \Delta f / 2, 1/2]}{[fc + df / 2,
-#' 1/2]} by at least \eqn{A} dB; at the cutoff itself it is down about 6 dB.
-#' Kaiser's length formula is an estimate that now and then falls short by
-#' a fraction of a dB, so the design is checked on its response (a grid of
-#' at least 16 frequencies per tap over \eqn{[0, 1/2)}) and lengthened by
-#' two taps at a time until it meets both bands there.
+#' Each transition band is centred on its cutoff. The filter passes its
+#' passbands with gain within \eqn{1 \pm \delta}{1 +- delta},
+#' \eqn{\delta = 10^{-A/20}}{delta = 10^(-A / 20)}, and attenuates its
+#' stopbands by at least \eqn{A} dB; at a cutoff itself it is down about
+#' 6 dB. Kaiser's length formula is an estimate that now and then falls
+#' short by a fraction of a dB, and a band-pass or band-stop filter's two
+#' edges add their ripples, so each design is checked on its own response
+#' (a grid of at least 16 frequencies per tap over \eqn{[0, 1/2)}, where
+#' every band must hold) and lengthened by two taps at a time until it
+#' meets them: the result is the shortest odd length from the estimate up
+#' that does. (Whether a length meets its bands is not monotone in the
+#' length, so every length is judged in turn; most are ruled out cheaply,
+#' on the grid points next to the band edges, and only the rest are checked
+#' on the whole grid.)
 #'
-#' @param cutoff The cutoff, in cycles per sample: a single number between
-#'   0 and 1/2 (both excluded).
-#' @param transition The width of the transition band, centred on the
-#'   cutoff, in cycles per sample: a single positive number that keeps the
-#'   band inside \eqn{(0, 1/2)}.
-#' @param attenuation The stopband attenuation, in dB: a single number, at
-#'   least 1; 60 by default.
+#' With `fs`, the cutoffs and the transition are in its units (hertz, say)
+#' and the taps are those of the same design in cycles per sample,
+#' `cutoff / fs` and `transition / fs`.
+#'
+#' @param cutoff The cutoff, in the units of `fs`: for `lowpass()` and
+#'   `highpass()`, a single number between 0 and `fs / 2` (both excluded);
+#'   for `bandpass()` and `bandstop()`, the lower and upper cutoff, in
+#'   increasing order.
+#' @param transition The width of each transition band, centred on its
+#'   cutoff, in the units of `fs`: a single positive number that keeps
+#'   the bands inside \eqn{(0, f_s / 2)}{(0, fs / 2)} and apart.
+#' @param attenuation The stopband attenuation, in dB: a single number from
+#'   1 to 250; 60 by default. (Beyond 250 dB, \eqn{\delta}{delta} nears the
+#'   rounding of the response computed in doubles, which no design can be
+#'   checked against.)
+#' @param fs The sampling rate, the unit of `cutoff` and `transition`: a
+#'   single positive number; 1 by default, for cycles per sample.
 #' @return A double vector of an odd number of taps, symmetric.
 #' @section Errors:
 #' Each bad argument stops with a message that names it and what was
-#' given: `cutoff` not a single number between 0 and 1/2; `transition` not
-#' positive, or one that reaches 0 or 1/2; `attenuation` below 1 or not a
-#' finite number; a design of more than 10^7 taps.
-#' @seealso [kaiser_window()]; [freq_response()] to see the response;
-#'   [resample()], which designs its filter here.
+#' given: `cutoff` not a number (or two increasing numbers) between 0 and
+#' `fs / 2`; `transition` not positive, or one that takes a band to 0 or
+#' `fs / 2` or makes the bands meet; `attenuation` below 1 or not a finite
+#' number; `fs` not positive. An attenuation above 250 dB stops with an
+#' error of class `tolmaven_error_argument` (and `tolmaven_error`) naming
+#' the limit, and a design of more than 10^7 taps with one of class
+#' `tolmaven_error_design`.
+#' @seealso [kaiser_window()]; [remez()] and [firls()] for equiripple and
+#'   least-squares designs; [freq_response()] to see the response;
+#'   [resample()], which designs its filter as `lowpass()` does.
 #' @export
 #' @examples
 #' h <- lowpass(cutoff = 0.1, transition = 0.04, attenuation = 60)
@@ -95,17 +136,109 @@ kaiser_values <- function(n, beta) {
 #' r <- as.data.frame(freq_response(h, f = c(0, 0.08, 0.1, 0.12, 0.3)))
 #' round(r$db, 1)
 #' #> [1]   0.0   0.0  -6.0 -66.7 -86.4
-lowpass <- function(cutoff, transition, attenuation = 60) {
+#'
+#' # The same filter at 48 kHz: a cutoff of 4.8 kHz and a transition of
+#' # 1.92 kHz.
+#' identical(lowpass(4800, 1920, fs = 48000), h)
+#' #> [1] TRUE
+#'
+#' # A band-pass filter from 1 to 3 kHz at 16 kHz, 80 dB down outside.
+#' b <- bandpass(c(1000, 3000), 400, attenuation = 80, fs = 16000)
+#' r <- as.data.frame(freq_response(b, f = c(500, 2000, 3500), fs = 16000))
+#' round(r$db, 1)
+#' #> [1] -105.4    0.0  -98.4
+lowpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
   if (missing(cutoff) || missing(transition)) stop_missing(call)
-  check_number(cutoff, "cutoff", "a single number between 0 and 1/2",
-               function(v) v > 0 && v < 0.5, call)
-  check_number(transition, "transition",
-               "a single positive number, the band within (0, 1/2) around `cutoff`",
-               function(v) v > 0 && cutoff - v / 2 > 0 && cutoff + v / 2 < 0.5, call)
+  spec <- kaiser_spec(environment(), call, 1L)
+  kaiser_filter(spec, cutoffs = spec$cutoff, signs = 1, impulse = 0,
+                bands = rbind(c(0, spec$edges[[1]], 1), c(spec$edges[[2]], 0.5, 0)),
+                call = call)
+}
+
+#' @rdname lowpass
+#' @export
+highpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
+  call <- sys.call()
+  if (missing(cutoff) || missing(transition)) stop_missing(call)
+  spec <- kaiser_spec(environment(), call, 1L)
+  kaiser_filter(spec, cutoffs = spec$cutoff, signs = -1, impulse = 1,
+                bands = rbind(c(0, spec$edges[[1]], 0), c(spec$edges[[2]], 0.5, 1)),
+                call = call)
+}
+
+#' @rdname lowpass
+#' @export
+bandpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
+  call <- sys.call()
+  if (missing(cutoff) || missing(transition)) stop_missing(call)
+  spec <- kaiser_spec(environment(), call, 2L)
+  e <- spec$edges
+  kaiser_filter(spec, cutoffs = spec$cutoff, signs = c(-1, 1), impulse = 0,
+                bands = rbind(c(0, e[[1]], 0), c(e[[2]], e[[3]], 1), c(e[[4]], 0.5, 0)),
+                call = call)
+}
+
+#' @rdname lowpass
+#' @export
+bandstop <- function(cutoff, transition, attenuation = 60, fs = 1) {
+  call <- sys.call()
+  if (missing(cutoff) || missing(transition)) stop_missing(call)
+  spec <- kaiser_spec(environment(), call, 2L)
+  e <- spec$edges
+  kaiser_filter(spec, cutoffs = spec$cutoff, signs = c(1, -1), impulse = 1,
+                bands = rbind(c(0, e[[1]], 1), c(e[[2]], e[[3]], 0), c(e[[4]], 0.5, 1)),
+                call = call)
+}
+
+# The most attenuation a design is checked to: delta = 10^(-A / 20) is
+# then 3.2e-13, a few thousand roundings of 1, above the rounding of the
+# response of a long filter computed in doubles.
+max_attenuation <- 250
+
+# The arguments of a Kaiser-window design (the frame `env` of lowpass() or
+# a sibling), checked: cutoff (`count` of them) and transition in cycles
+# per sample, the attenuation, and the edges of the transition bands,
+# cutoff -+ transition / 2, in increasing order.
+kaiser_spec <- function(env, call, count) {
+  fs <- env$fs
+  check_positive(fs, "fs", call)
+  nyquist <- if (identical(fs, 1)) "1/2" else sprintf("fs / 2 = %s", describe_value(fs / 2))
+  cutoff <- env$cutoff
+  if (count == 1L) {
+    check_number(cutoff, "cutoff", sprintf("a single number between 0 and %s", nyquist),
+                 function(v) v > 0 && v / fs < 0.5, call)
+  } else {
+    check_numbers(cutoff, "cutoff",
+                  sprintf("two increasing numbers between 0 and %s", nyquist),
+                  function(v) length(v) == 2 && v[[1]] > 0 && v[[2]] > v[[1]] &&
+                    v[[2]] / fs < 0.5, call)
+  }
+  c_norm <- as.double(cutoff) / fs
+  transition <- env$transition
+  edges_of <- function(tw) c(rbind(c_norm - tw / 2, c_norm + tw / 2))
+  within <- if (count == 1L) {
+    "the band within (0, 1/2) around `cutoff`"
+  } else {
+    "the bands within (0, 1/2) around `cutoff`, apart"
+  }
+  if (!identical(fs, 1)) within <- sub("1/2", nyquist, within, fixed = TRUE)
+  check_number(transition, "transition", sprintf("a single positive number, %s", within),
+               function(v) {
+                 e <- edges_of(v / fs)
+                 v > 0 && e[[1]] > 0 && e[[length(e)]] < 0.5 && all(diff(e) > 0)
+               }, call)
+  attenuation <- env$attenuation
   check_number(attenuation, "attenuation", "a single finite number of dB, at least 1",
                function(v) v >= 1, call)
-  kaiser_lowpass(cutoff, transition, attenuation, call)
+  if (attenuation > max_attenuation) {
+    stop_argument("attenuation", sprintf(
+      "`attenuation` must be at most %g dB, where the ripple 10^(-A / 20) nears the rounding of a response in doubles, not %s.",
+      max_attenuation, describe_value(attenuation)), call)
+  }
+  tw <- as.double(transition) / fs
+  list(cutoff = c_norm, transition = tw, attenuation = as.double(attenuation),
+       edges = edges_of(tw))
 }
 
 kaiser_beta <- function(attenuation) {
@@ -126,16 +259,26 @@ kaiser_length <- function(attenuation, transition) {
 # than a filter anyone wants.
 max_lowpass_taps <- 1e7
 
-kaiser_lowpass <- function(cutoff, transition, attenuation, call) {
-  beta <- kaiser_beta(attenuation)
-  m <- kaiser_length(attenuation, transition)
+# The shortest odd length from Kaiser's estimate up whose taps meet the
+# bands (a matrix of one row per band: lower edge, upper edge, gain) on
+# the check grid: the core's screen passes over the lengths it can rule
+# out, and each length it cannot is checked in full.
+kaiser_filter <- function(spec, cutoffs, signs, impulse, bands, call) {
+  beta <- kaiser_beta(spec$attenuation)
+  delta <- 10^(-spec$attenuation / 20)
+  m <- kaiser_length(spec$attenuation, spec$transition)
+  ideal <- rbind(cutoffs, signs)
+  checked <- t(bands)
   repeat {
+    found <- .Call(tolmaven_kaiser_screen, m, max_lowpass_taps, ideal, impulse,
+                   beta, checked, delta)
+    m <- found[[1]]
     if (m > max_lowpass_taps) {
       stop_tolmaven("design", sprintf("The design needs more than %g taps.",
                                       max_lowpass_taps), call)
     }
-    h <- windowed_sinc(m, cutoff, beta)
-    if (meets_bands(h, cutoff, transition, attenuation)) return(h)
+    h <- kaiser_taps(m, cutoffs, signs, impulse, beta)
+    if (meets_bands(h, bands, delta, found[[2]])) return(h)
     m <- m + 2
   }
 }
@@ -147,15 +290,28 @@ windowed_sinc <- function(m, cutoff, beta) {
   ideal * kaiser_values(m, beta)
 }
 
-# Whether the taps hold the passband within 1 +- delta and the stopband
-# at delta or below, delta = 10^(-A / 20), on a grid of 16 frequencies or
-# more per tap.
-meets_bands <- function(h, cutoff, transition, attenuation) {
-  n <- stats::nextn(max(4096, 16 * length(h)))
-  f <- grid_frequencies(n, whole = FALSE)
-  magnitude <- Mod(dtft_circle(h, 2 * n)[seq_len(n)])
-  delta <- 10^(-attenuation / 20)
-  pass <- f <= cutoff - transition / 2
-  stop <- f >= cutoff + transition / 2
-  all(abs(magnitude[pass] - 1) <= delta) && all(magnitude[stop] <= delta)
+# The windowed ideal response: the low-pass of windowed_sinc() itself, the
+# others its sinc terms with their signs and the impulse in the middle.
+kaiser_taps <- function(m, cutoffs, signs, impulse, beta) {
+  if (identical(signs, 1) && impulse == 0) return(windowed_sinc(m, cutoffs, beta))
+  t <- seq_len(m) - 1 - (m - 1) / 2
+  ideal <- impulse * (t == 0)
+  for (i in seq_along(cutoffs)) {
+    x <- 2 * pi * cutoffs[[i]] * t
+    ideal <- ideal + signs[[i]] * (2 * cutoffs[[i]] * ifelse(t == 0, 1, sin(x) / x))
+  }
+  ideal * kaiser_values(m, beta)
+}
+
+# Whether the taps hold every band (lower edge, upper edge, gain: a row of
+# `bands`) within gain +- delta on the grid of n frequencies k / (2n),
+# k = 0 .. n - 1, from the transform of the taps padded to 2n.
+meets_bands <- function(h, bands, delta, n) {
+  f <- seq.int(0, n - 1) / (2 * n)
+  magnitude <- Mod(stats::fft(as.complex(c(h, numeric(2 * n - length(h)))))[seq_len(n)])
+  for (b in seq_len(nrow(bands))) {
+    inside <- f >= bands[b, 1] & f <= bands[b, 2]
+    if (!all(abs(magnitude[inside] - bands[b, 3]) <= delta)) return(FALSE)
+  }
+  TRUE
 }

@@ -28,9 +28,11 @@
 #'   [freq_response()]: the response of filter taps, with dB, phase, group
 #'   delay and a plot method; [welch()]: the power spectral density of a
 #'   signal.
-#' * [lowpass()] and [kaiser_window()]: Kaiser-window low-pass design;
-#'   [resample()]: rate change by a rational factor, aligned with the
-#'   signal.
+#' * [lowpass()], [highpass()], [bandpass()], [bandstop()] and
+#'   [kaiser_window()]: Kaiser-window designs; [remez()]: equiripple
+#'   designs by the Parks-McClellan algorithm; [firls()]: least-squares
+#'   designs; [resample()]: rate change by a rational factor, aligned with
+#'   the signal.
 #'
 #' @section A link, from bits to bit errors:
 #' * [psk()] and [qam()]: constellations with their bit labels.

@@ -2,61 +2,97 @@
 % Please edit documentation in R/lowpass.R
 \name{lowpass}
 \alias{lowpass}
-\title{Low-pass FIR filter by the Kaiser window method}
+\alias{highpass}
+\alias{bandpass}
+\alias{bandstop}
+\title{FIR filters by the Kaiser window method}
 \usage{
-lowpass(cutoff, transition, attenuation = 60)
+lowpass(cutoff, transition, attenuation = 60, fs = 1)
+
+highpass(cutoff, transition, attenuation = 60, fs = 1)
+
+bandpass(cutoff, transition, attenuation = 60, fs = 1)
+
+bandstop(cutoff, transition, attenuation = 60, fs = 1)
 }
 \arguments{
-\item{cutoff}{The cutoff, in cycles per sample: a single number between
-0 and 1/2 (both excluded).}
+\item{cutoff}{The cutoff, in the units of \code{fs}: for \code{lowpass()} and
+\code{highpass()}, a single number between 0 and \code{fs / 2} (both excluded);
+for \code{bandpass()} and \code{bandstop()}, the lower and upper cutoff, in
+increasing order.}
 
-\item{transition}{The width of the transition band, centred on the
-cutoff, in cycles per sample: a single positive number that keeps the
-band inside \eqn{(0, 1/2)}.}
+\item{transition}{The width of each transition band, centred on its
+cutoff, in the units of \code{fs}: a single positive number that keeps
+the bands inside \eqn{(0, f_s / 2)}{(0, fs / 2)} and apart.}
 
-\item{attenuation}{The stopband attenuation, in dB: a single number, at
-least 1; 60 by default.}
+\item{attenuation}{The stopband attenuation, in dB: a single number from
+1 to 250; 60 by default. (Beyond 250 dB, \eqn{\delta}{delta} nears the
+rounding of the response computed in doubles, which no design can be
+checked against.)}
+
+\item{fs}{The sampling rate, the unit of \code{cutoff} and \code{transition}: a
+single positive number; 1 by default, for cycles per sample.}
 }
 \value{
 A double vector of an odd number of taps, symmetric.
 }
 \description{
-The taps of a linear-phase low-pass filter: the ideal low-pass
-response, cut off at \code{cutoff} cycles per sample, truncated by a Kaiser
+The taps of a linear-phase low-pass, high-pass, band-pass or band-stop
+filter: the ideal response, cut off at \code{cutoff}, truncated by a Kaiser
 window whose length and shape follow from the stopband attenuation and
 the transition width asked for.
 }
 \details{
-The design, for an attenuation of \eqn{A} dB, a transition width
-\eqn{\Delta f}{df} and a cutoff \eqn{f_c}{fc} (in cycles per sample;
+The design, for an attenuation of \eqn{A} dB and a transition width
+\eqn{\Delta f}{df} (in cycles per sample, \code{transition / fs};
 \eqn{\Delta\omega = 2 \pi \Delta f}{dw = 2 pi df}), by Kaiser's
 formulas:
 \deqn{\beta = \begin{cases} 0.1102 (A - 8.7) & A > 50 \\ 0.5842 (A - 21)^{0.4} + 0.07886 (A - 21) & 21 \le A \le 50 \\ 0 & A < 21 \end{cases}}{beta = 0.1102 (A - 8.7) for A > 50; 0.5842 (A - 21)^0.4 + 0.07886 (A - 21) for 21 <= A <= 50; 0 below 21}
 and the length \eqn{m = \lceil (A - 8) / (2.285 \Delta\omega) \rceil + 1}{m = ceiling((A - 8) / (2.285 dw)) + 1},
 made odd (one more tap where it is even), so that the filter delays
 every frequency by the whole number \eqn{(m - 1)/2}{(m - 1) / 2} of
-samples. The taps are
-\deqn{h_k = 2 f_c \, \frac{\sin(2 \pi f_c t_k)}{2 \pi f_c t_k} \, w_k, \qquad t_k = k - \frac{m - 1}{2},}{h[k] = 2 fc sinc(2 fc t[k]) w[k], t[k] = k - (m - 1) / 2,}
-with \eqn{w}{w} = \code{kaiser_window(m, beta)}. They are not rescaled:
-the windowed ideal response keeps its passband ripple symmetric about
-1, which a rescaling to exactly 1 at zero frequency would shift by up
-to \eqn{\delta}{delta} (below).
+samples (and so that a high-pass or band-stop filter can pass 1/2).
+With \eqn{t_k = k - (m - 1)/2}{t[k] = k - (m - 1) / 2} and \eqn{w}{w}
+= \code{kaiser_window(m, beta)}, the low-pass taps for a cutoff \eqn{f_c}{fc}
+(cycles per sample) are
+\deqn{h_k = 2 f_c \, \frac{\sin(2 \pi f_c t_k)}{2 \pi f_c t_k} \, w_k,}{h[k] = 2 fc sinc(2 fc t[k]) w[k],}
+the high-pass taps the windowed \eqn{\delta_k}{delta[k]} minus that
+(1 in the middle), and the band-pass taps the windowed difference of
+the low-pass responses at the upper and lower cutoffs (the band-stop
+taps \eqn{\delta}{delta} minus that). They are not rescaled: the windowed
+ideal response keeps its passband ripple symmetric about 1, which a
+rescaling to exactly 1 would shift by up to \eqn{\delta}{delta}
+(below).
 
-The filter passes \eqn{[0, f_c - \Delta f / 2]}{[0, fc - df / 2]} with
-gain within \eqn{1 \pm \delta}{1 +- delta}, \eqn{\delta = 10^{-A/20}}{delta =
-10^(-A / 20)}, and attenuates \eqn{[f_c + \Delta f / 2, 1/2]}{[fc + df / 2,
-1/2]} by at least \eqn{A} dB; at the cutoff itself it is down about 6 dB.
-Kaiser's length formula is an estimate that now and then falls short by
-a fraction of a dB, so the design is checked on its response (a grid of
-at least 16 frequencies per tap over \eqn{[0, 1/2)}) and lengthened by
-two taps at a time until it meets both bands there.
+Each transition band is centred on its cutoff. The filter passes its
+passbands with gain within \eqn{1 \pm \delta}{1 +- delta},
+\eqn{\delta = 10^{-A/20}}{delta = 10^(-A / 20)}, and attenuates its
+stopbands by at least \eqn{A} dB; at a cutoff itself it is down about
+6 dB. Kaiser's length formula is an estimate that now and then falls
+short by a fraction of a dB, and a band-pass or band-stop filter's two
+edges add their ripples, so each design is checked on its own response
+(a grid of at least 16 frequencies per tap over \eqn{[0, 1/2)}, where
+every band must hold) and lengthened by two taps at a time until it
+meets them: the result is the shortest odd length from the estimate up
+that does. (Whether a length meets its bands is not monotone in the
+length, so every length is judged in turn; most are ruled out cheaply,
+on the grid points next to the band edges, and only the rest are checked
+on the whole grid.)
+
+With \code{fs}, the cutoffs and the transition are in its units (hertz, say)
+and the taps are those of the same design in cycles per sample,
+\code{cutoff / fs} and \code{transition / fs}.
 }
 \section{Errors}{
 
 Each bad argument stops with a message that names it and what was
-given: \code{cutoff} not a single number between 0 and 1/2; \code{transition} not
-positive, or one that reaches 0 or 1/2; \code{attenuation} below 1 or not a
-finite number; a design of more than 10^7 taps.
+given: \code{cutoff} not a number (or two increasing numbers) between 0 and
+\code{fs / 2}; \code{transition} not positive, or one that takes a band to 0 or
+\code{fs / 2} or makes the bands meet; \code{attenuation} below 1 or not a finite
+number; \code{fs} not positive. An attenuation above 250 dB stops with an
+error of class \code{tolmaven_error_argument} (and \code{tolmaven_error}) naming
+the limit, and a design of more than 10^7 taps with one of class
+\code{tolmaven_error_design}.
 }
 
 \examples{
@@ -66,8 +102,20 @@ length(h)
 r <- as.data.frame(freq_response(h, f = c(0, 0.08, 0.1, 0.12, 0.3)))
 round(r$db, 1)
 #> [1]   0.0   0.0  -6.0 -66.7 -86.4
+
+# The same filter at 48 kHz: a cutoff of 4.8 kHz and a transition of
+# 1.92 kHz.
+identical(lowpass(4800, 1920, fs = 48000), h)
+#> [1] TRUE
+
+# A band-pass filter from 1 to 3 kHz at 16 kHz, 80 dB down outside.
+b <- bandpass(c(1000, 3000), 400, attenuation = 80, fs = 16000)
+r <- as.data.frame(freq_response(b, f = c(500, 2000, 3500), fs = 16000))
+round(r$db, 1)
+#> [1] -105.4    0.0  -98.4
 }
 \seealso{
-\code{\link[=kaiser_window]{kaiser_window()}}; \code{\link[=freq_response]{freq_response()}} to see the response;
-\code{\link[=resample]{resample()}}, which designs its filter here.
+\code{\link[=kaiser_window]{kaiser_window()}}; \code{\link[=remez]{remez()}} and \code{\link[=firls]{firls()}} for equiripple and
+least-squares designs; \code{\link[=freq_response]{freq_response()}} to see the response;
+\code{\link[=resample]{resample()}}, which designs its filter as \code{lowpass()} does.
 }

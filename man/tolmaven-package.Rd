@@ -36,9 +36,11 @@ exactly as written, with fixed rules at the special times.
 \code{\link[=freq_response]{freq_response()}}: the response of filter taps, with dB, phase, group
 delay and a plot method; \code{\link[=welch]{welch()}}: the power spectral density of a
 signal.
-\item \code{\link[=lowpass]{lowpass()}} and \code{\link[=kaiser_window]{kaiser_window()}}: Kaiser-window low-pass design;
-\code{\link[=resample]{resample()}}: rate change by a rational factor, aligned with the
-signal.
+\item \code{\link[=lowpass]{lowpass()}}, \code{\link[=highpass]{highpass()}}, \code{\link[=bandpass]{bandpass()}}, \code{\link[=bandstop]{bandstop()}} and
+\code{\link[=kaiser_window]{kaiser_window()}}: Kaiser-window designs; \code{\link[=remez]{remez()}}: equiripple
+designs by the Parks-McClellan algorithm; \code{\link[=firls]{firls()}}: least-squares
+designs; \code{\link[=resample]{resample()}}: rate change by a rational factor, aligned with
+the signal.
 }
 }
 

@@ -66,12 +66,20 @@
   X(tolmaven_unpack_real_dft, 2)        \
   X(tolmaven_eye_traces, 5)
 
+// The filter designs' routines (design_routines.cpp), called by R code
+// that has checked their arguments: the Remez exchange, and the screen of
+// Kaiser-window lengths.
+#define TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
+  X(tolmaven_remez, 5)                \
+  X(tolmaven_kaiser_screen, 7)
+
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
-  TOLMAVEN_ANALYSIS_ROUTINES(X)
+  TOLMAVEN_ANALYSIS_ROUTINES(X)   \
+  TOLMAVEN_FILTER_DESIGN_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP

@@ -127,6 +127,23 @@
   X(kPskFamily, 1, "psk")             \
   X(kQamFamily, 2, "qam")
 
+// The response of an equiripple or least-squares design, by its type in
+// R: symmetric taps, antisymmetric taps (a Hilbert transformer), or
+// antisymmetric taps for a differentiator (core/remez_exchange.h).
+#define TOLMAVEN_FIR_RESPONSES(X)          \
+  X(kSymmetricTaps, 0, "bandpass")         \
+  X(kAntisymmetricTaps, 1, "hilbert")      \
+  X(kDifferentiatorTaps, 2, "differentiator")
+
+// How the Remez exchange ended (core/remez_exchange.h): converged, out of
+// iterations, too few alternations of the error, too few grid points (or
+// points that coincide in doubles).
+#define TOLMAVEN_REMEZ_OUTCOMES(X)        \
+  X(kRemezConverged, 0, "converged")      \
+  X(kRemezIterations, 1, "iterations")    \
+  X(kRemezAlternation, 2, "alternation")  \
+  X(kRemezGrid, 3, "grid")
+
 #define TOLMAVEN_CODE_TABLES(T)                   \
   T(kind, ArgumentKind, TOLMAVEN_ARGUMENT_KINDS)  \
   T(problem, Problem, TOLMAVEN_PROBLEMS)          \
@@ -141,7 +158,9 @@
   T(layout_field, LayoutField, TOLMAVEN_LAYOUT_FIELDS) \
   T(plan_column, PlanColumn, TOLMAVEN_PLAN_COLUMNS) \
   T(file_problem, FileProblem, TOLMAVEN_FILE_PROBLEMS) \
-  T(family, DecisionFamily, TOLMAVEN_DECISION_FAMILIES)
+  T(family, DecisionFamily, TOLMAVEN_DECISION_FAMILIES) \
+  T(fir_response, FirResponse, TOLMAVEN_FIR_RESPONSES) \
+  T(remez_outcome, RemezOutcome, TOLMAVEN_REMEZ_OUTCOMES)
 
 namespace tolmaven {
 namespace core {
