@@ -43,6 +43,7 @@
 #include <Rcpp.h>
 
 #include "tolmaven/buffers.h"
+#include "tolmaven/buffers/connection_rcpp.h"
 
 namespace tolmaven {
 namespace detail {
@@ -74,7 +75,7 @@ SEXP vectors_result(Call call) {
 inline Rcpp::NumericVector rcosine(Rcpp::NumericVector t,
                                    Rcpp::NumericVector alpha,
                                    Rcpp::NumericVector T) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.rcosine_vectors(t, alpha, T); });
 }
 
@@ -82,20 +83,20 @@ inline Rcpp::NumericVector rcosine(Rcpp::NumericVector t,
 inline Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t,
                                        Rcpp::NumericVector alpha,
                                        Rcpp::NumericVector T) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.sqrtrcosine_vectors(t, alpha, T); });
 }
 
 // sin(x) / x element by element, exactly 1 where x is zero.
 inline Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.sinc_vectors(x); });
 }
 
 // The full convolution of x and h: conv_length() elements.
 inline Rcpp::NumericVector conv(Rcpp::NumericVector x,
                                 Rcpp::NumericVector h) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.conv_vectors(x, h); });
 }
 
@@ -104,7 +105,7 @@ inline Rcpp::NumericVector conv(Rcpp::NumericVector x,
 // x's attributes (a dim among them) are ignored.
 inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
                                    Rcpp::NumericVector h, int up, int down) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.upfirdn_vectors(x, h, up, down); });
 }
 
@@ -112,7 +113,7 @@ inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
 // list(c("foo", "bar"), c(0, 1)), unnamed, new on every call. Not part of
 // the pulse-shaping API.
 inline Rcpp::List rcpp_hello() {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.demonstration_list(); });
 }
 
@@ -124,7 +125,7 @@ inline Rcpp::List rcpp_hello() {
 inline Rcpp::NumericVector pulse(Rcpp::NumericVector t, double alpha,
                                  double sps,
                                  PulseShape shape = PulseShape::sqrt) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result(
       [&] { return r.pulse_vectors(t, alpha, sps, static_cast<int>(shape)); });
 }
@@ -136,7 +137,7 @@ inline Rcpp::NumericVector pulse_taps(double alpha, int span, int sps,
                                       PulseShape shape = PulseShape::sqrt,
                                       TapScale scale = TapScale::energy,
                                       double offset = 0) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] {
     return r.pulse_taps_vectors(alpha, span, sps, static_cast<int>(shape),
                                 static_cast<int>(scale), offset);
@@ -145,7 +146,7 @@ inline Rcpp::NumericVector pulse_taps(double alpha, int span, int sps,
 
 namespace detail {
 inline SEXP complex_upfirdn(SEXP x, SEXP h, int up, int down) {
-  const auto& r = routines();
+  const auto& r = routines_fetched_under_rcpp();
   return vectors_result([&] { return r.upfirdn_complex_vectors(x, h, up, down); });
 }
 }  // namespace detail
@@ -179,7 +180,7 @@ enum class Method : int { direct = 0, fft = 1, automatic = 2 };
 // conv() by the method given.
 inline Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h,
                                 Method method) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   const int code = static_cast<int>(method);
   return detail::vectors_result([&] { return r.conv_method_vectors(x, h, code); });
 }
@@ -188,7 +189,7 @@ inline Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h,
 inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
                                    Rcpp::NumericVector h, int up, int down,
                                    Method method) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   const int code = static_cast<int>(method);
   return detail::vectors_result(
       [&] { return r.upfirdn_method_vectors(x, h, up, down, code); });

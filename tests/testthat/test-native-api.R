@@ -131,6 +131,55 @@ test_that("a client loads tolmaven when it is not loaded, or fails with R's erro
   expect_match(hidden, "^FALSE\\|FALSE\\|FALSE\\|there is no package called")
 })
 
+test_that("files that include the headers in either order each keep their own fetch", {
+  skip_on_cran()
+  skip_on_os("windows")
+  # One library of two files, linked in both orders: plain.cpp includes
+  # the buffer header alone, rcpp.cpp includes Rcpp first. With tolmaven
+  # hidden, the first call of each fails to fetch: plain.cpp's by R's
+  # error, rcpp.cpp's through its frame as Rcpp::LongjumpException, caught
+  # and its local object destroyed, whichever file the linker met first.
+  # Built without inlining, as a debugging build is, so that each call
+  # goes to the one definition of a name that the linker keeps.
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  file.copy(test_path("fixtures", "layers", c("plain.cpp", "rcpp.cpp")), folder)
+  includes <- paste0("-I", shQuote(c(system.file("include", package = "Rcpp"),
+                                     system.file("include", package = "tolmaven"))),
+                     collapse = " ")
+  build <- function(library, sources) {
+    system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", library, sources),
+            stdout = FALSE, stderr = FALSE,
+            env = c(paste0("PKG_CPPFLAGS=", shQuote(includes)), "PKG_CXXFLAGS=-fno-inline",
+                    paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))))
+  }
+  old <- setwd(folder)
+  built <- c(build("plain-first.so", c("plain.cpp", "rcpp.cpp")),
+             build("rcpp-first.so", c("rcpp.cpp", "plain.cpp")))
+  setwd(old)
+  expect_identical(built, c(0L, 0L))
+  lines <- c(
+    "args <- commandArgs(TRUE)",
+    "invisible(loadNamespace('Rcpp'))",
+    "dyn.load(args[1])",
+    "if (args[2] == 'hide') {",
+    "  lib <- tempfile('lib')",
+    "  dir.create(lib)",
+    "  file.copy(find.package('Rcpp'), lib, recursive = TRUE)",
+    "  assign('.lib.loc', lib, envir = environment(.libPaths))",
+    "}",
+    "call <- function(name) tryCatch(round(.Call(name, c(0, pi / 2)), 6),",
+    "  error = function(e) sub('there is no package called .*', 'no package', conditionMessage(e)))",
+    "cat(call('plain_sinc'), call('rcpp_sinc'), .Call('rcpp_unwound'), sep = '|')")
+  for (library in c("plain-first.so", "rcpp-first.so")) {
+    path <- file.path(folder, library)
+    expect_identical(run_guarded_child(lines, c(path, "keep")), "1|0.63662|1|0.63662|0|1",
+                     info = library)
+    expect_identical(run_guarded_child(lines, c(path, "hide")), "no package|no package|1|1",
+                     info = library)
+  }
+})
+
 test_that("a client package calls tolmaven::conv from its own .Call routine", {
   skip_on_cran()
   # make test installs it beside tolmaven (from tests/client).

@@ -9,6 +9,8 @@
 #include "connection.h"
 
 namespace tolmaven {
+// In this file's fetch layer (connection.h).
+inline namespace TOLMAVEN_FETCH_LAYER {
 
 // The same outputs as conv() and upfirdn() (tolmaven/buffers/kernels.h),
 // computed through FFTs (FFTW, overlap-save): much faster for long
@@ -42,6 +44,7 @@ inline bool upfirdn_fft(const double* x, std::size_t n, const double* h,
          r->upfirdn_fft_buffers(x, n, h, m, up, down, first, count, out);
 }
 
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace tolmaven
 
 #endif
