@@ -97,6 +97,8 @@ class FileJob {
   // (core::SampleProblem).
   bool run(const Step& s, double& unfit, int& problem) {
     const std::size_t n = s.size, count = s.count;
+    // No outputs: nothing to read or write, however many channels.
+    if (count == 0) return true;
     read(s.start, n);
     for (std::size_t c = 0; c < from_.channels; ++c) {
       tolmaven::core::upfirdn(window_.data() + c * n * from_.parts, n, from_.parts == 2,

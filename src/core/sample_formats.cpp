@@ -145,6 +145,8 @@ bool decode_stored(const Format& f, const unsigned char* b, std::size_t n,
 
 bool decode(const Format& f, const unsigned char* b, std::size_t n,
             std::size_t ch, std::size_t parts, double* y) {
+  // No samples: nothing to visit, however many channels.
+  if (n == 0) return decode_stored(f, b, 0, 1, parts, y);
   if (!decode_stored(f, b, n, ch, parts, y)) return false;
   if (f.scale != 1) {
     for (std::size_t k = 0; k < n * ch * parts; ++k) y[k] /= f.scale;
@@ -155,6 +157,7 @@ bool decode(const Format& f, const unsigned char* b, std::size_t n,
 std::size_t encode(const Format& f, const double* v, bool v_complex,
                    std::size_t n, std::size_t ch, std::size_t parts,
                    unsigned char* b, Misfit& misfit) {
+  if (n == 0) return 0;
   if (f.kind == 0 && (f.size == 4 || f.size == 8) && ch == 1 && v_complex == (parts == 2) &&
       f.scale == 1) {
     const bool swap = f.big == little_endian_host();
