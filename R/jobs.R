@@ -251,11 +251,6 @@ cached_parts <- function(steps, rate) {
   do.call(rbind, parts)
 }
 
-# A layout's sample type as the C++ routine takes it.
-codec_of <- function(layout) {
-  as.double(unlist(in_code_order(layout, codes$layout_field)))
-}
-
 # The metadata of the filtered recording.
 filtered_meta <- function(meta, from, rate, datatype) {
   complex <- from$complex || is.complex(rate$h)

@@ -120,9 +120,7 @@ read_sigmf <- function(path, start = 0, count = NULL, scale = NULL) {
   check_scale(scale, sys.call())
   layout <- sigmf_layout(read_sigmf_meta(paths$meta), paths, scale = scale)
   count <- checked_range(layout, start, count)
-  con <- file(layout$data, "rb")
-  on.exit(close(con))
-  read_samples(con, layout, start, count)
+  read_samples(layout, start, count)
 }
 
 #' @rdname read_sigmf
@@ -161,7 +159,7 @@ write_sigmf <- function(x, path, meta = NULL, datatype = NULL,
   on.exit(discard_sigmf_output(output))
   layout <- sigmf_layout(meta, output$paths, size = 0, scale = scale)
   check_segments(meta, NROW(x), output$paths$data, output$paths$meta, writing = TRUE)
-  write_file(output$temp$data, encoded_samples(layout, x), name = output$paths$data)
+  write_samples(output$temp$data, layout, x, name = output$paths$data)
   finish_sigmf_output(output, meta)
   invisible(output$paths$meta)
 }
@@ -410,42 +408,44 @@ checked_range <- function(layout, start, count) {
   count
 }
 
-# Samples start .. start + count - 1 from the data connection con.
-read_samples <- function(con, layout, start, count) {
-  seek(con, start * layout$sample_bytes)
-  n <- count * layout$sample_bytes
-  bytes <- readBin(con, "raw", n = n)
-  if (length(bytes) < n) {
+# Samples start .. start + count - 1 of the layout's data file.
+read_samples <- function(layout, start, count) {
+  v <- .Call(tolmaven_read_samples, layout$data, codec_of(layout), start, count)
+  if (is.list(v)) {
     stop_sigmf("The SigMF data file %s ended after %s of the %s samples asked for from sample %s.",
-               layout$data, format(length(bytes) %/% layout$sample_bytes, scientific = FALSE),
+               layout$data, format(v[[1]], scientific = FALSE),
                format(count, scientific = FALSE), format(start, scientific = FALSE))
   }
-  v <- .Call(tolmaven_decode_samples, bytes, layout$kind, layout$size,
-             layout$big, layout$complex, layout$channels, layout$scale)
   if (layout$channels > 1) dim(v) <- c(count, layout$channels)
   v
 }
 
-# The bytes of the samples x (rows of a matrix are samples, columns
-# channels) as the layout stores them.
-encoded_samples <- function(layout, x, file = layout$data) {
+# A layout's sample type as the C++ routines take it.
+codec_of <- function(layout) {
+  as.double(unlist(in_code_order(layout, codes$layout_field)))
+}
+
+# Writes the samples x (rows of a matrix are samples, columns channels) as
+# the layout stores them to the new file `file`, every write, flush and
+# close checked; errors name the file as `name`, the recording's file that
+# `file` stands in for.
+write_samples <- function(file, layout, x, name = file) {
   if (NCOL(x) != layout$channels) {
     stop_sigmf("The samples for %s have %d channels, not the %s of its datatype's recording.",
-               file, NCOL(x), format(layout$channels))
+               name, NCOL(x), format(layout$channels))
   }
   if (is.complex(x) && !layout$complex) {
     stop_sigmf("The samples for %s are complex, but its datatype %s is real.",
-               file, layout$name)
+               name, layout$name)
   }
   if (!is.complex(x)) storage.mode(x) <- "double"
-  bytes <- .Call(tolmaven_encode_samples, x, layout$kind, layout$size,
-                 layout$big, layout$complex, layout$scale, layout$rounds)
-  if (is.double(bytes)) {
-    value <- x[[bytes[[1]]]]
-    if (is.complex(value)) value <- c(Re(value), Im(value))[[bytes[[2]] + 1]]
-    stop_misfit(value, bytes[[3]], layout, file)
+  failed <- .Call(tolmaven_write_samples, file, x, codec_of(layout))
+  if (is.character(failed)) stop_sigmf("The file %s could not be written: %s.", name, failed)
+  if (!is.null(failed)) {
+    value <- x[[failed[[1]]]]
+    if (is.complex(value)) value <- c(Re(value), Im(value))[[failed[[2]] + 1]]
+    stop_misfit(value, failed[[3]], layout, name)
   }
-  bytes
 }
 
 # Stops for a sample value that the integer datatype of layout cannot

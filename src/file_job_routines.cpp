@@ -31,26 +31,7 @@ struct FileFailure {
   std::string reason;
 };
 
-// A data file's sample type: Format with the parts of a sample (2 where
-// complex) and the channels.
-struct Layout {
-  tolmaven::samples::Format format;
-  std::size_t parts;
-  std::size_t channels;
-  std::size_t sample_bytes() const {
-    return static_cast<std::size_t>(format.size) * parts * channels;
-  }
-};
-
-// The fields of core::LayoutField from d on, as R's layout gives them.
-Layout layout_of(const double* d) {
-  using namespace tolmaven::core;
-  const tolmaven::samples::Format f{static_cast<int>(d[kLayoutKind]),
-                                    static_cast<int>(d[kLayoutSize]), d[kLayoutBig] != 0,
-                                    d[kLayoutScale], d[kLayoutRounds] != 0};
-  return Layout{f, d[kLayoutComplex] != 0 ? std::size_t(2) : std::size_t(1),
-                static_cast<std::size_t>(d[kLayoutChannels])};
-}
+using tolmaven::samples::Layout;
 
 // The fields of a layout vector.
 constexpr std::size_t kLayoutFields = 0 TOLMAVEN_LAYOUT_FIELDS(TOLMAVEN_COUNT_CODE);
@@ -165,8 +146,8 @@ SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP plan,
     return Step{column(kPlanStart), column(kPlanSize), column(kPlanWindowFirst),
                 column(kPlanFirst), column(kPlanCount), column(kPlanReport)};
   };
-  FileJob job(CHAR(STRING_ELT(files, 0)), layout_of(REAL(layouts)),
-              CHAR(STRING_ELT(files, 1)), layout_of(REAL(layouts) + kLayoutFields),
+  FileJob job(CHAR(STRING_ELT(files, 0)), tolmaven::samples::layout_of(REAL(layouts)),
+              CHAR(STRING_ELT(files, 1)), tolmaven::samples::layout_of(REAL(layouts) + kLayoutFields),
               filter);
   std::size_t most_in = 0, most_out = 0;
   for (std::size_t i = 0; i < steps; ++i) {

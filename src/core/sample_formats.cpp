@@ -19,6 +19,14 @@ void Format::put(std::uint64_t u, unsigned char* b) const {
   }
 }
 
+Layout layout_of(const double* d) {
+  using namespace core;
+  const Format f{static_cast<int>(d[kLayoutKind]), static_cast<int>(d[kLayoutSize]),
+                 d[kLayoutBig] != 0, d[kLayoutScale], d[kLayoutRounds] != 0};
+  return Layout{f, d[kLayoutComplex] != 0 ? std::size_t(2) : std::size_t(1),
+                static_cast<std::size_t>(d[kLayoutChannels])};
+}
+
 int Format::bits(double v, std::uint64_t& u) const {
   if (scale != 1) v *= scale;
   if (kind == 0) {

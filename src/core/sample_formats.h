@@ -40,6 +40,21 @@ struct Format {
 bool decode(const Format& f, const unsigned char* b, std::size_t n,
             std::size_t ch, std::size_t parts, double* y);
 
+// A data file's sample type: the format of its values, the values of a
+// sample (2 where complex) and the channels.
+struct Layout {
+  Format format;
+  std::size_t parts;
+  std::size_t channels;
+  std::size_t sample_bytes() const {
+    return static_cast<std::size_t>(format.size) * parts * channels;
+  }
+};
+
+// The layout of the fields of core::LayoutField from d on, as R's layout
+// vectors give them.
+Layout layout_of(const double* d);
+
 // Where encode() stopped: the part (0 or 1) of the first value that the
 // type cannot hold, and why (a core::SampleProblem).
 struct Misfit {

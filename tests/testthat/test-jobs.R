@@ -146,21 +146,58 @@ test_that("a file job reports its progress a block at a time", {
   }
 })
 
-test_that("a file job stopped at a time limit leaves no file and holds no memory", {
+test_that("an interrupted file job leaves no file, the old output intact, and holds no memory", {
   skip_on_cran()
+  skip_on_os("windows")  # SIGINT
   folder <- new_folder()
-  on.exit(unlink(folder, recursive = TRUE))
-  # About 1.6e9 multiply-adds: far longer than the limit on any machine.
-  input <- make_recording(folder, "in", 4e6)
-  before <- list.files(folder, all.files = TRUE, no.. = TRUE)
-  h <- spread_doubles(201)
+  old <- options(progressr.enable = TRUE)
+  on.exit({
+    options(old)
+    unlink(folder, recursive = TRUE)
+  })
+  input <- make_recording(folder, "in", 1e5)
+  output <- make_recording(folder, "out", 10)
+  before <- folder_state(folder)
   used <- used_mb()
-  stopped <- under_time_limit(function() {
-    upfirdn_sigmf(input, file.path(folder, "out"), h, block = 2^16, ranges = 1)
-  }, limit = 0.05)
-  expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
-  expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), before)
+  # The process interrupts itself once the first of about a hundred steps
+  # is done, so the check before the next one certainly meets it.
+  interrupted <- tryCatch(withCallingHandlers(
+    upfirdn_sigmf(input, output, spread_doubles(201), block = 1000, ranges = 1,
+                  overwrite = TRUE),
+    progression = function(p) {
+      if (identical(p$type, "update")) tools::pskill(Sys.getpid(), tools::SIGINT)
+    }), interrupt = function(c) TRUE)
+  expect_true(interrupted)
+  expect_identical(folder_state(folder), before)
   expect_lt(used_mb() - used, 5)
+})
+
+test_that("a file job whose worker is killed mid-job leaves no file and the old output intact", {
+  skip_on_cran()
+  skip_on_os("windows")  # SIGKILL
+  folder <- new_folder()
+  on.exit({
+    future::plan(future::sequential)
+    unlink(folder, recursive = TRUE)
+  })
+  set.seed(13)
+  input <- make_recording(folder, "in", 10000)
+  output <- make_recording(folder, "out", 10)
+  before <- folder_state(folder)
+  # Each of the two workers keeps a file_range() that writes its range's
+  # first step and then kills its own process: certainly mid-job.
+  future::plan(future::multisession, workers = 2)
+  invisible(future.apply::future_lapply(1:2, function(i) {
+    range <- asNamespace("tolmaven")$file_range
+    utils::assignInNamespace("file_range", function(steps, job) {
+      range(steps[1, , drop = FALSE], job)
+      tools::pskill(Sys.getpid(), tools::SIGKILL)
+    }, "tolmaven")
+  }))
+  expect_error(upfirdn_sigmf(input, output, spread_doubles(31), block = 1000, ranges = 2,
+                             overwrite = TRUE),
+               class = "FutureError")
+  expect_identical(folder_state(folder), before)
 })
 
 test_that("split upfirdn() is the whole one, to the bit, for any ranges", {

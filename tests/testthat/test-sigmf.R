@@ -463,22 +463,27 @@ test_that("a write that fails is an error naming the file, leaving an older reco
   input <- make_recording(folder, "in", 300)
   before <- folder_state(folder)
   writers <- list(
-    # the call, and the files it writes through write_file(), in order
+    # the call, and the files it writes through write_samples() and
+    # write_file(), in order
     list(function() write_sigmf(rnorm(100), rec, overwrite = TRUE), c("data", "meta")),
     list(function() upfirdn_sigmf(input, rec, 1:3, overwrite = TRUE), c("data", "meta"))
   )
-  real_write <- write_file
+  real <- list(write_samples = write_samples, write_file = write_file)
   for (writer in writers) {
     for (k in seq_along(writer[[2]])) {
       # The k-th write stops halfway, as on a full disk.
       calls <- 0
-      local_package_function("write_file", function(file, bytes = NULL, size = 0,
-                                                    name = file) {
-        calls <<- calls + 1
-        if (calls < k) return(real_write(file, bytes, size, name))
-        real_write(file, bytes[seq_len(length(bytes) %/% 2)], size / 2, name)
-        stop_sigmf("The file %s could not be written: %s.", name, "No space left on device")
-      })
+      failing <- function(writes) {
+        function(file, ..., name = file) {
+          calls <<- calls + 1
+          real[[writes]](file, ..., name = name)
+          if (calls < k) return(invisible())
+          writeBin(readBin(file, "raw", file.size(file) %/% 2), file)
+          stop_sigmf("The file %s could not be written: %s.", name, "No space left on device")
+        }
+      }
+      local_package_function("write_samples", failing("write_samples"))
+      local_package_function("write_file", failing("write_file"))
       err <- expect_error(writer[[1]](), class = "tolmaven_error_file")
       expect_identical(err$file, paste0(rec, ".sigmf-", writer[[2]][[k]]))
       expect_identical(folder_state(folder), before)
