@@ -71,12 +71,13 @@
 #' @importFrom future nbrOfWorkers
 #' @export
 #' @examples
-#' input <- file.path(tempdir(), "symbols")
+#' input <- tempfile("symbols")
 #' write_sigmf(complex(real = c(1, -1, 1, 1), imaginary = c(1, 1, -1, 1)),
 #'             input, datatype = "cf32_le", sample_rate = 1000)
 #' taps <- pulse_taps(0.35, span = 4, sps = 4)
-#' upfirdn_sigmf(input, file.path(tempdir(), "shaped"), taps, up = 4)
-#' read_sigmf_meta(file.path(tempdir(), "shaped"))$global[["core:sample_rate"]]
+#' output <- tempfile("shaped")
+#' upfirdn_sigmf(input, output, taps, up = 4)
+#' read_sigmf_meta(output)$global[["core:sample_rate"]]
 #' #> [1] 4000
 #' identical(upfirdn_split(1:100, c(1, 2, 1), down = 3, ranges = 4),
 #'           upfirdn(1:100, c(1, 2, 1), down = 3))

@@ -102,7 +102,7 @@
 #' @seealso [upfirdn_sigmf()] to filter a recording on file.
 #' @export
 #' @examples
-#' path <- file.path(tempdir(), "tone")
+#' path <- tempfile("tone")
 #' x <- exp(2i * pi * (0:7) / 8)
 #' write_sigmf(x, path, datatype = "cf32_le", sample_rate = 8000)
 #' read_sigmf(path, start = 2, count = 3)

@@ -137,7 +137,7 @@ that could not be written.
 }
 
 \examples{
-path <- file.path(tempdir(), "tone")
+path <- tempfile("tone")
 x <- exp(2i * pi * (0:7) / 8)
 write_sigmf(x, path, datatype = "cf32_le", sample_rate = 8000)
 read_sigmf(path, start = 2, count = 3)
