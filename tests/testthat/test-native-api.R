@@ -98,25 +98,30 @@ test_that("a client reaches the FFT path by a method and through buffers", {
   expect_error(client$client_upfirdn_by(x, h, 1, 1, -1), "`method` must be", fixed = TRUE)
 })
 
+# Lines of a child R's script that, where its second argument is "hide",
+# leave it a library path of Rcpp alone, whatever the user's libraries
+# hold. .libPaths() always keeps R's own libraries, where tolmaven may be
+# installed too, so the path is set where .libPaths() keeps it.
+hide_tolmaven <- c(
+  "if (args[2] == 'hide') {",
+  "  lib <- tempfile('lib')",
+  "  dir.create(lib)",
+  "  file.copy(find.package('Rcpp'), lib, recursive = TRUE)",
+  "  assign('.lib.loc', lib, envir = environment(.libPaths))",
+  "}")
+
 test_that("a client loads tolmaven when it is not loaded, or fails with R's error", {
   skip_on_cran()
   # A child R compiles the client, unloads tolmaven, then calls a wrapper:
   # first with tolmaven on the library path, where the call loads it, then
   # with a library path of Rcpp alone (already loaded by then, as the
-  # client needs it), whatever the user's libraries hold. .libPaths()
-  # always keeps R's own libraries, where tolmaven may be installed too, so
-  # the path is set where .libPaths() keeps it.
+  # client needs it).
   lines <- c(
     "args <- commandArgs(TRUE)",
     "client <- new.env()",
     "Rcpp::sourceCpp(args[1], env = client, showOutput = FALSE)",
     "unloadNamespace('tolmaven')",
-    "if (args[2] == 'hide') {",
-    "  lib <- tempfile('lib')",
-    "  dir.create(lib)",
-    "  file.copy(find.package('Rcpp'), lib, recursive = TRUE)",
-    "  assign('.lib.loc', lib, envir = environment(.libPaths))",
-    "}",
+    hide_tolmaven,
     "loaded_before <- 'tolmaven' %in% loadedNamespaces()",
     "got <- tryCatch(round(client$client_sinc(c(0, pi / 2)), 6), error = conditionMessage)",
     "cat(loaded_before, 'tolmaven' %in% loadedNamespaces(),",
@@ -162,12 +167,7 @@ test_that("files that include the headers in either order each keep their own fe
     "args <- commandArgs(TRUE)",
     "invisible(loadNamespace('Rcpp'))",
     "dyn.load(args[1])",
-    "if (args[2] == 'hide') {",
-    "  lib <- tempfile('lib')",
-    "  dir.create(lib)",
-    "  file.copy(find.package('Rcpp'), lib, recursive = TRUE)",
-    "  assign('.lib.loc', lib, envir = environment(.libPaths))",
-    "}",
+    hide_tolmaven,
     "call <- function(name) tryCatch(round(.Call(name, c(0, pi / 2)), 6),",
     "  error = function(e) sub('there is no package called .*', 'no package', conditionMessage(e)))",
     "cat(call('plain_sinc'), call('rcpp_sinc'), .Call('rcpp_unwound'), sep = '|')")
