@@ -26,9 +26,19 @@
 #' generator, so that [set.seed()] makes a simulation reproducible, and
 #' the caller's generator is otherwise left as it was.
 #'
-#' Progress is signalled through [progressr::progressor()]: wrap the call
-#' in [progressr::with_progress()], or set [progressr::handlers()] with
-#' `global = TRUE`, to see it, from any plan.
+#' Progress is signalled through [progressr::progressor()], a step a batch,
+#' from any plan; the package sets no handler, so whether and how it shows
+#' is the caller's choice. In an interactive session,
+#' `progressr::handlers(global = TRUE)` once shows a progress bar for every
+#' call after it (or wrap one call in [progressr::with_progress()]);
+#' `progressr::handlers("cli")` draws it with cli. progressr reports
+#' nothing outside an interactive session unless it is enabled, so a script
+#' run by `Rscript` sets `options(progressr.enable = TRUE)` as well:
+#' ```
+#' options(progressr.enable = TRUE)
+#' progressr::handlers(global = TRUE)
+#' result <- simulate_ber(psk(4, pi / 4), 0:8, taps, sps = 8)
+#' ```
 #'
 #' The confidence interval is the exact (Clopper-Pearson) binomial interval
 #' of the bit error rate, taking the bits as independent trials; errors of
@@ -86,7 +96,8 @@
 #' result[, c("ebn0_db", "bits", "errors", "ber", "theory")]
 #' plot(result)
 #' \dontrun{
-#' # The same on four local processes, with a progress bar:
+#' # The same on four local processes, with a progress bar (in a script,
+#' # options(progressr.enable = TRUE) first):
 #' future::plan(future::multisession, workers = 4)
 #' set.seed(1)
 #' progressr::with_progress(

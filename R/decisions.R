@@ -19,12 +19,16 @@
 #' `noise_var`, the variance of the complex noise (\eqn{E|n|^2 = N_0}{E|n|^2
 #' = N0}, half in each part); for a real `x` the noise is real and
 #' \eqn{\sigma^2 = 2 \cdot}{sigma^2 = 2 *} `noise_var`. `method = "exact"`
-#' evaluates the sums (in the log domain, relative to the nearest point on
-#' each side, so that no term underflows); `"max-log"` keeps only the
-#' nearest point on each side: \eqn{L(b) = (\min_{b = 1} |x - s|^2 -
-#' \min_{b = 0} |x - s|^2) / \sigma^2}{L(b) = (min over b = 1 of |x - s|^2 -
-#' min over b = 0 of |x - s|^2) / sigma^2}. Soft decisions take time in
-#' proportion to `M` per sample.
+#' evaluates the sums relative to the nearest point (and a side whose sum
+#' would underflow relative to its own nearest point), so the values stay
+#' finite, within about \eqn{10^{-15} \max(1, |L(b)|)}{1e-15 * max(1,
+#' |L(b)|)} of the exact ratio; `"max-log"` keeps only the nearest point
+#' on each side: \eqn{L(b) = (\min_{b = 1} |x - s|^2 - \min_{b = 0} |x -
+#' s|^2) / \sigma^2}{L(b) = (min over b = 1 of |x - s|^2 - min over b = 0
+#' of |x - s|^2) / sigma^2}, that arithmetic to the bit. For PSK each
+#' sample's distances to all `M` points are taken; square QAM is taken one
+#' axis at a time, \eqn{\sqrt{M}}{sqrt(M)} levels on each, as its bits
+#' split by axis (in the exact sums the other axis's factor cancels).
 #'
 #' @param bits Bits: an integer, logical or numeric vector of 0 and 1,
 #'   whose length is a multiple of the constellation's bits per symbol.

@@ -44,9 +44,21 @@
 #' captures. The input's samples end before its `core:trailing_bytes`, as
 #' [read_sigmf()] reads them. Written as an integer type, the outputs must
 #' be whole numbers unless `scale` is given, by which they are multiplied
-#' and then rounded. Long runs report progress through [progressr][progressr::progressor],
-#' whose handlers the caller chooses (`progressr::handlers()`, and
-#' `progressr::with_progress()` around the call).
+#' and then rounded.
+#'
+#' `upfirdn_sigmf()` signals its progress through
+#' [progressr][progressr::progressor], a step a block, from any plan; the
+#' package sets no handler, so whether and how it shows is the caller's
+#' choice. In an interactive session, `progressr::handlers(global = TRUE)`
+#' once shows a progress bar for every call after it (or wrap one call in
+#' [progressr::with_progress()]). progressr reports nothing outside an
+#' interactive session unless it is enabled, so a script run by `Rscript`
+#' sets `options(progressr.enable = TRUE)` as well:
+#' ```
+#' options(progressr.enable = TRUE)
+#' progressr::handlers(global = TRUE)
+#' upfirdn_sigmf("capture", "shaped", taps, up = 4)
+#' ```
 #'
 #' @inheritParams upfirdn
 #' @param input,output The recordings to read and to write, named with or

@@ -1,29 +1,38 @@
-#' tolmaven: raised-cosine pulse shaping, exact and fast
+#' tolmaven: pulse shaping, multirate filtering and link simulation
 #'
-#' Pulse-shaping kernels of digital communication in C++: the raised-cosine
-#' and square-root raised-cosine pulses, filter taps from them, polyphase
-#' multirate filtering of real and complex signals, eye diagrams, and the
-#' unnormalised sinc function. Times and symbol periods are counted in
-#' samples, not seconds.
+#' Signal processing for digital communication, computed in C++ inside R's
+#' process: the raised-cosine and square-root raised-cosine pulses and
+#' filter taps from them, multirate filtering of real and complex signals
+#' (exact sums or FFTs, in one call, a block at a time or over a recording
+#' on file), spectra, FIR design and resampling, and a whole link from
+#' bits to bit errors, simulated on the caller's future plan. Times and
+#' symbol periods are counted in samples, not seconds. Other packages'
+#' C++ code reaches the kernels through a C++ API (below).
 #'
-#' @section R functions:
+#' @section Pulses and taps:
 #' * [pulse()]: either pulse, right at every time (within 1e-12 of its
 #'   exact value, near the singular times included), for filter design.
 #' * [pulse_taps()]: the taps of a pulse-shaping FIR filter built from
 #'   either pulse, scaled to unit energy, unit DC gain or unit peak, with an
 #'   optional fractional delay.
-#' * [upfirdn()]: upsample, filter and downsample, computed polyphase, for
-#'   numeric or complex signals and taps, a matrix column by column.
-#' * [eye_diagram()]: the eye of a shaped signal (both parts of a complex
-#'   one), drawn from the symbols' sampling instants, and its traces.
 #' * [rcosine()] and [sqrtrcosine()]: the reference formulas, computed
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
-#' * [upfirdn()]: multirate filtering of real and complex signals;
-#'   [upfirdn_filter()] the same a block at a time, keeping its state.
-#' * [read_sigmf()] and [write_sigmf()]: SigMF recordings;
-#'   [upfirdn_sigmf()] filters one of any size into another, and with
-#'   [upfirdn_split()] spreads the work over the caller's future plan.
+#' * [eye_diagram()]: the eye of a shaped signal (both parts of a complex
+#'   one), drawn from the symbols' sampling instants, and its traces.
+#'
+#' @section Multirate filtering:
+#' * [upfirdn()]: upsample, filter and downsample, computed polyphase, for
+#'   numeric or complex signals and taps, a matrix column by column; by the
+#'   exact sums, or through FFTs (FFTW, overlap-save) with a stated error
+#'   bound.
+#' * [upfirdn_filter()], [filter_block()], [filter_flush()] and
+#'   [filter_reset()]: the same a block at a time, the state a plain R
+#'   value that copies and saves.
+#' * [upfirdn_split()]: the same over the workers of the caller's future
+#'   plan, with the same bits.
+#'
+#' @section Spectra, design and resampling:
 #' * [pulse_spectrum()]: the pulses' spectra in closed form;
 #'   [freq_response()]: the response of filter taps, with dB, phase, group
 #'   delay and a plot method; [welch()]: the power spectral density of a
@@ -45,7 +54,14 @@
 #' * [theory_ber()], [theory_ser()] and [count_errors()]: error rates in
 #'   theory and counted.
 #' * [simulate_ber()]: error-rate curves in batches on the caller's future
-#'   plan, from one core to a cluster.
+#'   plan, from one core to a cluster, with progress through progressr.
+#'
+#' @section Recordings and file jobs:
+#' * [read_sigmf()], [read_sigmf_meta()] and [write_sigmf()]: SigMF
+#'   recordings, ranges of samples read without reading the rest.
+#' * [upfirdn_sigmf()]: filters a recording of any size into a new one in
+#'   bounded memory, over the caller's future plan, leaving nothing behind
+#'   when it fails or is interrupted.
 #'
 #' The vignette `vignette("pulse-shaping", package = "tolmaven")` shows the
 #' pulses, their spectra, a square-root pulse convolved with itself and an

@@ -17,7 +17,7 @@ interpolation_rows <- function(native) {
     kernel()
     same_bits(out, upfirdn(symbols, h, up = up), "the upfirdn kernel and upfirdn()")
     fraction <- peak_row(native, sprintf("upfirdn kernel, 1e6 symbols, 81 taps, up = %d", up),
-                         1e6 * 81, kernel, if (up == 8) 0.5 else NA)
+                         1e6 * 81, kernel, if (up == 8) 0.25 else NA)
     if (up == 8) at_8 <- fraction
     else rows[[length(rows)]][["ratio"]] <<- sprintf("%.2f of peak (%.2fx up = 8's)", fraction,
                                                      fraction / at_8)

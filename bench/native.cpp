@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-// The package's own huge-page advice, for result_pages_advised().
+// The package's own advice on results' pages, for result_pages_advised().
 #include "core/page_advice.cpp"
 
 // conv() is offered to native code only; this is how a package linking to
@@ -42,6 +42,16 @@ void upfirdn_kernel(Rcpp::NumericVector x, Rcpp::NumericVector h, double up,
                     out.size(), out.begin());
 }
 
+// The same for a complex signal and real taps.
+// [[Rcpp::export]]
+void upfirdn_kernel_complex(Rcpp::ComplexVector x, Rcpp::NumericVector h, double up,
+                            double down, Rcpp::ComplexVector out) {
+  tolmaven::upfirdn(reinterpret_cast<const std::complex<double>*>(x.begin()), x.size(),
+                    h.begin(), h.size(), static_cast<std::size_t>(up),
+                    static_cast<std::size_t>(down), 0, out.size(),
+                    reinterpret_cast<std::complex<double>*>(out.begin()));
+}
+
 // upfirdn through the Rcpp function, as a package linking to tolmaven
 // calls it.
 // [[Rcpp::export]]
@@ -52,53 +62,76 @@ Rcpp::NumericVector upfirdn_native(Rcpp::NumericVector x, Rcpp::NumericVector h,
 
 // The machine's peak for separate multiplies and adds at a vector width of
 // 4 or 8 doubles, compiled as conv's vector loops are (AVX2 for 4 lanes
-// and AVX-512 for 8 where the processor has them, else the baseline): six
-// independent chains of vector multiplies and six of vector adds, all in
-// registers, enough to cover each unit's latency. Each iteration makes 6
-// * lanes multiplies and as many adds, 6 * lanes multiply-adds' worth. The
-// loop counts in an integer: a double counter would put a seventh add on
-// the adders each iteration and hold the loop to 7/6 of its time.
+// and AVX-512 for 8 where the processor has them, else the baseline):
+// Chains independent chains of vector multiplies and as many of vector
+// adds, all in registers, so that every multiplier and adder has work
+// while the others' results are in flight. Each iteration makes Chains *
+// lanes multiplies and as many adds, Chains * lanes multiply-adds' worth.
+// The loop counts in an integer: a double counter would put one more add
+// on the adders each iteration.
+//
+// The chains are as many as the registers hold: with the two operands,
+// 2 * 7 + 2 = 16, all of AVX2's, at 4 lanes, and 2 * 14 + 2 = 30 of
+// AVX-512's 32 at 8. One more chain at 4 lanes spills; at 8 lanes, 15
+// chains time as 14 (the bench's check that adding chains no longer
+// raises the rate), and 12 reached about 0.99 of it on the machine of
+// bench/README.md (AMD EPYC, family 26), 10 about 0.96 and the 6 of the
+// earlier loop about 0.73.
 namespace {
 typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
 typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
 
-template <typename Lanes>
+template <typename Lanes, int Chains>
 inline __attribute__((always_inline)) double peak_chains(long long iterations, double a, double b) {
+  constexpr unsigned lanes = sizeof(Lanes) / sizeof(double);
   Lanes c = {}, d = {};
-  for (unsigned i = 0; i < sizeof(Lanes) / sizeof(double); ++i) c[i] = a, d[i] = b;
-  Lanes m0 = c, m1 = c + 1, m2 = c + 2, m3 = c + 3, m4 = c + 4, m5 = c + 5;
-  Lanes s0 = d, s1 = d + 1, s2 = d + 2, s3 = d + 3, s4 = d + 4, s5 = d + 5;
+  for (unsigned i = 0; i < lanes; ++i) c[i] = a, d[i] = b;
+  Lanes m[Chains], s[Chains];
+#pragma GCC unroll 16
+  for (int k = 0; k < Chains; ++k) m[k] = c + k, s[k] = d + k;
   for (long long i = 0; i < iterations; ++i) {
-    m0 = m0 * c; s0 = s0 + d; m1 = m1 * c; s1 = s1 + d;
-    m2 = m2 * c; s2 = s2 + d; m3 = m3 * c; s3 = s3 + d;
-    m4 = m4 * c; s4 = s4 + d; m5 = m5 * c; s5 = s5 + d;
+#pragma GCC unroll 16
+    for (int k = 0; k < Chains; ++k) {
+      m[k] = m[k] * c;
+      s[k] = s[k] + d;
+    }
   }
-  const Lanes r = m0 + m1 + m2 + m3 + m4 + m5 + s0 + s1 + s2 + s3 + s4 + s5;
+  Lanes r = {};
+#pragma GCC unroll 16
+  for (int k = 0; k < Chains; ++k) r = r + m[k] + s[k];
   double sum = 0;
-  for (unsigned i = 0; i < sizeof(Lanes) / sizeof(double); ++i) sum += r[i];
+  for (unsigned i = 0; i < lanes; ++i) sum += r[i];
   return sum;
 }
 }  // namespace
 
+constexpr int kPeakChains4 = 7;
+constexpr int kPeakChains8 = 14;
+
 #if defined(__x86_64__) && defined(__GLIBC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-double peak_loop4(long long iterations, double a, double b) {
-  return peak_chains<Lanes4>(iterations, a, b);
+double peak_loop4(long long iterations, double a, double b, bool more_chains) {
+  return more_chains ? peak_chains<Lanes4, kPeakChains4 + 1>(iterations, a, b)
+                     : peak_chains<Lanes4, kPeakChains4>(iterations, a, b);
 }
 
 #if defined(__x86_64__) && defined(__GLIBC__)
 __attribute__((target_clones("avx512f", "default")))
 #endif
-double peak_loop8(long long iterations, double a, double b) {
-  return peak_chains<Lanes8>(iterations, a, b);
+double peak_loop8(long long iterations, double a, double b, bool more_chains) {
+  return more_chains ? peak_chains<Lanes8, kPeakChains8 + 1>(iterations, a, b)
+                     : peak_chains<Lanes8, kPeakChains8>(iterations, a, b);
 }
 
-// The peak loop doing `macs` multiply-adds at `lanes` doubles wide.
+// The peak loop doing `macs` multiply-adds at `lanes` doubles wide, with
+// one chain more than its own where `more_chains` is set.
 // [[Rcpp::export]]
-double peak(double macs, int lanes) {
-  const long long iterations = static_cast<long long>(std::ceil(macs / (6.0 * lanes)));
-  return lanes == 8 ? peak_loop8(iterations, 1.0, 0.0) : peak_loop4(iterations, 1.0, 0.0);
+double peak(double macs, int lanes, bool more_chains = false) {
+  const int chains = (lanes == 8 ? kPeakChains8 : kPeakChains4) + (more_chains ? 1 : 0);
+  const long long iterations = static_cast<long long>(std::ceil(macs / (double(chains) * lanes)));
+  return lanes == 8 ? peak_loop8(iterations, 1.0, 0.0, more_chains)
+                    : peak_loop4(iterations, 1.0, 0.0, more_chains);
 }
 
 // The libm floors: only the sin and cos calls a kernel cannot avoid, over
@@ -172,13 +205,13 @@ double read_floor(Rcpp::NumericVector x) {
 // [[Rcpp::export]]
 Rcpp::NumericVector result_floor(R_xlen_t n) { return fresh_result(n, 0); }
 
-// The system's part of a fresh result: n elements with the huge-page
-// advice the package gives its large results, one element of each 4 KB
-// page written, so that the system maps and zeroes every page.
+// The system's part of a fresh result: n elements with the advice the
+// package gives its large results' pages, one element of each 4 KB page
+// written, so that the system has mapped and zeroed every page.
 // [[Rcpp::export]]
 Rcpp::NumericVector result_pages_advised(R_xlen_t n) {
   Rcpp::NumericVector out(Rf_allocVector(REALSXP, n));
-  tolmaven::core::advise_huge_pages(out.begin(), sizeof(double) * out.size());
+  tolmaven::core::advise_result_pages(out.begin(), sizeof(double) * out.size());
   for (R_xlen_t i = 0; i < n; i += 4096 / sizeof(double)) out[i] = 0.0;
   return out;
 }

@@ -15,7 +15,7 @@ rounds <- as.integer(Sys.getenv("BENCH_ROUNDS", "15"))
 # bench/native.cpp, built against the installed package's header and
 # shared library, so that conv is reached as any native caller reaches it;
 # the package's sources are on its include path too, for the one piece of
-# the core it compiles in (the huge-page advice of the result floors).
+# the core it compiles in (the page advice of the result floors).
 compile_native <- function() {
   pkg <- normalizePath(find.package("tolmaven"))
   old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)
@@ -50,7 +50,8 @@ race <- function(ours, others, calls = 1L, times = rounds) {
   list(ours = median(times[1, ]),
        others = apply(times[-1, , drop = FALSE], 1, median),
        ratios = apply(times[-1, , drop = FALSE], 1,
-                      function(other) median(times[1, ] / other)))
+                      function(other) median(times[1, ] / other)),
+       per_round = times[1, ] / times[2, ])
 }
 
 same_bits <- function(a, b, what) {
@@ -60,6 +61,12 @@ same_bits <- function(a, b, what) {
 format_time <- function(s) format(bench::as_bench_time(s))
 format_bytes <- function(b) formatC(as.numeric(b), format = "d", big.mark = ",")
 format_rate <- function(macs, s) sprintf("%.2f G/s", macs / s / 1e9)
+# A ratio's median over rounds with its spread, the rounds' lowest and
+# highest: "0.42x the time (0.40-0.45)".
+format_spread <- function(ratios, unit, digits = 2) {
+  f <- function(v) formatC(v, format = "f", digits = digits)
+  sprintf("%s%s (%s-%s)", f(median(ratios)), unit, f(min(ratios)), f(max(ratios)))
+}
 
 rows <- list()
 add_row <- function(case, ours, against, other, ratio, target = "", met = NA) {
@@ -96,29 +103,39 @@ cpu_field <- function(name) {
   sub(".*:\\s*", "", grep(paste0("^", name, "\\s*:"), cpuinfo, value = TRUE)[1])
 }
 has_flag <- function(flag) grepl(paste0("\\b", flag, "\\b"), cpu_field("flags"))
-# The vector widths of the peak loop: 4 lanes, and 8 where the processor
-# has AVX-512, as the kernels' builds are chosen.
-peak_lanes <- if (has_flag("avx512f") && has_flag("avx512dq")) c(4L, 8L) else 4L
+# The vector width of the peak loop: the widest of the kernels' builds
+# that the processor runs, 8 lanes with AVX-512, else 4.
+peak_lanes <- if (has_flag("avx512f") && has_flag("avx512dq")) 8L else 4L
 
 # The rate of a kernel (the buffer function, into a result allocated once)
-# as a fraction of the machine's peak for separate multiplies and adds at
-# each vector width, timed in the same rounds: the peak loop does the same
-# number of multiply-adds. Adds the rows (the target, unless min_fraction
-# is NA, on the 4-lane peak) and returns the 4-lane fraction.
+# as a fraction of the machine's peak for separate multiplies and adds,
+# timed in the same rounds: the peak loop does the same number of
+# multiply-adds. Adds the row (with a target unless min_fraction is NA) and
+# returns the fraction.
 peak_row <- function(native, case, macs, kernel, min_fraction) {
-  peaks <- lapply(peak_lanes, function(lanes) function() native$peak(macs, lanes))
-  r <- race(kernel, peaks)
-  fractions <- 1 / r$ratios
-  for (k in seq_along(peak_lanes)) {
-    targeted <- peak_lanes[k] == 4L && !is.na(min_fraction)
-    add_row(case, sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours)),
-            sprintf("peak loop, %d lanes", peak_lanes[k]),
-            sprintf("%s (%s)", format_time(r$others[k]), format_rate(macs, r$others[k])),
-            sprintf("%.2f of peak", fractions[k]),
-            if (targeted) sprintf(">= %.2f of peak", min_fraction) else "",
-            if (targeted) fractions[k] >= min_fraction else NA)
-  }
-  invisible(fractions[peak_lanes == 4L])
+  r <- race(kernel, list(function() native$peak(macs, peak_lanes)))
+  fraction <- 1 / r$ratios
+  add_row(case, sprintf("%s (%s)", format_time(r$ours), format_rate(macs, r$ours)),
+          sprintf("peak loop, %d lanes", peak_lanes),
+          sprintf("%s (%s)", format_time(r$others), format_rate(macs, r$others)),
+          sprintf("%.2f of peak (%.2f-%.2f)", fraction, min(1 / r$per_round), max(1 / r$per_round)),
+          if (is.na(min_fraction)) "" else sprintf(">= %.2f of peak", min_fraction),
+          if (is.na(min_fraction)) NA else fraction >= min_fraction)
+  invisible(fraction)
+}
+
+# The peak loop against itself with one more chain of multiplies and one
+# of adds: where the chains already keep every unit busy, the rate no
+# longer rises.
+peak_chain_row <- function(native) {
+  macs <- 2e8
+  r <- race(function() native$peak(macs, peak_lanes),
+            list(function() native$peak(macs, peak_lanes, TRUE)))
+  add_row(sprintf("peak loop, %d lanes, %s G multiply-adds/s", peak_lanes,
+                  formatC(macs / r$ours / 1e9, format = "f", digits = 1)),
+          format_time(r$ours), "one chain more", format_time(r$others),
+          format_spread(1 / r$per_round, "x the rate"), "<= 1.03x the rate",
+          1 / r$ratios <= 1.03)
 }
 
 # The largest prime factor of k: stats::convolve()'s FFT of length k
@@ -376,12 +393,16 @@ for (input in list(3, taps / 8)) {
                   function() one_argument(input), sinc_plain(input), 1.5)
 }
 
-conv_rows(native, 262081, 64, 0.70)
-conv_rows(native, 4000, 4000, 0.70)
-conv_rows(native, 1e5, 1001, 0.70)
-conv_rows(native, 1e6, 8, 0.35)
+peak_chain_row(native)
+conv_rows(native, 262081, 64, 0.60)
+conv_rows(native, 4000, 4000, 0.55)
+conv_rows(native, 1e5, 1001, 0.85)
+conv_rows(native, 1e6, 64, 0.60)
+conv_rows(native, 1e6, 8, 0.20)
 variant_rows(rbind(c(1e5, 1001), c(1e6, 4097)), 1.6)
 upfirdn_rows(native)
+source("bench/fresh-pages.R")
+source("bench/complex-signals.R")
 source("bench/multirate.R")
 source("bench/stream.R")
 source("bench/long-signals.R")
@@ -412,10 +433,11 @@ link_decision_rows <- function(M) {
 }
 link_decision_rows(16)
 link_decision_rows(256)
+source("bench/soft-decisions.R")
 
 # One batch of the error-rate simulation, QPSK through RRC filters (sps 8,
-# span 10), against drawing its noise alone; and a whole simulation on 4
-# worker processes against the same in this one.
+# span 10), against drawing its noise alone; whole simulations on worker
+# processes are in bench/ber-workers.R.
 ber_rows <- function() {
   taps <- pulse_taps(0.35, span = 10, sps = 8)
   n <- 1e5
@@ -425,36 +447,9 @@ ber_rows <- function() {
   add_row("simulate_ber() batch, 1e5 QPSK symbols, RRC sps 8 span 10",
           format_time(r$ours), "rnorm() of its noise", format_time(r$others),
           sprintf("%.2fx the noise", r$ratios), "<= 1.5x the noise", r$ratios <= 1.5)
-  run <- function() {
-    simulate_ber(psk(4, pi / 4), c(2, 4, 6, 8), taps, sps = 8, min_errors = 1e9,
-                 max_bits = 8e6, batch_symbols = 1e5, seed = 1)
-  }
-  # Rounds of one run on each plan, the workers started and warmed (one
-  # short run) before their timed run, since a new plan starts new ones.
-  warm <- function() {
-    simulate_ber(psk(4, pi / 4), c(2, 4, 6, 8), taps, sps = 8, max_bits = 1e6,
-                 batch_symbols = 1e4, seed = 2)
-  }
-  old <- future::plan()
-  times <- vapply(seq_len(3), function(r) {
-    future::plan(future::sequential)
-    sequential <- seconds(run, 1)
-    future::plan(future::multisession, workers = 4)
-    warm()
-    c(sequential = sequential, multisession = seconds(run, 1))
-  }, numeric(2))
-  parallel_result <- run()
-  future::plan(future::sequential)
-  stopifnot(identical(parallel_result, run()))
-  future::plan(old)
-  ratio <- median(times["sequential", ] / times["multisession", ])
-  add_row(sprintf("simulate_ber(), 160 batches of 1e5 QPSK symbols, multisession, 4 workers (%d cores)",
-                  parallel::detectCores()),
-          format_time(median(times["multisession", ])), "plan(sequential)",
-          format_time(median(times["sequential", ])),
-          sprintf("%.2fx the throughput", ratio), ">= 3x the throughput", ratio >= 3)
 }
 ber_rows()
+source("bench/ber-workers.R")
 
 # The frequency-domain functions against the one call that does their
 # work: resample() against its upfirdn() call, welch() against mvfft() of

@@ -79,11 +79,16 @@ responses <- lapply(spans, function(span) {
   freq_response(pulse_taps(0.25, span, sps_eye, normalize = "passband"),
                 n = 4096, fs = sps_eye)
 })
+# Truncating to `span` symbols widens the band edge by about 1 / span
+# cycles per symbol (the main lobe of the truncation), so the attenuation
+# is the highest response from there on: the figure's first side lobes,
+# nearer the band edge, stand higher.
 stopband <- vapply(seq_along(spans), function(i) {
   r <- responses[[i]]
   -max(20 * log10(Mod(r$response[r$f >= (1 + 0.25) / 2 + 1 / spans[[i]]])))
 }, 0)
-cat("\nSquare-root filters, alpha = 0.25: stopband attenuation (dB) by span\n")
+cat("\nSquare-root filters, alpha = 0.25: stopband attenuation (dB) by span,",
+    "from (1 + alpha) / 2 + 1 / span cycles per symbol on\n")
 print(setNames(round(stopband, 1), paste(spans, "symbols")))
 
 responses_png <- file.path(out_dir, "responses.png")

@@ -76,9 +76,19 @@ from \code{seed}: by default one draw from the caller's random-number
 generator, so that \code{\link[=set.seed]{set.seed()}} makes a simulation reproducible, and
 the caller's generator is otherwise left as it was.
 
-Progress is signalled through \code{\link[progressr:progressor]{progressr::progressor()}}: wrap the call
-in \code{\link[progressr:with_progress]{progressr::with_progress()}}, or set \code{\link[progressr:handlers]{progressr::handlers()}} with
-\code{global = TRUE}, to see it, from any plan.
+Progress is signalled through \code{\link[progressr:progressor]{progressr::progressor()}}, a step a batch,
+from any plan; the package sets no handler, so whether and how it shows
+is the caller's choice. In an interactive session,
+\code{progressr::handlers(global = TRUE)} once shows a progress bar for every
+call after it (or wrap one call in \code{\link[progressr:with_progress]{progressr::with_progress()}});
+\code{progressr::handlers("cli")} draws it with cli. progressr reports
+nothing outside an interactive session unless it is enabled, so a script
+run by \code{Rscript} sets \code{options(progressr.enable = TRUE)} as well:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{options(progressr.enable = TRUE)
+progressr::handlers(global = TRUE)
+result <- simulate_ber(psk(4, pi / 4), 0:8, taps, sps = 8)
+}\if{html}{\out{</div>}}
 
 The confidence interval is the exact (Clopper-Pearson) binomial interval
 of the bit error rate, taking the bits as independent trials; errors of
@@ -112,7 +122,8 @@ result <- simulate_ber(psk(4, pi / 4), 0:4, taps, sps = 8, min_errors = 200,
 result[, c("ebn0_db", "bits", "errors", "ber", "theory")]
 plot(result)
 \dontrun{
-# The same on four local processes, with a progress bar:
+# The same on four local processes, with a progress bar (in a script,
+# options(progressr.enable = TRUE) first):
 future::plan(future::multisession, workers = 4)
 set.seed(1)
 progressr::with_progress(

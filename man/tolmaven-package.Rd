@@ -4,15 +4,18 @@
 \name{tolmaven-package}
 \alias{tolmaven}
 \alias{tolmaven-package}
-\title{tolmaven: raised-cosine pulse shaping, exact and fast}
+\title{tolmaven: pulse shaping, multirate filtering and link simulation}
 \description{
-Pulse-shaping kernels of digital communication in C++: the raised-cosine
-and square-root raised-cosine pulses, filter taps from them, polyphase
-multirate filtering of real and complex signals, eye diagrams, and the
-unnormalised sinc function. Times and symbol periods are counted in
-samples, not seconds.
+Signal processing for digital communication, computed in C++ inside R's
+process: the raised-cosine and square-root raised-cosine pulses and
+filter taps from them, multirate filtering of real and complex signals
+(exact sums or FFTs, in one call, a block at a time or over a recording
+on file), spectra, FIR design and resampling, and a whole link from
+bits to bit errors, simulated on the caller's future plan. Times and
+symbol periods are counted in samples, not seconds. Other packages'
+C++ code reaches the kernels through a C++ API (below).
 }
-\section{R functions}{
+\section{Pulses and taps}{
 
 \itemize{
 \item \code{\link[=pulse]{pulse()}}: either pulse, right at every time (within 1e-12 of its
@@ -20,18 +23,32 @@ exact value, near the singular times included), for filter design.
 \item \code{\link[=pulse_taps]{pulse_taps()}}: the taps of a pulse-shaping FIR filter built from
 either pulse, scaled to unit energy, unit DC gain or unit peak, with an
 optional fractional delay.
-\item \code{\link[=upfirdn]{upfirdn()}}: upsample, filter and downsample, computed polyphase, for
-numeric or complex signals and taps, a matrix column by column.
-\item \code{\link[=eye_diagram]{eye_diagram()}}: the eye of a shaped signal (both parts of a complex
-one), drawn from the symbols' sampling instants, and its traces.
 \item \code{\link[=rcosine]{rcosine()}} and \code{\link[=sqrtrcosine]{sqrtrcosine()}}: the reference formulas, computed
 exactly as written, with fixed rules at the special times.
 \item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
-\item \code{\link[=upfirdn]{upfirdn()}}: multirate filtering of real and complex signals;
-\code{\link[=upfirdn_filter]{upfirdn_filter()}} the same a block at a time, keeping its state.
-\item \code{\link[=read_sigmf]{read_sigmf()}} and \code{\link[=write_sigmf]{write_sigmf()}}: SigMF recordings;
-\code{\link[=upfirdn_sigmf]{upfirdn_sigmf()}} filters one of any size into another, and with
-\code{\link[=upfirdn_split]{upfirdn_split()}} spreads the work over the caller's future plan.
+\item \code{\link[=eye_diagram]{eye_diagram()}}: the eye of a shaped signal (both parts of a complex
+one), drawn from the symbols' sampling instants, and its traces.
+}
+}
+
+\section{Multirate filtering}{
+
+\itemize{
+\item \code{\link[=upfirdn]{upfirdn()}}: upsample, filter and downsample, computed polyphase, for
+numeric or complex signals and taps, a matrix column by column; by the
+exact sums, or through FFTs (FFTW, overlap-save) with a stated error
+bound.
+\item \code{\link[=upfirdn_filter]{upfirdn_filter()}}, \code{\link[=filter_block]{filter_block()}}, \code{\link[=filter_flush]{filter_flush()}} and
+\code{\link[=filter_reset]{filter_reset()}}: the same a block at a time, the state a plain R
+value that copies and saves.
+\item \code{\link[=upfirdn_split]{upfirdn_split()}}: the same over the workers of the caller's future
+plan, with the same bits.
+}
+}
+
+\section{Spectra, design and resampling}{
+
+\itemize{
 \item \code{\link[=pulse_spectrum]{pulse_spectrum()}}: the pulses' spectra in closed form;
 \code{\link[=freq_response]{freq_response()}}: the response of filter taps, with dB, phase, group
 delay and a plot method; \code{\link[=welch]{welch()}}: the power spectral density of a
@@ -57,7 +74,18 @@ filter sampled once per symbol with the delays removed.
 \item \code{\link[=theory_ber]{theory_ber()}}, \code{\link[=theory_ser]{theory_ser()}} and \code{\link[=count_errors]{count_errors()}}: error rates in
 theory and counted.
 \item \code{\link[=simulate_ber]{simulate_ber()}}: error-rate curves in batches on the caller's future
-plan, from one core to a cluster.
+plan, from one core to a cluster, with progress through progressr.
+}
+}
+
+\section{Recordings and file jobs}{
+
+\itemize{
+\item \code{\link[=read_sigmf]{read_sigmf()}}, \code{\link[=read_sigmf_meta]{read_sigmf_meta()}} and \code{\link[=write_sigmf]{write_sigmf()}}: SigMF
+recordings, ranges of samples read without reading the rest.
+\item \code{\link[=upfirdn_sigmf]{upfirdn_sigmf()}}: filters a recording of any size into a new one in
+bounded memory, over the caller's future plan, leaving nothing behind
+when it fails or is interrupted.
 }
 
 The vignette \code{vignette("pulse-shaping", package = "tolmaven")} shows the

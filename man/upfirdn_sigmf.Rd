@@ -102,9 +102,21 @@ that described the input's data file alone are dropped, as
 captures. The input's samples end before its \code{core:trailing_bytes}, as
 \code{\link[=read_sigmf]{read_sigmf()}} reads them. Written as an integer type, the outputs must
 be whole numbers unless \code{scale} is given, by which they are multiplied
-and then rounded. Long runs report progress through \link[progressr:progressor]{progressr},
-whose handlers the caller chooses (\code{progressr::handlers()}, and
-\code{progressr::with_progress()} around the call).
+and then rounded.
+
+\code{upfirdn_sigmf()} signals its progress through
+\link[progressr:progressor]{progressr}, a step a block, from any plan; the
+package sets no handler, so whether and how it shows is the caller's
+choice. In an interactive session, \code{progressr::handlers(global = TRUE)}
+once shows a progress bar for every call after it (or wrap one call in
+\code{\link[progressr:with_progress]{progressr::with_progress()}}). progressr reports nothing outside an
+interactive session unless it is enabled, so a script run by \code{Rscript}
+sets \code{options(progressr.enable = TRUE)} as well:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{options(progressr.enable = TRUE)
+progressr::handlers(global = TRUE)
+upfirdn_sigmf("capture", "shaped", taps, up = 4)
+}\if{html}{\out{</div>}}
 }
 \section{Jobs of a Slurm cluster}{
  Under a plan of \code{future.batchtools},

@@ -185,7 +185,8 @@ SEXP tolmaven_bit_llrs(SEXP x, SEXP points, SEXP k, SEXP denominator,
   const int bits_per_label = Rf_asInteger(k);
   const double den = Rf_asReal(denominator);
   const bool use_sums = Rf_asLogical(exact) == TRUE;
-  double* distances = reinterpret_cast<double*>(R_alloc(M, sizeof(double)));
+  double* scratch = reinterpret_cast<double*>(
+      R_alloc(cs::bit_llrs_scratch(M, bits_per_label), sizeof(double)));
   SEXP llr = PROTECT(Rf_allocVector(REALSXP, n * bits_per_label));
   double* out = REAL(llr);
   // Ranges of about as much work whatever M is.
@@ -194,7 +195,7 @@ SEXP tolmaven_bit_llrs(SEXP x, SEXP points, SEXP k, SEXP denominator,
     if (first > 0) R_CheckUserInterrupt();
     cs::bit_llrs(samples + (is_complex ? 2 * first : first),
                  std::min(per_range, n - first), is_complex, samples_of(points),
-                 M, bits_per_label, den, use_sums, distances,
+                 M, bits_per_label, den, use_sums, scratch,
                  out + first * bits_per_label);
   }
   UNPROTECT(1);

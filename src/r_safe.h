@@ -18,7 +18,7 @@
 namespace tolmaven {
 
 // A new vector of n elements for a result, its values unset; on a large
-// one of doubles, complex numbers or bytes, huge pages are advised before
+// one of doubles, complex numbers or bytes, its pages are advised before
 // anything writes it (core/page_advice.h). The allocation may raise an R
 // error: call it under the unwind protection, or where nothing alive has
 // a destructor.
@@ -29,7 +29,7 @@ inline SEXP new_result_vector(SEXPTYPE type, R_xlen_t n) {
                               : type == RAWSXP  ? 1
                                                 : 0;
   if (element > 0) {
-    core::advise_huge_pages(DATAPTR(v), static_cast<std::size_t>(n) * element);
+    core::advise_result_pages(DATAPTR(v), static_cast<std::size_t>(n) * element);
   }
   return v;
 }

@@ -49,13 +49,17 @@ void decide_qam(const double* x, std::size_t n, bool is_complex, int L,
 // Log-likelihood ratios log P(b = 0 | x) / P(b = 1 | x) of the k bits of
 // each of n samples, into llr (n * k values, bit by bit within a sample),
 // for equally likely labels and Gaussian noise: the likelihood of point s
-// is exp(-|x - s|^2 / denominator). `exact` sums the likelihoods (in the
-// log domain, relative to the nearest point of each side); otherwise the
-// max-log value (min over bit 1 of |x - s|^2 - min over bit 0) /
-// denominator. `distances` is scratch space for M doubles.
+// is exp(-|x - s|^2 / denominator). `exact` sums the likelihoods (relative
+// to the nearest point, so that no sum underflows); otherwise the max-log
+// value (min over bit 1 of |x - s|^2 - min over bit 0) / denominator, to
+// the bit. Points on a grid whose in-phase level is set by the first half
+// of a label's bits and the quadrature level by the second half (square
+// QAM) are taken one axis at a time: 2 sqrt(M) distances a sample instead
+// of M. `scratch` holds bit_llrs_scratch(M, k) doubles.
 void bit_llrs(const double* x, std::size_t n, bool is_complex,
               const double* points, int M, int k, double denominator,
-              bool exact, double* distances, double* llr);
+              bool exact, double* scratch, double* llr);
+std::size_t bit_llrs_scratch(int M, int k);
 
 // The bits in which the labels sent and decided differ, over n pairs; a
 // negative decided label (kNoLabel, or R's integer NA) counts all k bits.

@@ -48,6 +48,14 @@ inline void store(std::int64_t* p, const LaneMask& v) {
 #define TOLMAVEN_EVERY_LANE(a) {a, a, a, a, a, a, a, a}
 #endif
 
+// The lanes of a and b (lane i of b is lane kLanes + i) in the order of
+// the indices that follow.
+#if defined(__clang__)
+#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define TOLMAVEN_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, LaneMask{__VA_ARGS__})
+#endif
+
 // a in every lane.
 inline void broadcast(Lanes& v, double a) { v = Lanes TOLMAVEN_EVERY_LANE(a); }
 

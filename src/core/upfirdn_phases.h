@@ -88,12 +88,12 @@ struct PolyphaseFilter : Filtering {
   }
 
   // Outputs first .. first + count - 1 into out[0 .. count * E - 1]:
-  // interpolations of real signals by a multiple of kLanes, with few
-  // enough taps, take their outputs with every tap in order
-  // (upfirdn_in_order.h), the rest phase by phase.
+  // interpolations by a multiple of kLanes, with few enough taps, take
+  // their outputs with every tap in order (upfirdn_in_order.h), the rest
+  // phase by phase.
   void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
     const std::ptrdiff_t T = (taps + up - 1) / up;  // taps of phase 0
-    if (E != 1 || down != 1 || up % kLanes != 0 || T * up > kInOrderTaps) {
+    if (down != 1 || up % kLanes != 0 || T * up > kInOrderTaps) {
       phase_outputs(first, count, out);
       return;
     }
@@ -108,14 +108,16 @@ struct PolyphaseFilter : Filtering {
     phase_outputs(first, s_begin * up - first, out);
     double rows[kInOrderTaps];
     for (std::ptrdiff_t j = 0; j < T * up; ++j) rows[j] = j < taps ? c[j * c_step] : 0.0;
-    double* y = out + (s_begin * up - first);
-    if (in_order_outputs(TapRows{rows, T, up}, x, s_begin, s_end, y)) {
+    double* y = out + (s_begin * up - first) * E;
+    if (in_order_outputs(TapRows{rows, T, up}, E, x, s_begin, s_end, y)) {
       for (std::ptrdiff_t k = s_begin * up; k < s_end * up; ++k) {
-        double& yk = out[k - first];
-        if (yk != yk) yk = phase(k % up).exact_output(k / up, 0);
+        for (std::ptrdiff_t ch = 0; ch < E; ++ch) {
+          double& yk = out[(k - first) * E + ch];
+          if (yk != yk) yk = phase(k % up).exact_output(k / up, ch);
+        }
       }
     }
-    phase_outputs(s_end * up, first + count - s_end * up, out + (s_end * up - first));
+    phase_outputs(s_end * up, first + count - s_end * up, out + (s_end * up - first) * E);
   }
 
  private:

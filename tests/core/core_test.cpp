@@ -159,7 +159,7 @@ Doubles plain_upfirdn(const Doubles& x, bool xc, const Doubles& h, bool hc,
 // complex; infinities, NaN and zeros at the ends of both inputs in half
 // of them.
 void check_upfirdn(const std::vector<const Variant*>& variants) {
-  const std::size_t rates[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {8, 1}, {1, 8}, {5, 3},
+  const std::size_t rates[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {4, 1}, {8, 1}, {1, 8}, {5, 3},
                                   {1, 43}, {2, 97}, {12, 1}, {240, 1}};
   const std::size_t taps[] = {1, 3, 8, 16, 17, 18, 24, 25, 32, 33, 64, 127, 128, 129, 300};
   const std::size_t lengths[] = {1, 5, 40, 700, 3000};

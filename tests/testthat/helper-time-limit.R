@@ -1,39 +1,86 @@
-# Shared by the tests of long calls (test-interrupts.R, test-upfirdn.R).
+# Shared by the tests of long calls stopped by a time limit or an
+# interrupt (test-interrupts.R, test-upfirdn.R, test-upfirdn-fft.R,
+# test-native-api.R, test-jobs.R, and the trials of
+# fixtures/interrupt-trials.R).
+#
+# The rule for every such test: the stop is certain on any machine,
+# however fast or busy. No call is sized by a guess of how long it takes
+# (kernels get faster). Either the stop comes at a point the call is known
+# to reach (a progress update the test catches, a signal sent once the
+# call is running), or the test sees whether the call was still running
+# when the limit came and, when it was not, grows the call and runs it
+# again (expect_stops_at_time_limit() below). What a test bounds is how
+# soon a call stops once the limit has come, never how long a call takes.
 
-# Runs call() under an elapsed-time limit of `limit` seconds; the error it
-# stopped with (or NULL) and the seconds it took.
+# Runs call() under an elapsed-time limit of `limit` seconds: the error it
+# stopped with (NULL when none came), whether call() returned, and the
+# seconds until it returned or stopped.
 under_time_limit <- function(call, limit) {
+  returned <- FALSE
   setTimeLimit(elapsed = limit, transient = TRUE)
   on.exit(setTimeLimit(elapsed = Inf))
   start <- proc.time()[["elapsed"]]
   error <- tryCatch({
     call()
+    returned <- TRUE
     NULL
   }, error = identity)
-  list(error = error, seconds = proc.time()[["elapsed"]] - start)
+  list(error = error, returned = returned, seconds = proc.time()[["elapsed"]] - start)
 }
 
-# Expects call() to stop at a time limit with R's own error within a
-# second, holding no memory afterwards. Callers size the call so that it
-# would take many seconds uninterrupted on the fastest machine, so a kernel
-# that ignores the limit fails; the stop needs only the next check, about a
-# millisecond of work away, so however busy the machine a second is ample.
-# The stopped call costs only its result's allocation, whose pages are
-# touched only as far as the kernel got.
-# Under valgrind (whose libraries it preloads) everything runs twenty to
-# thirty times slower, the uninterrupted calls as much as the stop, so the
-# second becomes thirty; under the address sanitizer (also preloaded),
-# which maps and poisons the result's memory, a loaded machine once took
-# 1.6 s, so the second becomes five.
-expect_stops_at_time_limit <- function(call, name) {
-  before <- used_mb()
-  stopped <- under_time_limit(call, limit = 0.05)
-  expect_s3_class(stopped$error, "error")
-  expect_match(conditionMessage(stopped$error), "reached elapsed time limit")
+# How many times the allowed latencies are stretched: under valgrind
+# (whose libraries it preloads) everything runs twenty to thirty times
+# slower; under the address sanitizer (also preloaded), which maps and
+# poisons a result's memory, a loaded machine once took 1.6 s to stop.
+checker_slowdown <- function() {
   preloaded <- Sys.getenv("LD_PRELOAD")
-  slowdown <- if (grepl("vgpreload", preloaded, fixed = TRUE)) 30
-              else if (grepl("libasan", preloaded, fixed = TRUE)) 5
-              else 1
-  expect_lt(stopped$seconds, slowdown, label = paste(name, "stopped after"))
-  expect_lt(used_mb() - before, 5)
+  if (grepl("vgpreload", preloaded, fixed = TRUE)) 30
+  else if (grepl("libasan", preloaded, fixed = TRUE)) 5
+  else 1
+}
+
+# The call made by call_of(size) run under a time limit of `limit`
+# seconds, its size multiplied by `factor` from `size` on for as long as
+# the call returns: a call that returned was too short to be stopped, and
+# is tried again larger. A call that returned more than `latency` seconds
+# after the limit ran on past it, which fails the test, as does a size
+# beyond `most` without a stop. call_of(size) makes its inputs before it
+# returns the call, so that they are not part of what is stopped. The
+# stopped run (as under_time_limit() gives it), with its size and the MiB
+# that R's objects held more after it than before it.
+stopped_at_time_limit <- function(call_of, size, limit = 0.05, factor = 4,
+                                  most = Inf, latency = checker_slowdown()) {
+  repeat {
+    call <- call_of(size)
+    before <- used_mb()
+    run <- under_time_limit(call, limit)
+    run$held <- used_mb() - before
+    run$size <- size
+    if (!run$returned) return(run)
+    rm(call)
+    if (run$seconds > limit + latency) {
+      stop(sprintf("a call of size %g ran %.2f s, past its time limit of %g s",
+                   size, run$seconds, limit), call. = FALSE)
+    }
+    size <- size * factor
+    if (size > most) {
+      stop(sprintf("calls up to size %g all returned before their time limit", most),
+           call. = FALSE)
+    }
+  }
+}
+
+# Expects the call made by call_of(size) (see stopped_at_time_limit()) to
+# stop at a time limit with R's own error, within a second of the limit
+# (the checks come about every millisecond of work, and R reads the clock
+# at them every few hundredths of a second, so however busy the machine a
+# second is ample), holding no memory afterwards: a stopped call costs only its result's allocation, whose
+# pages are touched only as far as the kernel got. The size it stopped at.
+expect_stops_at_time_limit <- function(call_of, size, name, limit = 0.05, ...) {
+  stopped <- stopped_at_time_limit(call_of, size, limit, ...)
+  expect_s3_class(stopped$error, "error")
+  expect_match(conditionMessage(stopped$error), "reached elapsed time limit", info = name)
+  expect_lt(stopped$seconds - limit, checker_slowdown(), label = paste(name, "stopped after"))
+  expect_lt(stopped$held, 5, label = paste(name, "held MiB"))
+  invisible(stopped$size)
 }

@@ -111,8 +111,19 @@ reference_llr <- function(x, cs, noise_var, max_log = FALSE) {
 
 test_that("LLRs follow their definition: exact to 1e-10, max-log to the bit", {
   set.seed(3)
+  # Points whole (PSK) and by axis (square QAM), at each width of labels
+  # and of their halves that the routine unrolls, and past them: 128
+  # points on a circle, Gray-labelled, whose 7 bits it takes at run time,
+  # and 6, whose 3 bits do not take all their labels.
+  circle <- function(M, labels) {
+    tolmaven:::new_constellation(sprintf("%d-PSK", M), "psk", exp(2i * pi * (seq_len(M) - 1) / M),
+                                 labels, "gray", phase = 0)
+  }
   cases <- list(list(psk(2), 0.5), list(psk(4, pi / 4), 0.2), list(psk(8), 0.05),
-                list(qam(16), 0.1), list(qam(64, "natural"), 0.02), list(qam(256), 0.01))
+                list(psk(64), 0.01), list(circle(128, bitwXor(0:127, 0:127 %/% 2L)), 0.01),
+                list(circle(6, 0:5), 0.05), list(qam(4), 0.3),
+                list(qam(16), 0.1), list(qam(64, "natural"), 0.02), list(qam(256), 0.01),
+                list(qam(1024), 0.03))
   for (case in cases) {
     cs <- case[[1]]
     x <- sample(cs$points, 30, TRUE) +
@@ -127,13 +138,27 @@ test_that("LLRs follow their definition: exact to 1e-10, max-log to the bit", {
   }
 })
 
+test_that("points off a grid are taken whole, not by axis", {
+  # 16-QAM with one point moved: its labels still split by axis, but its
+  # points no longer do.
+  cs <- qam(16)
+  cs$points[6] <- cs$points[6] + 0.05i
+  set.seed(4)
+  x <- sample(cs$points, 40, TRUE) + complex(real = rnorm(40), imaginary = rnorm(40)) * 0.2
+  expect_equal(llr(x, cs, 0.08), reference_llr(x, cs, 0.08), tolerance = 1e-10)
+  expect_identical(llr(x, cs, 0.08, "max-log"), reference_llr(x, cs, 0.08, max_log = TRUE))
+})
+
 test_that("LLRs stay finite where the likelihoods underflow, and agree with the hard decisions", {
-  cs <- qam(64)
-  x <- c(3+3i, -0.05-2i, 0.02+0.01i)
-  values <- llr(x, cs, 1e-4)
-  expect_true(all(is.finite(values)))
-  expect_identical(as.integer(values < 0), demodulate(x, cs))
-  expect_equal(values, llr(x, cs, 1e-4, "max-log"), tolerance = 1e-6)
+  # By axis (64-QAM) and by points (8-PSK): the far side's likelihoods
+  # are below the smallest double.
+  for (cs in list(qam(64), psk(8))) {
+    x <- c(3+3i, -0.05-2i, 0.02+0.01i)
+    values <- llr(x, cs, 1e-4)
+    expect_true(all(is.finite(values)), info = cs$name)
+    expect_identical(as.integer(values < 0), demodulate(x, cs), info = cs$name)
+    expect_equal(values, llr(x, cs, 1e-4, "max-log"), tolerance = 1e-6, info = cs$name)
+  }
 })
 
 test_that("bad input stops with a message naming the argument and what was given", {

@@ -6,14 +6,12 @@
 test_that("a long call of each kernel stops at a time limit, and the next call works", {
   skip_on_cran()
   # The exported functions read a compact sequence of times without
-  # expanding it, so it costs no memory; each element takes a sine at
-  # least, a few nanoseconds at the very best, so the whole would take
-  # seconds. The .Call routines take doubles as they are: their times are
-  # fewer but so large that each sine needs a long argument reduction
-  # (tens of nanoseconds). A result's pages are only touched as far as the
-  # kernel gets.
-  compact <- seq_len(2^29)
-  large <- 1e15 * (1 + seq_len(2^26) / 2^26)
+  # expanding it, so it costs no memory. The .Call routines take doubles as
+  # they are: their times are so large that each sine needs a long
+  # argument reduction. A result's pages are only touched as far as the
+  # kernel gets. Each grows until it is stopped.
+  compact <- function(n) seq_len(n)
+  large <- function(n) 1e15 * (1 + seq_len(n) / n)
   kernels <- list(
     rcosine = function(t) rcosine(t, 0.35, 8),
     sqrtrcosine = function(t) sqrtrcosine(t, 0.35, 8),
@@ -24,28 +22,47 @@ test_that("a long call of each kernel stops at a time limit, and the next call w
   )
   for (name in names(kernels)) {
     kernel <- kernels[[name]]
-    t <- if (startsWith(name, "tolmaven_")) large else compact
-    expect_stops_at_time_limit(function() kernel(t), name)
-    expect_identical(kernel(compact[1:999]), kernel(as.double(1:999)))
+    times <- if (startsWith(name, "tolmaven_")) large else compact
+    call_of <- function(n) {
+      t <- times(n)
+      function() kernel(t)
+    }
+    expect_stops_at_time_limit(call_of, 2^16, name, most = 2^34)
+    expect_identical(kernel(compact(999)), kernel(as.double(1:999)))
   }
 })
 
 test_that("an interrupt handler sees an interrupt of a long call", {
   skip_on_cran()
   skip_on_os("windows")
-  # A child R sends itself SIGINT while rcosine() runs: the handler of
-  # tryCatch() must run then, not later in unrelated code.
+  # A child R has a fork send it SIGINT 10 ms after rcosine() has begun:
+  # the handler of tryCatch() must run then, not later in unrelated code.
+  # A call that returned first (the handler then sees `returned`) is tried
+  # again on four times the times, until one is interrupted.
   out <- run_in_child(c(
     "library(tolmaven)",
-    "t <- seq_len(1e9)",
     "pid <- Sys.getpid()",
-    "system(sprintf('(sleep 1; kill -INT %d) >/dev/null 2>&1 &', pid))",
-    "start <- proc.time()[['elapsed']]",
-    "got <- tryCatch({ rcosine(t, 0.35, 8); 'finished' },",
-    "                interrupt = function(c) 'interrupted')",
-    "cat(got, proc.time()[['elapsed']] - start < 10, rcosine(0, 0.35, 8), '\\n')"
+    "for (n in 4^(8:13)) {",
+    "  go <- tempfile()",
+    "  sender <- parallel::mcparallel({",
+    "    while (!file.exists(go)) Sys.sleep(0.001)",
+    "    Sys.sleep(0.01)",
+    "    tools::pskill(pid, tools::SIGINT)",
+    "  })",
+    "  returned <- FALSE",
+    "  got <- tryCatch({",
+    "    file.create(go)",
+    "    rcosine(seq_len(n), 0.35, 8)",
+    "    returned <- TRUE",
+    "    Sys.sleep(30)",
+    "    'finished'",
+    "  }, interrupt = function(c) if (returned) 'after the call' else 'interrupted')",
+    "  parallel::mccollect(sender)",
+    "  if (got == 'interrupted') break",
+    "}",
+    "cat(got, rcosine(0, 0.35, 8), '\\n')"
   ))
-  expect_identical(out, "interrupted TRUE 1 ")
+  expect_identical(out, "interrupted 1 ")
 })
 
 test_that("an interrupt stops upfirdn() and eye_diagram() soon, for every input type, and leaves nothing held", {

@@ -146,28 +146,39 @@ test_that("a file job reports its progress a block at a time", {
   }
 })
 
-test_that("an interrupted file job leaves no file, the old output intact, and holds no memory", {
+test_that("a file job stopped by an interrupt leaves no file, the old output intact, and holds no memory", {
   skip_on_cran()
-  skip_on_os("windows")  # SIGINT
-  folder <- new_folder()
+  skip_on_os("windows")
   old <- options(progressr.enable = TRUE)
+  folder <- new_folder()
   on.exit({
     options(old)
     unlink(folder, recursive = TRUE)
   })
-  input <- make_recording(folder, "in", 1e5)
+  # The process sends itself SIGINT at the job's first progress update,
+  # with nine of its ten steps still to come, once its output file has
+  # been made and partly written: the job's check before its next step
+  # (or R's own, on the way there) stops it.
+  input <- make_recording(folder, "in", 1000)
   output <- make_recording(folder, "out", 10)
   before <- folder_state(folder)
+  h <- spread_doubles(201)
   used <- used_mb()
-  # The process interrupts itself once the first of about a hundred steps
-  # is done, so the check before the next one certainly meets it.
-  interrupted <- tryCatch(withCallingHandlers(
-    upfirdn_sigmf(input, output, spread_doubles(201), block = 1000, ranges = 1,
-                  overwrite = TRUE),
-    progression = function(p) {
-      if (identical(p$type, "update")) tools::pskill(Sys.getpid(), tools::SIGINT)
-    }), interrupt = function(c) TRUE)
-  expect_true(interrupted)
+  updates <- 0
+  interrupt_at_update <- function(p) {
+    if (identical(p$type, "update")) {
+      updates <<- updates + 1
+      tools::pskill(Sys.getpid(), tools::SIGINT)
+    }
+  }
+  got <- tryCatch({
+    withCallingHandlers(
+      upfirdn_sigmf(input, output, h, block = 100, ranges = 1, overwrite = TRUE),
+      progression = interrupt_at_update)
+    "returned"
+  }, interrupt = function(c) "interrupted")
+  expect_identical(got, "interrupted")
+  expect_identical(updates, 1)
   expect_identical(folder_state(folder), before)
   expect_lt(used_mb() - used, 5)
 })

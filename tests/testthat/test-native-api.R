@@ -60,14 +60,11 @@ test_that("a sourceCpp() client gets the kernels' own bits from every wrapper", 
 
 test_that("a long convolution through the API stops at a time limit", {
   client <- api_client()
-  x <- rnorm(2e5)
-  setTimeLimit(elapsed = 0.05, transient = TRUE)
-  start <- proc.time()[["elapsed"]]
-  err <- tryCatch(client$client_conv(x, x), error = identity)
-  setTimeLimit(elapsed = Inf)
-  # The whole would take several seconds: 4e10 multiply-adds.
-  expect_lt(proc.time()[["elapsed"]] - start, 1)
-  expect_match(conditionMessage(err), "reached elapsed time limit")
+  call_of <- function(n) {
+    x <- rnorm(n)
+    function() client$client_conv(x, x)
+  }
+  expect_stops_at_time_limit(call_of, 2^10, "conv", most = 2^22)
   expect_identical(client$client_conv(c(1, 2, 3), c(1, 1)), c(1, 3, 5, 3))
 })
 
@@ -197,35 +194,41 @@ test_that("every wrapper unwinds a client's frame on a failed allocation and at 
   client <- api_client()
   client$client_unwound()
   # A long call stops at a time limit, which the checks for an interrupt
-  # see; under a vector heap limit of 2 GB more than is in use, a result
-  # of 2^31 - 1 doubles (16 GiB) cannot be allocated. Either way the
-  # client's local object must be destroyed and its handler for
+  # see (each call grows until it does; a call that returned destroyed its
+  # local object without an unwinding, which client_unwound() forgets);
+  # under a vector heap limit of 2 GB more than is in use, a result of
+  # 2^31 - 1 doubles (16 GiB) cannot be allocated. Either way the client's
+  # local object must be destroyed and its handler for
   # Rcpp::LongjumpException run, once.
-  long <- seq(0.5, 2e7, by = 1)
   cases <- list(
-    list(wrapper = "rcosine", x = long, y = 1),
-    list(wrapper = "sqrtrcosine", x = long, y = 1),
-    list(wrapper = "sinc", x = long, y = 1),
-    list(wrapper = "conv", x = long[1:2e5], y = long[1:2e5]),
-    list(wrapper = "upfirdn", x = long[1:2e5], y = long[1:2e5]),
-    list(wrapper = "pulse", x = long, y = 1),
-    list(wrapper = "pulse_taps", x = long, y = 0),
-    list(wrapper = "upfirdn_complex", x = long[1:2e5], y = long[1:2e5])
+    list(wrapper = "rcosine", y = function(n) 1),
+    list(wrapper = "sqrtrcosine", y = function(n) 1),
+    list(wrapper = "sinc", y = function(n) 1),
+    list(wrapper = "conv", y = function(n) seq(0.5, n, by = 1)),
+    list(wrapper = "upfirdn", y = function(n) seq(0.5, n, by = 1)),
+    list(wrapper = "pulse", y = function(n) 1),
+    list(wrapper = "pulse_taps", y = function(n) 0),
+    list(wrapper = "upfirdn_complex", y = function(n) seq(0.5, n, by = 1))
   )
-  unwinds <- function(call, what, name) {
-    limit <- mem.maxVSize()
-    on.exit(mem.maxVSize(limit))
-    mem.maxVSize(used_mb() + 2000)
-    stopped <- under_time_limit(call, limit = 0.02)
-    expect_match(conditionMessage(stopped$error), what, info = name)
-    expect_identical(client$client_unwound(), c(1L, 1L), info = name)
-  }
   for (case in cases) {
-    unwinds(function() client$client_counted_call(case$wrapper, case$x, case$y, 1L),
-            "reached elapsed time limit", case$wrapper)
+    call_of <- function(n) {
+      x <- seq(0.5, n, by = 1)
+      y <- case$y(n)
+      client$client_unwound()
+      function() client$client_counted_call(case$wrapper, x, y, 1L)
+    }
+    stopped <- stopped_at_time_limit(call_of, 2^10, limit = 0.02, most = 2^28)
+    expect_match(conditionMessage(stopped$error), "reached elapsed time limit",
+                 info = case$wrapper)
+    expect_identical(client$client_unwound(), c(1L, 1L), info = case$wrapper)
   }
-  unwinds(function() client$client_counted_call("upfirdn", c(1, 2), 1, 2147483647L),
-          "vector memory|cannot allocate", "upfirdn up")
+  limit <- mem.maxVSize()
+  mem.maxVSize(used_mb() + 2000)
+  err <- tryCatch(client$client_counted_call("upfirdn", c(1, 2), 1, 2147483647L),
+                  error = identity)
+  mem.maxVSize(limit)
+  expect_match(conditionMessage(err), "vector memory|cannot allocate")
+  expect_identical(client$client_unwound(), c(1L, 1L))
   expect_identical(client$client_counted_call("upfirdn", c(1, 2), 1, 2L), c(1, 0, 2))
   expect_identical(client$client_unwound(), c(1L, 0L))
   # A refused design is an Rcpp::exception: the frame unwinds as well.

@@ -140,8 +140,10 @@ test_that("a bad method is refused by name", {
 
 test_that("a long FFT filter stops at a time limit", {
   skip_on_cran()
-  x <- rnorm(2e6)
   h <- rnorm(2^14)
-  expect_stops_at_time_limit(
-    function() upfirdn(x, h, up = 256, down = 255, method = "fft"), "upfirdn fft")
+  call_of <- function(n) {
+    x <- rnorm(n)
+    function() upfirdn(x, h, up = 256, down = 255, method = "fft")
+  }
+  expect_stops_at_time_limit(call_of, 2^12, "upfirdn fft", most = 2^24)
 })

@@ -29,20 +29,23 @@ test_that("every rate, tap count and length gives the definition's bits", {
   }
 })
 
-test_that("results large enough for huge pages keep the values of small ones", {
-  # From 4 MB on, a result's pages are advised huge before the kernel
-  # writes it: the values are those of the same outputs in a small result
-  # (a prefix of the input gives a prefix of the filtered signal).
+test_that("results large enough for page advice keep the values of small ones", {
+  # From 128 KB on, a result's pages are mapped before the kernel writes
+  # it, and from 4 MB on advised huge instead: the values are those of the
+  # same outputs in a small result (a prefix of the input gives a prefix of
+  # the filtered signal).
   set.seed(23)
   h <- rnorm(81)
-  x <- rnorm(1e5)
   few <- 1:2000
-  y <- upfirdn(x, h, up = 8)
-  expect_gte(8 * length(y), 6 * 2^20)
-  expect_same_bits(y[seq_len(8 * length(few))], upfirdn(x[few], h, up = 8)[seq_len(8 * length(few))])
-  z <- complex(real = x, imaginary = -x)
-  yc <- upfirdn(z, h, up = 8)
-  expect_same_complex(yc[seq_len(8 * length(few))], upfirdn(z[few], h, up = 8)[seq_len(8 * length(few))])
+  for (n in c(2e4, 1e5)) {
+    x <- rnorm(n)
+    y <- upfirdn(x, h, up = 8)
+    expect_gte(8 * length(y), if (n < 1e5) 2^20 else 6 * 2^20)
+    expect_same_bits(y[seq_len(8 * length(few))], upfirdn(x[few], h, up = 8)[seq_len(8 * length(few))])
+    z <- complex(real = x, imaginary = -x)
+    yc <- upfirdn(z, h, up = 8)
+    expect_same_complex(yc[seq_len(8 * length(few))], upfirdn(z[few], h, up = 8)[seq_len(8 * length(few))])
+  }
   t <- seq(-3e5, 3e5, by = 0.5)
   p <- pulse(t, 0.35, 8)
   expect_gte(8 * length(p), 4 * 2^20)
@@ -228,14 +231,20 @@ test_that("a bad argument's message names it and what was given", {
 test_that("a long upfirdn() stops at a time limit, leaves memory as it was, and the next call works", {
   skip_on_cran()
   set.seed(27)
-  # Each would take seconds uninterrupted: 2^36 multiply-adds for the real
-  # taps, 2^36 / 3 pairs of them for the complex taps.
-  x <- rnorm(2^20)
-  calls <- list(real = function() upfirdn(x[1:2^19], rnorm(2^17), up = 2),
-                complex_taps = function() upfirdn(x, complex(real = rnorm(2^16),
-                                                             imaginary = rnorm(2^16)), down = 3))
+  # Real taps and complex ones, their number growing until the call is
+  # stopped.
+  x <- rnorm(2^19)
+  calls <- list(
+    real = function(m) {
+      h <- rnorm(m)
+      function() upfirdn(x, h, up = 2)
+    },
+    complex_taps = function(m) {
+      h <- complex(real = rnorm(m), imaginary = rnorm(m))
+      function() upfirdn(x, h, down = 3)
+    })
   for (name in names(calls)) {
-    expect_stops_at_time_limit(calls[[name]], name)
+    expect_stops_at_time_limit(calls[[name]], 2^8, name, most = 2^24)
     expect_same_bits(upfirdn(x[1:99], 1:3, 2), upfirdn_plain(x[1:99], 1:3, 2))
   }
 })
