@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,13 +31,23 @@ std::string native_path(SEXP path, R_xlen_t i) {
   return R_ExpandFileName(Rf_translateChar(STRING_ELT(path, i)));
 }
 
+// What `path` names, by stat() (Windows: _stat64, whose sizes do not
+// overflow on files above 2 GB).
 int file_kind(const std::string& path) {
   using namespace tolmaven::core;
+#ifdef _WIN32
+  struct _stat64 st;
+  if (_stat64(path.c_str(), &st) != 0) return kNoFile;
+  const unsigned type = st.st_mode & _S_IFMT;
+  return type == _S_IFREG ? kRegularFile : type == _S_IFDIR ? kFolder : kSpecialFile;
+#else
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return kNoFile;
+  // A size beyond what this build's stat() holds is a regular file's.
+  if (stat(path.c_str(), &st) != 0) return errno == EOVERFLOW ? kRegularFile : kNoFile;
   if (S_ISREG(st.st_mode)) return kRegularFile;
   if (S_ISDIR(st.st_mode)) return kFolder;
   return kSpecialFile;
+#endif
 }
 
 using tolmaven::samples::Layout;
