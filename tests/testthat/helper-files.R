@@ -28,11 +28,13 @@ folder_state <- function(folder) {
 }
 
 # The package's internal function `name` replaced by `value` until the
-# calling test ends.
+# calling test ends; replacements made one after another are undone last
+# first.
 local_package_function <- function(name, value, env = parent.frame()) {
   old <- get(name, envir = asNamespace("tolmaven"))
   utils::assignInNamespace(name, value, "tolmaven")
-  withr::defer(utils::assignInNamespace(name, old, "tolmaven"), envir = env)
+  restore <- bquote(utils::assignInNamespace(.(name), .(old), "tolmaven"))
+  do.call(on.exit, list(restore, add = TRUE, after = FALSE), envir = env)
 }
 
 # The lines of R code run by a fresh Rscript (--vanilla) with this
