@@ -9,7 +9,11 @@
 #' Eb/N0 ([add_noise()], taking the taps to have unit energy), filters and
 #' samples with the matched filter ([matched_filter()]) and decides
 #' ([demodulate()]). Without `taps`, the symbols go through the noise as
-#' they are.
+#' they are. With a `channel`, the shaped signal goes through it before
+#' the noise ([apply_channel()]), drawn afresh for each batch from the
+#' batch's stream, and the receiver keeps as many samples as were sent;
+#' the noise stays that of the Eb/N0 for the signal's nominal power, so
+#' the `theory` column (white noise alone) shows the channel's loss.
 #'
 #' The batches run through [future.apply::future_lapply()], so the
 #' caller's [future::plan()] says where: in this R process
@@ -79,6 +83,8 @@
 #'   more. The results depend on it (it decides where the count stops).
 #' @param seed A whole number, the seed of the batches' streams (as for
 #'   [set.seed()]), or `NULL`.
+#' @param channel `NULL`, or a channel from [channel()] between the
+#'   transmitter and the noise.
 #' @return A data frame of class `tolmaven_ber`, one row per Eb/N0:
 #'   `ebn0_db`, `bits`, `errors`, `ber`, `lower` and `upper` (the 95 %
 #'   confidence interval), `symbol_errors`, `ser` and `theory`
@@ -116,7 +122,7 @@
 #' }
 simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
                          min_errors = 100, max_bits = 1e7, batch_symbols = 1e4,
-                         seed = NULL) {
+                         seed = NULL, channel = NULL) {
   call <- sys.call()
   check_constellation(constellation, call)
   if (missing(ebn0_db)) stop_missing(call)
@@ -134,7 +140,7 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
   state <- random_state()
   on.exit(set_random_state(state))
   link <- list(constellation = constellation, taps = taps, sps = as.integer(sps),
-               n_symbols = as.integer(batch_symbols))
+               n_symbols = as.integer(batch_symbols), channel = channel)
   batch_bits <- batch_symbols * constellation$bits_per_symbol
   max_batches <- ceiling(max_bits / batch_bits)
   points <- lapply(seq_along(ebn0_db), function(i) {
@@ -183,6 +189,7 @@ check_ber_arguments <- function(env, call) {
     stop_argument("sps", sprintf("`sps` must be 1 without `taps`, not %s.",
                                  describe_value(env$sps)), call)
   }
+  if (!is.null(env$channel)) check_channel(env$channel, call)
   check_arguments(c(seed = "number"), env, call, must_be = must_be, or_null = TRUE)
   if (!is.null(env$seed) &&
       (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max)) {
@@ -301,6 +308,7 @@ ber_batch <- function(link, ebn0_db) {
   labels <- sample.int(cs$M, link$n_symbols, replace = TRUE) - 1L
   symbols <- .Call(tolmaven_map_labels, labels, cs$points)
   signal <- if (is.null(link$taps)) symbols else upfirdn(symbols, link$taps, up = link$sps)
+  if (!is.null(link$channel)) signal <- through_channel(signal, link$channel)
   noisy <- add_noise(signal, ebn0_db = ebn0_db, bits_per_symbol = cs$bits_per_symbol,
                      sps = link$sps)
   received <- if (is.null(link$taps)) noisy else {

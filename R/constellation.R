@@ -116,10 +116,40 @@ print.tolmaven_constellation <- function(x, ...) {
   invisible(x)
 }
 
+#' Plot a constellation, and received samples over it
+#'
+#' Draws the constellation's points with their bits (base graphics); with
+#' received samples `y`, draws the samples and the points over them: the
+#' samples as points, or, where there are more than 5000 of them, as their
+#' density (the square roots of their counts in 200 x 200 bins, empty bins
+#' blank), so that a cloud of a million samples shows its shape. The axes
+#' then reach all but the farthest 0.1 % of the samples.
+#'
+#' @param x A constellation from [psk()] or [qam()].
+#' @param y `NULL`, or received samples: a numeric or complex vector.
+#' @param main The title.
+#' @param cex The size of the bits' labels (drawn over samples for up to 16
+#'   points).
+#' @param density With `y`: `TRUE` for the density, `FALSE` for points,
+#'   `NULL` to choose by their number.
+#' @param ... Further arguments to [graphics::plot()].
+#' @return `x`, invisibly.
+#' @seealso [evm()], whose result plots itself this way.
 #' @export
-plot.tolmaven_constellation <- function(x, main = x$name, cex = NULL, ...) {
+#' @examples
+#' set.seed(1)
+#' qpsk <- psk(4, pi / 4)
+#' received <- add_noise(modulate(rbinom(2e5, 1, 0.5), qpsk), esn0_db = 12)
+#' plot(qpsk, received)
+plot.tolmaven_constellation <- function(x, y = NULL, main = x$name, cex = NULL,
+                                        density = NULL, ...) {
   bits <- apply(label_bits(seq_len(x$M) - 1L, x$bits_per_symbol), 1, paste, collapse = "")
   if (is.null(cex)) cex <- if (x$M <= 16) 0.9 else if (x$M <= 64) 0.6 else 0.35
+  if (!is.null(y)) {
+    draw_received(received_samples(y, sys.call()), x$points, main, density, ...)
+    if (x$M <= 16) graphics::text(Re(x$points), Im(x$points), bits, pos = 3, cex = cex)
+    return(invisible(x))
+  }
   limit <- max(Mod(x$points)) * 1.15
   graphics::plot(Re(x$points), Im(x$points), asp = 1, pch = 19, main = main,
                  xlab = "in phase", ylab = "quadrature",

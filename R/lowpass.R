@@ -35,8 +35,14 @@ kaiser_values <- function(n, beta) {
   if (n == 1) return(1)
   # From the middle, so that the window is symmetric to the bit.
   half <- (n - 1) / 2
-  position <- (seq_len(n) - 1 - half) / half
-  r <- beta * sqrt(pmax(0, 1 - position * position))
+  kaiser_at((seq_len(n) - 1 - half) / half, beta)
+}
+
+# The Kaiser window at positions u from -1 to 1 of its half-width, from
+# the exponentially scaled Bessel functions so that a large beta does not
+# overflow.
+kaiser_at <- function(u, beta) {
+  r <- beta * sqrt(pmax(0, 1 - u * u))
   scaled_bessel_i0(r) / scaled_bessel_i0(beta) * exp(r - beta)
 }
 

@@ -63,6 +63,19 @@
 #'   bounded memory, over the caller's future plan, leaving nothing behind
 #'   when it fails or is interrupted.
 #'
+#' @section Channels and measurement:
+#' * [channel()] and [multipath()]: multipath with Rayleigh or Rician
+#'   fading (static, or with Jakes' Doppler spectrum), a fractional delay,
+#'   a sample-rate offset and a carrier offset, within a stated accuracy;
+#'   [apply_channel()] for a whole signal, [channel_block()] and
+#'   [channel_flush()] for one in blocks, [channel_gains()] for the paths'
+#'   gains.
+#' * [fractional_delay_taps()]: fractional-delay filters within a stated
+#'   accuracy over a band.
+#' * [evm()]: EVM, MER and the SNR they estimate; `plot()` of received
+#'   samples over a constellation ([plot.tolmaven_constellation()]);
+#'   [plot_traces()] for a loop's traces.
+#'
 #' The vignette `vignette("pulse-shaping", package = "tolmaven")` shows the
 #' pulses, their spectra, a square-root pulse convolved with itself and an
 #' eye diagram, with a table of the values at the singular times and the
@@ -84,7 +97,8 @@
 #' arithmetic. R's own errors (an interrupt, an argument left blank) are
 #' R's. They keep the names, dim
 #' and dimnames of their main argument, draw no random numbers (but for
-#' [add_noise()] and [simulate_ber()]) and leave `.Random.seed` alone,
+#' [add_noise()], [simulate_ber()] and [channel()]) and leave `.Random.seed`
+#' alone,
 #' and let R interrupt a long call about every millisecond. The kernels'
 #' own `.Call` routines `tolmaven_rcosine`, `tolmaven_sqrtrcosine`
 #' (arguments `t, alpha, T`) and `tolmaven_sinc`

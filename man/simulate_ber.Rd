@@ -12,7 +12,8 @@ simulate_ber(
   min_errors = 100,
   max_bits = 1e+07,
   batch_symbols = 10000,
-  seed = NULL
+  seed = NULL,
+  channel = NULL
 )
 }
 \arguments{
@@ -39,6 +40,9 @@ more. The results depend on it (it decides where the count stops).}
 
 \item{seed}{A whole number, the seed of the batches' streams (as for
 \code{\link[=set.seed]{set.seed()}}), or \code{NULL}.}
+
+\item{channel}{\code{NULL}, or a channel from \code{\link[=channel]{channel()}} between the
+transmitter and the noise.}
 }
 \value{
 A data frame of class \code{tolmaven_ber}, one row per Eb/N0:
@@ -59,7 +63,11 @@ constellation, shapes them with \code{taps} at \code{sps} samples per symbol
 Eb/N0 (\code{\link[=add_noise]{add_noise()}}, taking the taps to have unit energy), filters and
 samples with the matched filter (\code{\link[=matched_filter]{matched_filter()}}) and decides
 (\code{\link[=demodulate]{demodulate()}}). Without \code{taps}, the symbols go through the noise as
-they are.
+they are. With a \code{channel}, the shaped signal goes through it before
+the noise (\code{\link[=apply_channel]{apply_channel()}}), drawn afresh for each batch from the
+batch's stream, and the receiver keeps as many samples as were sent;
+the noise stays that of the Eb/N0 for the signal's nominal power, so
+the \code{theory} column (white noise alone) shows the channel's loss.
 }
 \details{
 The batches run through \code{\link[future.apply:future_lapply]{future.apply::future_lapply()}}, so the

@@ -87,6 +87,23 @@ recordings, ranges of samples read without reading the rest.
 bounded memory, over the caller's future plan, leaving nothing behind
 when it fails or is interrupted.
 }
+}
+
+\section{Channels and measurement}{
+
+\itemize{
+\item \code{\link[=channel]{channel()}} and \code{\link[=multipath]{multipath()}}: multipath with Rayleigh or Rician
+fading (static, or with Jakes' Doppler spectrum), a fractional delay,
+a sample-rate offset and a carrier offset, within a stated accuracy;
+\code{\link[=apply_channel]{apply_channel()}} for a whole signal, \code{\link[=channel_block]{channel_block()}} and
+\code{\link[=channel_flush]{channel_flush()}} for one in blocks, \code{\link[=channel_gains]{channel_gains()}} for the paths'
+gains.
+\item \code{\link[=fractional_delay_taps]{fractional_delay_taps()}}: fractional-delay filters within a stated
+accuracy over a band.
+\item \code{\link[=evm]{evm()}}: EVM, MER and the SNR they estimate; \code{plot()} of received
+samples over a constellation (\code{\link[=plot.tolmaven_constellation]{plot.tolmaven_constellation()}});
+\code{\link[=plot_traces]{plot_traces()}} for a loop's traces.
+}
 
 The vignette \code{vignette("pulse-shaping", package = "tolmaven")} shows the
 pulses, their spectra, a square-root pulse convolved with itself and an
@@ -109,7 +126,8 @@ be read or written as asked (\code{file} names the file),
 arithmetic. R's own errors (an interrupt, an argument left blank) are
 R's. They keep the names, dim
 and dimnames of their main argument, draw no random numbers (but for
-\code{\link[=add_noise]{add_noise()}} and \code{\link[=simulate_ber]{simulate_ber()}}) and leave \code{.Random.seed} alone,
+\code{\link[=add_noise]{add_noise()}}, \code{\link[=simulate_ber]{simulate_ber()}} and \code{\link[=channel]{channel()}}) and leave \code{.Random.seed}
+alone,
 and let R interrupt a long call about every millisecond. The kernels'
 own \code{.Call} routines \code{tolmaven_rcosine}, \code{tolmaven_sqrtrcosine}
 (arguments \verb{t, alpha, T}) and \code{tolmaven_sinc}

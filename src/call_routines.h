@@ -72,13 +72,23 @@
   X(tolmaven_remez, 5)                \
   X(tolmaven_kaiser_screen, 7)
 
+// The channel models' routines (channel_routines.cpp), called by R code
+// that has checked their arguments: fading paths' gains and their sum
+// with the paths' signals, and the interpolation of a sample-rate offset.
+#define TOLMAVEN_CHANNEL_ROUTINES(X)       \
+  X(tolmaven_path_gains, 3)                \
+  X(tolmaven_faded_sum, 3)                 \
+  X(tolmaven_interpolation_counts, 3)      \
+  X(tolmaven_interpolate_range, 6)
+
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   TOLMAVEN_ANALYSIS_ROUTINES(X)   \
-  TOLMAVEN_FILTER_DESIGN_ROUTINES(X)
+  TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
+  TOLMAVEN_CHANNEL_ROUTINES(X)
 
 #define TOLMAVEN_SEXP_ARGS_0 void
 #define TOLMAVEN_SEXP_ARGS_1 SEXP

@@ -6,7 +6,9 @@
 // their definition. Outputs are followed by guard values that no kernel
 // may touch. Built natively and, cross-compiled, under qemu for other
 // processors (make check-portable). The stateful filter, on any cutting of
-// a signal into blocks, gives the bits of upfirdn of the whole.
+// a signal into blocks, gives the bits of upfirdn of the whole; so do the
+// channel's sums of sinusoids and its interpolation at drifting times,
+// which also hold their stated accuracy at large sample numbers.
 #include "core/strict_fp.h"  // first: the reference sums must not fuse either
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 
 #include "core/kernels.h"
 #include "core/lengths.h"
+#include "core/rate_offset_interpolation.h"
+#include "core/sinusoid_sums.h"
 #include "core/stream_filter.h"
 #include "core/variants.h"
 
@@ -276,6 +280,107 @@ void check_stream_filter() {
   }
 }
 
+// Sums of sinusoids: within 1e-12 of their exact values at sample numbers
+// near 2^48, where the product of a frequency and the sample number of an
+// anchor takes more bits than a double holds (the frequencies are
+// numerators over 2^30, so that the reference's turns are exact in integer
+// arithmetic modulo 2^30), and the same bits for any cutting into ranges.
+void check_sinusoid_sums() {
+  namespace ch = tolmaven::channel;
+  const std::int64_t numerator[] = {1048573, -765433, 3, 0};
+  const std::int64_t denominator = std::int64_t(1) << 30;
+  const double amplitude[] = {0.5, 0.25, 0.125, 1.0};
+  double frequency[4];
+  for (int i = 0; i < 4; ++i) frequency[i] = std::ldexp(static_cast<double>(numerator[i]), -30);
+  const double phase[] = {0.3, -2.0, 1.0, 0.7};
+  const ch::Sinusoids s{amplitude, frequency, phase, 4};
+  const std::int64_t first = (std::int64_t(1) << 48) + 12345;
+  const std::size_t n = 5000;
+  Doubles scratch(16), whole(2 * n);
+  ch::sinusoid_sum(s, first, n, scratch.data(), whole.data());
+  double worst = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int64_t t = first + static_cast<std::int64_t>(k);
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::int64_t a = (numerator[i] % denominator + denominator) % denominator;
+      const std::int64_t r = (a * (t % denominator)) % denominator;
+      const double angle = 2.0 * 3.14159265358979323846 * static_cast<double>(r) / denominator + phase[i];
+      re += amplitude[i] * std::cos(angle);
+      im += amplitude[i] * std::sin(angle);
+    }
+    worst = std::max(worst, std::hypot(whole[2 * k] - re, whole[2 * k + 1] - im));
+  }
+  if (!(worst <= 1e-12 * 1.875)) fail("sinusoid sums: off their exact values by " + std::to_string(worst));
+  std::mt19937_64 rng(29);
+  for (int trial = 0; trial < 20; ++trial) {
+    Doubles pieces(2 * n);
+    for (std::size_t at = 0; at < n;) {
+      const std::size_t size = std::min<std::size_t>(n - at, rng() % 3000);
+      ch::sinusoid_sum(s, first + static_cast<std::int64_t>(at), size, scratch.data(),
+                       pieces.data() + 2 * at);
+      at += size;
+    }
+    if (!same_bits(pieces, whole)) fail("sinusoid sums: a cutting changes the bits");
+  }
+}
+
+// Interpolation at drifting times: outputs computed from windows that
+// hold only the samples they need give the bits of the whole signal's,
+// and the counts agree: every ready output takes only samples that have
+// arrived, and the next one would take one more.
+void check_drifting_interpolation() {
+  namespace ch = tolmaven::channel;
+  std::mt19937_64 rng(31);
+  const std::size_t half = 5, phases = 16, n = 3000;
+  const Doubles bank = spread((phases + 1) * 2 * half, rng);
+  const ch::InterpolatorBank rows{bank.data(), phases};
+  const double ppms[] = {100.0, -250.0, 1e5, 0.0};
+  for (const double ppm : ppms) {
+    for (const bool is_complex : {false, true}) {
+      const ch::DriftingTimes times{1.0 / (1.0 + ppm * 1e-6) - 1.0, 2.3, half};
+      const std::size_t parts = is_complex ? 2 : 1;
+      const Doubles x = spread(n * parts, rng);
+      const std::size_t outputs = static_cast<std::size_t>(ch::outputs_of(times, n));
+      Doubles whole(outputs * parts);
+      ch::interpolate(times, rows, x.data(), 0, n, is_complex, 0, outputs, whole.data());
+      Doubles pieces(outputs * parts);
+      std::int64_t done = 0;
+      for (std::int64_t arrived = 0; arrived <= static_cast<std::int64_t>(n);) {
+        const std::int64_t ready = arrived == static_cast<std::int64_t>(n)
+                                       ? static_cast<std::int64_t>(outputs)
+                                       : ch::outputs_ready(times, arrived);
+        if (ready < done || ready > ch::outputs_of(times, arrived)) {
+          fail("drifting interpolation: the ready outputs go back or past the signal");
+        }
+        if (ready > done) {
+          const std::int64_t from =
+              std::max<std::int64_t>(0, ch::base_sample(times, done) - static_cast<std::int64_t>(half) + 1);
+          const std::int64_t to = std::min<std::int64_t>(arrived, ch::base_sample(times, ready - 1) +
+                                                                      static_cast<std::int64_t>(half) + 1);
+          if (arrived < static_cast<std::int64_t>(n) &&
+              ch::base_sample(times, ready - 1) + static_cast<std::int64_t>(half) >= arrived) {
+            fail("drifting interpolation: a ready output takes a sample yet to come");
+          }
+          ch::interpolate(times, rows, x.data() + from * parts, from,
+                          static_cast<std::size_t>(to - from), is_complex, done,
+                          static_cast<std::size_t>(ready - done), pieces.data() + done * parts);
+        }
+        if (arrived < static_cast<std::int64_t>(n) && ready < ch::outputs_of(times, arrived) &&
+            ch::base_sample(times, ready) + static_cast<std::int64_t>(half) < arrived) {
+          fail("drifting interpolation: an output complete was not ready");
+        }
+        done = ready;
+        if (arrived == static_cast<std::int64_t>(n)) break;
+        arrived = std::min<std::int64_t>(n, arrived + static_cast<std::int64_t>(rng() % 400));
+      }
+      if (!same_bits(pieces, whole)) {
+        fail("drifting interpolation at " + std::to_string(ppm) + " ppm: windows change the bits");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -305,11 +410,14 @@ int main() {
   check_sinc(variants);
   check_upfirdn(variants);
   check_stream_filter();
+  check_sinusoid_sums();
+  check_drifting_interpolation();
   if (failures > 0) {
     std::fprintf(stderr, "%d checks failed\n", failures);
     return 1;
   }
   std::printf("every build gives the same bits as the scalar forms\n");
   std::printf("the stateful filter gives upfirdn's bits for every cutting\n");
+  std::printf("the channel's sinusoids and interpolation give the same bits for every cutting\n");
   return 0;
 }
