@@ -438,7 +438,9 @@ write_samples <- function(file, layout, x, name = file) {
     stop_sigmf("The samples for %s are complex, but its datatype %s is real.",
                name, layout$name)
   }
-  if (!is.complex(x)) storage.mode(x) <- "double"
+  # Doubles and complex values as they are: a copy of a long signal would
+  # take a while that no interrupt could cut short.
+  if (!is.complex(x) && !is.double(x)) storage.mode(x) <- "double"
   failed <- .Call(tolmaven_write_samples, file, x, codec_of(layout))
   if (is.character(failed)) stop_sigmf("The file %s could not be written: %s.", name, failed)
   if (!is.null(failed)) {

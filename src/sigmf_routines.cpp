@@ -52,10 +52,12 @@ int file_kind(const std::string& path) {
 
 using tolmaven::samples::Layout;
 
-// Samples a block holds, of about a million values (8 MB of doubles)
-// whatever the channels: between two blocks R may act on an interrupt.
+// Samples a block holds, of about a quarter of a million values (2 MB of
+// doubles) whatever the channels: between two blocks R may act on an
+// interrupt, and a write that the system holds back while the disk
+// catches up is short.
 std::size_t block_samples(const Layout& l) {
-  return std::max<std::size_t>(1, (std::size_t(1) << 20) / (l.channels * l.parts));
+  return std::max<std::size_t>(1, (std::size_t(1) << 18) / (l.channels * l.parts));
 }
 
 }  // namespace
