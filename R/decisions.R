@@ -74,7 +74,7 @@ demodulate <- function(x, constellation) {
   call <- sys.call()
   if (missing(x)) stop_missing(call)
   check_constellation(constellation, call)
-  x <- received_samples(x, constellation, call)
+  x <- decidable_samples(x, constellation, call)
   .Call(tolmaven_decide_bits, x, codes$family[[constellation$family]],
         decision_size(constellation), decision_parameter(constellation),
         constellation$label_at, constellation$bits_per_symbol)
@@ -86,7 +86,7 @@ llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
   call <- sys.call()
   if (missing(x)) stop_missing(call)
   check_constellation(constellation, call)
-  x <- received_samples(x, constellation, call)
+  x <- decidable_samples(x, constellation, call)
   if (missing(noise_var)) stop_missing(call)
   check_number(noise_var, "noise_var", "a single positive number", function(v) v > 0,
                call)
@@ -124,18 +124,23 @@ stop_bad_bit <- function(bits, at, call) {
                                 describe_value(as.double(bits[[at]])), at), call)
 }
 
-# Complex samples as they are, others as doubles; real samples only for a
-# constellation of real points, where they lose no part of the decision.
-received_samples <- function(x, constellation, call) {
+# Complex samples as they are, others as doubles.
+received_samples <- function(x, call) {
   check_arguments(c(x = "vector"), environment(), call)
-  if (is.complex(x)) return(as.vector(x))
-  if (any(Im(constellation$points) != 0)) {
+  if (is.complex(x)) as.vector(x) else as.double(x)
+}
+
+# The samples to decide for `constellation`: real ones only for a
+# constellation of real points, where they lose no part of the decision.
+decidable_samples <- function(x, constellation, call) {
+  samples <- received_samples(x, call)
+  if (!is.complex(samples) && any(Im(constellation$points) != 0)) {
     stop_argument("x", sprintf(paste(
       "`x` must be complex for %s, whose points are complex: real samples have",
       "no quadrature part to decide by, not %s."), constellation$name, describe_type(x)),
       call)
   }
-  as.double(x)
+  samples
 }
 
 # How the routines decide (codes$family): PSK by angle (M points from
