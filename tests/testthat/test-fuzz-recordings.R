@@ -1,11 +1,11 @@
 # Recordings from outside: meta files of random JSON, with values of every
 # type at every key the package reads, over data files of random lengths
 # and kinds. Every call must return or stop with an error of the package,
-# never warn, never run past a stop far above its cost, and never return
-# samples from bytes that are not the recording's own: its own data (the
-# default file, or the one its meta file may name) holds zeros, and every
-# other byte in reach (a file outside its folder, a trailer its metadata
-# describes) is 0x55, which no datatype reads as 0.
+# never warn, never ask the core for more work than the case's few bytes
+# make, and never return samples from bytes that are not the recording's
+# own: its own data (the default file, or the one its meta file may name)
+# holds zeros, and every other byte in reach (a file outside its folder, a
+# trailer its metadata describes) is 0x55, which no datatype reads as 0.
 
 # JSON values of every type, and the keys each part of a meta file has.
 fuzz_json_values <- c(
@@ -75,12 +75,51 @@ fuzz_file <- function(path, n, kind) {
          outside = file.symlink(file.path(dirname(dirname(path)), "secret.bin"), path))
 }
 
-# The outcome of call(): its value or its error, the warnings it gave,
-# and whether it ran into the stop set far above what such small files
-# take.
+# The work a call asks of the core: the values (or bytes) that each
+# routine whose loops run over samples is given to read, write or filter. Every such
+# loop runs over the counts it is given and no other, so a call whose
+# counts are finite and small does its work in microseconds on any
+# machine; a count from metadata that went unchecked (a channel count of
+# 3e9, NA) shows here as a huge or missing count. The files of a case
+# hold at most 48 bytes, two samples are written and the filter has 2
+# taps: 4096 values is far above any case, and far below a second's work.
+fuzz_work <- new.env()
+fuzz_work_limit <- 4096
+local_work_meter <- function(env = parent.frame()) {
+  ns <- asNamespace("tolmaven")
+  add <- function(values) fuzz_work$values <- fuzz_work$values + as.double(values)
+  read_samples <- ns$read_samples
+  local_package_function("read_samples", function(layout, start, count) {
+    add(count * layout$values)
+    read_samples(layout, start, count)
+  }, env)
+  write_samples <- ns$write_samples
+  local_package_function("write_samples", function(file, layout, x, name = file) {
+    add(length(x) * (1 + is.complex(x)))
+    write_samples(file, layout, x, name)
+  }, env)
+  write_file <- ns$write_file
+  local_package_function("write_file", function(file, bytes = NULL, size = 0, name = file) {
+    add(if (is.null(bytes)) size else length(bytes))
+    write_file(file, bytes, size, name)
+  }, env)
+  file_range <- ns$file_range
+  local_package_function("file_range", function(steps, job) {
+    add(job$from$samples * job$from$values +
+          sum(steps[, "count"]) * job$to$values * length(job$rate$h))
+    file_range(steps, job)
+  }, env)
+}
+
+# The outcome of call(): its value or its error, the warnings it gave, and
+# the work it asked of the core (see local_work_meter()). A time limit far
+# above any case guards the suite against a call that never returns, which
+# would then fail rather than hang; what the test holds each call to is
+# its work.
 guarded_outcome <- function(call) {
   warnings <- character()
-  setTimeLimit(elapsed = 10, transient = TRUE)
+  fuzz_work$values <- 0
+  setTimeLimit(elapsed = 60 * checker_slowdown(), transient = TRUE)
   on.exit(setTimeLimit(elapsed = Inf))
   outcome <- withCallingHandlers(
     tryCatch(list(value = call()), error = function(e) list(error = e)),
@@ -88,13 +127,17 @@ guarded_outcome <- function(call) {
       warnings <<- c(warnings, conditionMessage(w))
       invokeRestart("muffleWarning")
     })
-  c(outcome, list(warnings = warnings))
+  fuzz_work$most <- max(fuzz_work$most, fuzz_work$values)
+  c(outcome, list(warnings = warnings, work = fuzz_work$values))
 }
 
 # How an outcome falls short, or NULL; `samples` says whether its value
 # holds samples, which must all be 0.
 recording_fault <- function(outcome, samples) {
   if (length(outcome$warnings)) return(paste("warned:", toString(outcome$warnings)))
+  if (!isTRUE(outcome$work <= fuzz_work_limit)) {
+    return(sprintf("asked the core for %s values of work", format(outcome$work)))
+  }
   error <- outcome$error
   if (!is.null(error)) {
     if (grepl("time limit", conditionMessage(error))) return("ran past its time limit")
@@ -114,6 +157,8 @@ recording_fault <- function(outcome, samples) {
 
 test_that("random meta files over random data files give samples of their own or errors", {
   skip_on_cran()
+  local_work_meter()
+  fuzz_work$most <- 0
   fifos <- .Platform$OS.type == "unix"
   set.seed(20250701)
   root <- new_folder()
@@ -191,4 +236,6 @@ test_that("random meta files over random data files give samples of their own or
                  head(faults, 10)), collapse = "\n"))
   # The stream reaches the reads and writes often, not just the errors.
   expect_true(all(seen >= 40), label = paste(names(seen), seen, sep = " = ", collapse = ", "))
+  # The meter sees the work of the calls that read and write.
+  expect_gt(fuzz_work$most, 0)
 })
