@@ -179,18 +179,19 @@ test_that("random meta files over random data files give samples of their own or
       fuzz_file(paste0(rec, ".sigmf-meta"), 0, meta_kind)
     # The default data file is the recording's own wherever it leads.
     data_kinds <- kinds[names(kinds) != "outside"]
-    fuzz_file(paste0(rec, ".sigmf-data"), if (runif(1) < 0.7) 16 * sample(0:3, 1) else sample(0:48, 1),
-              sample(names(data_kinds), 1, prob = data_kinds))
+    data_kind <- sample(names(data_kinds), 1, prob = data_kinds)
+    data <- paste0(rec, ".sigmf-data")
+    fuzz_file(data, if (runif(1) < 0.7) 16 * sample(0:3, 1) else sample(0:48, 1), data_kind)
     fuzz_file(file.path(folder, "own.bin"), sample(0:48, 1), "regular")
     file.symlink(file.path(root, "secret.bin"), file.path(folder, "out.bin"))
     # A trailer that the metadata describes is bytes the samples must not
     # take either.
     trailer <- regmatches(text, regexec('"core:trailing_bytes": ([0-9]+)[,}]', text))[[1]]
     k <- if (length(trailer) == 2L) as.numeric(trailer[[2]]) else 0
-    for (file in paste0(rec, ".sigmf-data")[k > 0 && file_kinds(paste0(rec, ".sigmf-data")) == "regular"]) {
-      bytes <- readBin(file, "raw", file.size(file))
+    if (k > 0 && data_kind == "regular") {
+      bytes <- readBin(data, "raw", file.size(data))
       bytes[seq_along(bytes) > length(bytes) - k] <- as.raw(0x55)
-      writeBin(bytes, file)
+      writeBin(bytes, data)
     }
     label <- function(call) sprintf("case %d, %s, meta %s: %s", i, call, meta_kind, text)
     read <- guarded_outcome(function() read_sigmf(rec))
