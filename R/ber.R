@@ -14,6 +14,11 @@
 #' batch's stream, and the receiver keeps as many samples as were sent;
 #' the noise stays that of the Eb/N0 for the signal's nominal power, so
 #' the `theory` column (white noise alone) shows the channel's loss.
+#' With a `receiver` ([receiver()]), the received signal goes through its
+#' loops instead of the matched filter alone: symbol timing recovery, the
+#' carrier loop and an equaliser, each started afresh for each batch, and
+#' only the symbols after its acquisition are counted, so that `bits` and
+#' the rates are those of the symbols decided.
 #'
 #' The batches run through [future.apply::future_lapply()], so the
 #' caller's [future::plan()] says where: in this R process
@@ -77,7 +82,8 @@
 #' @param min_errors Bit errors at which a point stops: a single whole
 #'   number, at least 1.
 #' @param max_bits Bits at which a point stops, whatever its errors (rounded
-#'   up to whole batches): a single number, at least 1.
+#'   up to whole batches, and counting the bits sent, those of a
+#'   receiver's acquisition too): a single number, at least 1.
 #' @param batch_symbols Symbols per batch: a single whole number, at
 #'   least 1, taken down to the symbols that `max_bits` needs where it is
 #'   more. The results depend on it (it decides where the count stops).
@@ -85,6 +91,9 @@
 #'   [set.seed()]), or `NULL`.
 #' @param channel `NULL`, or a channel from [channel()] between the
 #'   transmitter and the noise.
+#' @param receiver `NULL` for the matched filter at the known instants, or
+#'   a receiver from [receiver()]: its synchronisers and equaliser after the
+#'   channel and the noise.
 #' @return A data frame of class `tolmaven_ber`, one row per Eb/N0:
 #'   `ebn0_db`, `bits`, `errors`, `ber`, `lower` and `upper` (the 95 %
 #'   confidence interval), `symbol_errors`, `ser` and `theory`
@@ -122,7 +131,7 @@
 #' }
 simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
                          min_errors = 100, max_bits = 1e7, batch_symbols = 1e4,
-                         seed = NULL, channel = NULL) {
+                         seed = NULL, channel = NULL, receiver = NULL) {
   call <- sys.call()
   check_constellation(constellation, call)
   if (missing(ebn0_db)) stop_missing(call)
@@ -140,11 +149,12 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
   state <- random_state()
   on.exit(set_random_state(state))
   link <- list(constellation = constellation, taps = taps, sps = as.integer(sps),
-               n_symbols = as.integer(batch_symbols), channel = channel)
+               n_symbols = as.integer(batch_symbols), channel = channel,
+               receiver = receiver)
   batch_bits <- batch_symbols * constellation$bits_per_symbol
   max_batches <- ceiling(max_bits / batch_bits)
   points <- lapply(seq_along(ebn0_db), function(i) {
-    list(ebn0_db = ebn0_db[[i]], errors = 0, symbol_errors = 0, batches = 0,
+    list(ebn0_db = ebn0_db[[i]], errors = 0, symbol_errors = 0, symbols = 0, batches = 0,
          computed = 0, done = FALSE)
   })
   streams <- point_streams(seed, length(ebn0_db))
@@ -162,7 +172,7 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
       progress(amount = max_batches - points[[i]]$computed)
     }
   }
-  ber_table(points, batch_bits, batch_symbols, constellation)
+  ber_table(points, constellation)
 }
 
 check_ber_arguments <- function(env, call) {
@@ -190,6 +200,9 @@ check_ber_arguments <- function(env, call) {
                                  describe_value(env$sps)), call)
   }
   if (!is.null(env$channel)) check_channel(env$channel, call)
+  if (!is.null(env$receiver)) {
+    check_receiver(env$receiver, env$constellation, env$taps, env$sps, call)
+  }
   check_arguments(c(seed = "number"), env, call, must_be = must_be, or_null = TRUE)
   if (!is.null(env$seed) &&
       (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max)) {
@@ -285,6 +298,7 @@ take_counts <- function(points, tasks, counts, min_errors, max_batches) {
     if (!p$done) {
       p$errors <- p$errors + counts[[t]][[1]]
       p$symbol_errors <- p$symbol_errors + counts[[t]][[2]]
+      p$symbols <- p$symbols + counts[[t]][[3]]
       p$batches <- p$batches + 1
       p$done <- p$errors >= min_errors || p$batches >= max_batches
     }
@@ -301,8 +315,8 @@ ber_task <- function(task, link, ebn0_db, progress) {
   counted
 }
 
-# The bit and symbol errors of one batch of the link, drawn from the
-# random-number generator as it stands.
+# The bit and symbol errors of one batch of the link, and the symbols
+# counted, drawn from the random-number generator as it stands.
 ber_batch <- function(link, ebn0_db) {
   cs <- link$constellation
   labels <- sample.int(cs$M, link$n_symbols, replace = TRUE) - 1L
@@ -311,17 +325,25 @@ ber_batch <- function(link, ebn0_db) {
   if (!is.null(link$channel)) signal <- through_channel(signal, link$channel)
   noisy <- add_noise(signal, ebn0_db = ebn0_db, bits_per_symbol = cs$bits_per_symbol,
                      sps = link$sps)
-  received <- if (is.null(link$taps)) noisy else {
-    matched_filter(noisy, link$taps, link$sps, n_symbols = link$n_symbols)
+  rx <- link$receiver
+  if (is.null(rx)) {
+    received <- if (is.null(link$taps)) noisy else {
+      matched_filter(noisy, link$taps, link$sps, n_symbols = link$n_symbols)
+    }
+  } else {
+    received <- receive_batch(rx, noisy, symbols, cs, link$taps, link$sps)
+    counted <- seq_along(received) > rx$acquisition
+    received <- received[counted]
+    labels <- labels[seq_along(counted)][counted]
   }
   decided <- decide_labels(received, cs)
   c(.Call(tolmaven_bit_errors, labels, decided, cs$bits_per_symbol),
-    sum(decided != labels, is.na(decided), na.rm = TRUE))
+    sum(decided != labels, is.na(decided), na.rm = TRUE), length(labels))
 }
 
-ber_table <- function(points, batch_bits, batch_symbols, constellation) {
+ber_table <- function(points, constellation) {
   column <- function(name) vapply(points, `[[`, 0, name)
-  bits <- column("batches") * batch_bits
+  bits <- column("symbols") * constellation$bits_per_symbol
   errors <- column("errors")
   ebn0_db <- column("ebn0_db")
   out <- data.frame(
@@ -329,7 +351,7 @@ ber_table <- function(points, batch_bits, batch_symbols, constellation) {
     lower = ifelse(errors == 0, 0, stats::qbeta(0.025, errors, bits - errors + 1)),
     upper = ifelse(errors == bits, 1, stats::qbeta(0.975, errors + 1, bits - errors)),
     symbol_errors = column("symbol_errors"),
-    ser = column("symbol_errors") / (column("batches") * batch_symbols),
+    ser = column("symbol_errors") / column("symbols"),
     theory = theory_ber(constellation, ebn0_db))
   attr(out, "constellation") <- constellation
   class(out) <- c("tolmaven_ber", "data.frame")

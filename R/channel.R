@@ -390,9 +390,9 @@ channel_gains <- function(channel, n, from = 0) {
   call <- sys.call()
   if (missing(channel) || missing(n)) stop_missing(call)
   check_channel(channel, call)
-  check_number(n, "n", "a single whole number, 0 or more",
+  check_number(n, "n", argument_phrases[["whole_count"]],
                function(v) is_whole_count(v) && v < .Machine$integer.max, call)
-  check_number(from, "from", "a single whole number, 0 or more",
+  check_number(from, "from", argument_phrases[["whole_count"]],
                function(v) is_whole_count(v) && v + n <= 2^53, call)
   stage <- channel$stages$paths
   if (is.null(stage)) {

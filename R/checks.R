@@ -7,9 +7,11 @@
 
 # What an argument must be, by kind, in the words of the messages: the
 # kinds of the C++ checks (codes$kind), and kinds that the C++ checks know
-# by another (checked_as) where several functions share the wording. A
-# function gives its own words only for the arguments whose wording is its
-# own.
+# by another (checked_as) where several functions share the wording, and
+# the words of checks made in R (check_number()) that several functions
+# share: whole counts, numbers of 0 or more, the receiver's loops' kinds
+# and their states ("a state made by timing_sync()"). A function gives its
+# own words only for the arguments whose wording is its own.
 argument_phrases <- c(
   numeric_vector = "a numeric vector",
   rolloff = "a single number from 0 to 1",
@@ -21,7 +23,13 @@ argument_phrases <- c(
   symbols = "a single whole number of symbols, at least 1",
   vector = "a numeric or complex vector",
   link_taps = "a numeric or complex vector of at least one tap",
-  sample_offset = "a single whole number of samples, 0 or more"
+  sample_offset = "a single whole number of samples, 0 or more",
+  whole_count = "a single whole number, 0 or more",
+  nonnegative = "a single finite number, 0 or more",
+  open_unit = "a single number between 0 and 1",
+  loop_sps = "a single whole number of samples, at least 2",
+  arms = "a single whole number from 1 to 65536",
+  state = "a state made by %s"
 )
 checked_as <- c(samples = "count", symbols = "count", vector = "signal",
                 link_taps = "taps", sample_offset = "number")

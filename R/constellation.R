@@ -99,6 +99,69 @@ new_constellation <- function(name, family, at, label_at, labels, ...) {
             class = "tolmaven_constellation")
 }
 
+# The tables of differential encoding (core/differential_labels.h): the
+# constellation's points in classes of rotation (M for PSK, whose points
+# turn into each other by 2 pi / M; 4 quarter turns for square QAM), each
+# point rotation r of a representative q. A label's first s bits are the
+# rotation's increment, as the constellation labels positions (Gray or
+# natural), and the rest the representative: none for PSK; for QAM the
+# in-phase and the quadrature label of the representative in the first
+# quadrant, each without its first bit (which is 1 there).
+differential_tables <- function(constellation) {
+  k <- constellation$bits_per_symbol
+  M <- constellation$M
+  label <- seq_len(M) - 1L
+  if (constellation$family == "psk") {
+    s <- k
+    position <- integer(M)
+    position[constellation$label_at + 1L] <- label
+    rotation_of <- position
+    representative_of <- integer(M)
+    label_at <- constellation$label_at
+  } else {
+    s <- 2L
+    L <- constellation$levels
+    half <- L %/% 2L
+    # Level indices (i, q) of each label's point; a quarter turn takes
+    # (i, q) to (L - 1 - q, i), so quadrant r (counted from i, q >= L / 2)
+    # turns back r times into the first.
+    cell <- integer(M)
+    cell[constellation$label_at + 1L] <- label
+    i <- cell %/% L
+    q <- cell %% L
+    rotation_of <- ifelse(q >= half, ifelse(i >= half, 0L, 1L), ifelse(i < half, 2L, 3L))
+    for (turn in 1:3) {
+      back <- rotation_of >= turn
+      turned <- i[back]
+      i[back] <- q[back]
+      q[back] <- L - 1L - turned
+    }
+    first <- constellation$label_at[i * L + q + 1L]
+    representative_of <- (first %/% L %% half) * half + first %% L %% half
+    # Each representative's point in the first quadrant, turned r times.
+    R <- M %/% 4L
+    label_at <- integer(4L * R)
+    for (r in 0:3) {
+      ii <- i[rotation_of == 0L]
+      qq <- q[rotation_of == 0L]
+      reps <- representative_of[rotation_of == 0L]
+      for (turn in seq_len(r)) {
+        turned <- qq
+        qq <- ii
+        ii <- L - 1L - turned
+      }
+      label_at[r * R + reps + 1L] <- constellation$label_at[ii * L + qq + 1L]
+    }
+  }
+  increment <- seq_len(2L^s) - 1L
+  code_of <- if (constellation$labels == "gray") gray_code(increment) else increment
+  increment_of <- integer(2L^s)
+  increment_of[code_of + 1L] <- increment
+  list(k = k, s = s, increment_of = increment_of, code_of = as.integer(code_of),
+       label_at = as.integer(label_at), rotation_of = as.integer(rotation_of),
+       representative_of = as.integer(representative_of))
+}
+
 # The bits of the labels, one row per label, most significant first.
 label_bits <- function(label, k) {
   matrix(.Call(tolmaven_labels_to_bits, as.integer(label), k), ncol = k, byrow = TRUE)

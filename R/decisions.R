@@ -30,6 +30,21 @@
 #' axis at a time, \eqn{\sqrt{M}}{sqrt(M)} levels on each, as its bits
 #' split by axis (in the exact sums the other axis's factor cancels).
 #'
+#' With `differential = TRUE` the bits ride on the changes from symbol to
+#' symbol, so that decisions turned by a symmetry of the constellation (a
+#' multiple of \eqn{2 \pi / M}{2 pi / M} for M-PSK, of a quarter turn for
+#' square QAM), as a decision-directed carrier loop may leave them, still
+#' give the bits. Each symbol's first \eqn{s} bits (\eqn{s = \log_2 M}{s =
+#' log2(M)} for PSK, 2 for QAM) are the step of its rotation from the
+#' previous symbol's, labelled as the constellation labels its points (Gray
+#' or natural); the other bits, for QAM, pick the point within its
+#' quadrant, as the labels of the first quadrant's points do (their bits
+#' after the first of each axis). The rotation starts from that of the
+#' first point, so the first symbol's bits are right only if the decisions
+#' are not turned; a sample without a decision loses its bits and the next
+#' symbol's. Differential detection roughly doubles the bit errors of
+#' coherent detection at a given Eb/N0.
+#'
 #' @param bits Bits: an integer, logical or numeric vector of 0 and 1,
 #'   whose length is a multiple of the constellation's bits per symbol.
 #' @param constellation A constellation from [psk()] or [qam()].
@@ -39,6 +54,9 @@
 #' @param noise_var The noise variance in `x` (see Details): a single
 #'   positive number.
 #' @param method `"exact"` (the default) or `"max-log"`.
+#' @param differential `FALSE` (the default), or `TRUE` to map the bits to
+#'   changes of the symbols' rotation and decide them back from the changes
+#'   (see Details).
 #' @return `modulate()`: a complex vector of `length(bits) /
 #'   bits_per_symbol` symbols. `demodulate()`: an integer vector of
 #'   `length(x) * bits_per_symbol` bits. `llr()`: a double vector of as
@@ -58,9 +76,20 @@
 #' symbols
 #' demodulate(symbols + 0.1, qam16)
 #' round(llr(symbols + 0.1, qam16, noise_var = 0.1), 2)
-modulate <- function(bits, constellation) {
+#'
+#' # Differential bits survive a quarter turn, all but the first symbol's.
+#' sent <- modulate(bits, qam16, differential = TRUE)
+#' demodulate(sent * 1i, qam16, differential = TRUE)
+modulate <- function(bits, constellation, differential = FALSE) {
   call <- sys.call()
   check_constellation(constellation, call)
+  check_flag(differential, "differential", call)
+  if (differential) {
+    labels <- bit_labels(bits, constellation$bits_per_symbol, constellation$name, call)
+    labels <- .Call(tolmaven_differential_labels, labels,
+                    differential_tables(constellation), FALSE)
+    return(.Call(tolmaven_map_labels, labels, constellation$points))
+  }
   check_bits(bits, constellation$bits_per_symbol, constellation$name, call)
   symbols <- .Call(tolmaven_map_bits, bits, constellation$bits_per_symbol,
                    constellation$points)
@@ -70,11 +99,17 @@ modulate <- function(bits, constellation) {
 
 #' @rdname modulate
 #' @export
-demodulate <- function(x, constellation) {
+demodulate <- function(x, constellation, differential = FALSE) {
   call <- sys.call()
   if (missing(x)) stop_missing(call)
   check_constellation(constellation, call)
+  check_flag(differential, "differential", call)
   x <- decidable_samples(x, constellation, call)
+  if (differential) {
+    labels <- .Call(tolmaven_differential_labels, decide_labels(x, constellation),
+                    differential_tables(constellation), TRUE)
+    return(.Call(tolmaven_labels_to_bits, labels, constellation$bits_per_symbol))
+  }
   .Call(tolmaven_decide_bits, x, codes$family[[constellation$family]],
         decision_size(constellation), decision_parameter(constellation),
         constellation$label_at, constellation$bits_per_symbol)

@@ -70,7 +70,7 @@ matched_filter <- function(x, taps, sps, n_symbols = NULL,
   }
   check_number(delay, "delay", must_be, is_whole_count, call)
   if (is.null(n_symbols)) n_symbols <- max(0, (length(x) - length(taps)) %/% sps + 1)
-  check_number(n_symbols, "n_symbols", "a single whole number, 0 or more", is_whole_count,
+  check_number(n_symbols, "n_symbols", argument_phrases[["whole_count"]], is_whole_count,
                call)
   last <- delay + (n_symbols - 1) * sps
   if (n_symbols > 0 && last > length(x) + length(rx_taps) - 2) {

@@ -26,7 +26,7 @@ kaiser_window <- function(n, beta) {
   call <- sys.call()
   if (missing(n) || missing(beta)) stop_missing(call)
   check_arguments(c(n = "count"), environment(), call)
-  check_number(beta, "beta", "a single finite number, 0 or more",
+  check_number(beta, "beta", argument_phrases[["nonnegative"]],
                function(v) v >= 0, call)
   kaiser_values(n, beta)
 }

@@ -76,6 +76,23 @@
 #'   samples over a constellation ([plot.tolmaven_constellation()]);
 #'   [plot_traces()] for a loop's traces.
 #'
+#' @section A receiver for an impaired signal:
+#' * [timing_sync()] and [timing_block()]: symbol timing recovery through
+#'   a polyphase bank of matched filters, with maximum-likelihood, Gardner
+#'   or Mueller-Muller detectors.
+#' * [coarse_frequency()], [carrier_sync()] and [carrier_block()]: the
+#'   carrier's frequency from the spectrum of the M-th power, then a
+#'   Costas or decision-directed loop, its M-fold lock fixed by a preamble
+#'   or by differential bits (`modulate(differential = TRUE)`).
+#' * [equalizer()] and [equalize_block()]: LMS, normalised LMS and CMA
+#'   equalisers, symbol- or fractionally spaced, trained then decision
+#'   directed.
+#' * [receiver()]: the loops together after the channel, for the error
+#'   rates of [simulate_ber()] through an impaired link.
+#'
+#' Each is a stream whose state is a plain R value: blocks of any lengths
+#' give the same bits as the whole signal at once.
+#'
 #' The vignette `vignette("pulse-shaping", package = "tolmaven")` shows the
 #' pulses, their spectra, a square-root pulse convolved with itself and an
 #' eye diagram, with a table of the values at the singular times and the
@@ -176,6 +193,13 @@
 #'                        std::complex<double>* out);  // and the other mixes
 #' class tolmaven::UpfirdnFilter;  // the stateful filter
 #' ```
+#' and the receiver's loops on caller-owned buffers
+#' (`tolmaven/receiver.h`, which `tolmaven.h` includes):
+#' ```
+#' class tolmaven::TimingSync;   // timing_sync()
+#' class tolmaven::CarrierSync;  // carrier_sync()
+#' class tolmaven::Equalizer;    // equalizer()
+#' ```
 #' Each wrapper fetches its routine with `R_GetCCallable()` once, loading
 #' tolmaven's namespace if it is not loaded yet (or failing with R's error
 #' if tolmaven cannot be found); nothing is linked.
@@ -219,7 +243,13 @@
 #' out)` completes, `tail()` how many `flush(out)` returns; it copies (an
 #' independent continuation) and resets, calls no R API and throws
 #' nothing, and reports a failure as `false` (see the comments of
-#' `tolmaven/buffers.h`).
+#' `tolmaven/buffers.h`). `TimingSync`, `CarrierSync` and `Equalizer` are
+#' [timing_sync()], [carrier_sync()] and [equalizer()] on caller-owned
+#' buffers of `std::complex<double>`, the same bits: each takes blocks of
+#' any lengths (`most_symbols(n)` and `outputs(n)` say how many outputs a
+#' block may give), copies as an independent continuation, calls no R API,
+#' throws nothing and stops for no interrupt, and one that cannot be made
+#' is not `valid()` (see the comments of `tolmaven/receiver.h`).
 #' `rcpp_hello()` is a demonstration, not part of the pulse-shaping API: it
 #' returns the unnamed list `list(c("foo", "bar"), c(0, 1))`, which shows
 #' a client that it reaches tolmaven.

@@ -407,6 +407,7 @@ source("bench/multirate.R")
 source("bench/stream.R")
 source("bench/long-signals.R")
 source("bench/channel.R")
+source("bench/receiver.R")
 
 # Mapping and hard decisions of 1e6 symbols against plain R.
 link_decision_rows <- function(M) {

@@ -6,9 +6,9 @@
 \alias{llr}
 \title{Bits to symbols, and decisions back to bits}
 \usage{
-modulate(bits, constellation)
+modulate(bits, constellation, differential = FALSE)
 
-demodulate(x, constellation)
+demodulate(x, constellation, differential = FALSE)
 
 llr(x, constellation, noise_var, method = c("exact", "max-log"))
 }
@@ -17,6 +17,10 @@ llr(x, constellation, noise_var, method = c("exact", "max-log"))
 whose length is a multiple of the constellation's bits per symbol.}
 
 \item{constellation}{A constellation from \code{\link[=psk]{psk()}} or \code{\link[=qam]{qam()}}.}
+
+\item{differential}{\code{FALSE} (the default), or \code{TRUE} to map the bits to
+changes of the symbols' rotation and decide them back from the changes
+(see Details).}
 
 \item{x}{Received samples, one per symbol: a complex vector, or a
 numeric one for real samples of a constellation of real points (BPSK
@@ -63,6 +67,21 @@ of |x - s|^2) / sigma^2}, that arithmetic to the bit. For PSK each
 sample's distances to all \code{M} points are taken; square QAM is taken one
 axis at a time, \eqn{\sqrt{M}}{sqrt(M)} levels on each, as its bits
 split by axis (in the exact sums the other axis's factor cancels).
+
+With \code{differential = TRUE} the bits ride on the changes from symbol to
+symbol, so that decisions turned by a symmetry of the constellation (a
+multiple of \eqn{2 \pi / M}{2 pi / M} for M-PSK, of a quarter turn for
+square QAM), as a decision-directed carrier loop may leave them, still
+give the bits. Each symbol's first \eqn{s} bits (\eqn{s = \log_2 M}{s =
+log2(M)} for PSK, 2 for QAM) are the step of its rotation from the
+previous symbol's, labelled as the constellation labels its points (Gray
+or natural); the other bits, for QAM, pick the point within its
+quadrant, as the labels of the first quadrant's points do (their bits
+after the first of each axis). The rotation starts from that of the
+first point, so the first symbol's bits are right only if the decisions
+are not turned; a sample without a decision loses its bits and the next
+symbol's. Differential detection roughly doubles the bit errors of
+coherent detection at a given Eb/N0.
 }
 \section{Errors}{
 
@@ -80,6 +99,10 @@ symbols <- modulate(bits, qam16)
 symbols
 demodulate(symbols + 0.1, qam16)
 round(llr(symbols + 0.1, qam16, noise_var = 0.1), 2)
+
+# Differential bits survive a quarter turn, all but the first symbol's.
+sent <- modulate(bits, qam16, differential = TRUE)
+demodulate(sent * 1i, qam16, differential = TRUE)
 }
 \seealso{
 \code{\link[=add_noise]{add_noise()}}, \code{\link[=count_errors]{count_errors()}}.

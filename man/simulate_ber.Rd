@@ -13,7 +13,8 @@ simulate_ber(
   max_bits = 1e+07,
   batch_symbols = 10000,
   seed = NULL,
-  channel = NULL
+  channel = NULL,
+  receiver = NULL
 )
 }
 \arguments{
@@ -32,7 +33,8 @@ number; 1 without them.}
 number, at least 1.}
 
 \item{max_bits}{Bits at which a point stops, whatever its errors (rounded
-up to whole batches): a single number, at least 1.}
+up to whole batches, and counting the bits sent, those of a
+receiver's acquisition too): a single number, at least 1.}
 
 \item{batch_symbols}{Symbols per batch: a single whole number, at
 least 1, taken down to the symbols that \code{max_bits} needs where it is
@@ -43,6 +45,10 @@ more. The results depend on it (it decides where the count stops).}
 
 \item{channel}{\code{NULL}, or a channel from \code{\link[=channel]{channel()}} between the
 transmitter and the noise.}
+
+\item{receiver}{\code{NULL} for the matched filter at the known instants, or
+a receiver from \code{\link[=receiver]{receiver()}}: its synchronisers and equaliser after the
+channel and the noise.}
 }
 \value{
 A data frame of class \code{tolmaven_ber}, one row per Eb/N0:
@@ -68,6 +74,11 @@ the noise (\code{\link[=apply_channel]{apply_channel()}}), drawn afresh for each
 batch's stream, and the receiver keeps as many samples as were sent;
 the noise stays that of the Eb/N0 for the signal's nominal power, so
 the \code{theory} column (white noise alone) shows the channel's loss.
+With a \code{receiver} (\code{\link[=receiver]{receiver()}}), the received signal goes through its
+loops instead of the matched filter alone: symbol timing recovery, the
+carrier loop and an equaliser, each started afresh for each batch, and
+only the symbols after its acquisition are counted, so that \code{bits} and
+the rates are those of the symbols decided.
 }
 \details{
 The batches run through \code{\link[future.apply:future_lapply]{future.apply::future_lapply()}}, so the

@@ -104,6 +104,27 @@ accuracy over a band.
 samples over a constellation (\code{\link[=plot.tolmaven_constellation]{plot.tolmaven_constellation()}});
 \code{\link[=plot_traces]{plot_traces()}} for a loop's traces.
 }
+}
+
+\section{A receiver for an impaired signal}{
+
+\itemize{
+\item \code{\link[=timing_sync]{timing_sync()}} and \code{\link[=timing_block]{timing_block()}}: symbol timing recovery through
+a polyphase bank of matched filters, with maximum-likelihood, Gardner
+or Mueller-Muller detectors.
+\item \code{\link[=coarse_frequency]{coarse_frequency()}}, \code{\link[=carrier_sync]{carrier_sync()}} and \code{\link[=carrier_block]{carrier_block()}}: the
+carrier's frequency from the spectrum of the M-th power, then a
+Costas or decision-directed loop, its M-fold lock fixed by a preamble
+or by differential bits (\code{modulate(differential = TRUE)}).
+\item \code{\link[=equalizer]{equalizer()}} and \code{\link[=equalize_block]{equalize_block()}}: LMS, normalised LMS and CMA
+equalisers, symbol- or fractionally spaced, trained then decision
+directed.
+\item \code{\link[=receiver]{receiver()}}: the loops together after the channel, for the error
+rates of \code{\link[=simulate_ber]{simulate_ber()}} through an impaired link.
+}
+
+Each is a stream whose state is a plain R value: blocks of any lengths
+give the same bits as the whole signal at once.
 
 The vignette \code{vignette("pulse-shaping", package = "tolmaven")} shows the
 pulses, their spectra, a square-root pulse convolved with itself and an
@@ -209,6 +230,14 @@ bool tolmaven::upfirdn(const std::complex<double>* x, std::size_t n,
 class tolmaven::UpfirdnFilter;  // the stateful filter
 }\if{html}{\out{</div>}}
 
+and the receiver's loops on caller-owned buffers
+(\code{tolmaven/receiver.h}, which \code{tolmaven.h} includes):
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{class tolmaven::TimingSync;   // timing_sync()
+class tolmaven::CarrierSync;  // carrier_sync()
+class tolmaven::Equalizer;    // equalizer()
+}\if{html}{\out{</div>}}
+
 Each wrapper fetches its routine with \code{R_GetCCallable()} once, loading
 tolmaven's namespace if it is not loaded yet (or failing with R's error
 if tolmaven cannot be found); nothing is linked.
@@ -250,7 +279,13 @@ buffer \code{upfirdn()} are \code{\link[=upfirdn]{upfirdn()}} of a complex signa
 real or complex signal: \code{outputs(n)} says how many outputs \code{block(x, n, out)} completes, \code{tail()} how many \code{flush(out)} returns; it copies (an
 independent continuation) and resets, calls no R API and throws
 nothing, and reports a failure as \code{false} (see the comments of
-\code{tolmaven/buffers.h}).
+\code{tolmaven/buffers.h}). \code{TimingSync}, \code{CarrierSync} and \code{Equalizer} are
+\code{\link[=timing_sync]{timing_sync()}}, \code{\link[=carrier_sync]{carrier_sync()}} and \code{\link[=equalizer]{equalizer()}} on caller-owned
+buffers of \verb{std::complex<double>}, the same bits: each takes blocks of
+any lengths (\code{most_symbols(n)} and \code{outputs(n)} say how many outputs a
+block may give), copies as an independent continuation, calls no R API,
+throws nothing and stops for no interrupt, and one that cannot be made
+is not \code{valid()} (see the comments of \code{tolmaven/receiver.h}).
 \code{rcpp_hello()} is a demonstration, not part of the pulse-shaping API: it
 returns the unnamed list \code{list(c("foo", "bar"), c(0, 1))}, which shows
 a client that it reaches tolmaven.

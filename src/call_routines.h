@@ -65,6 +65,17 @@
   X(tolmaven_unpack_real_dft, 2)        \
   X(tolmaven_eye_traces, 5)
 
+// The receiver's loops and differential labels (receiver_routines.cpp),
+// called by R code that has checked their arguments.
+#define TOLMAVEN_RECEIVER_ROUTINES(X)  \
+  X(tolmaven_timing_new, 8)            \
+  X(tolmaven_timing_block, 2)          \
+  X(tolmaven_carrier_start, 2)         \
+  X(tolmaven_carrier_block, 2)         \
+  X(tolmaven_equalizer_start, 1)       \
+  X(tolmaven_equalizer_block, 2)       \
+  X(tolmaven_differential_labels, 3)
+
 // The filter designs' routines (design_routines.cpp), called by R code
 // that has checked their arguments: the Remez exchange, and the screen of
 // Kaiser-window lengths.
@@ -87,6 +98,7 @@
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   TOLMAVEN_ANALYSIS_ROUTINES(X)   \
+  TOLMAVEN_RECEIVER_ROUTINES(X)   \
   TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \
   TOLMAVEN_CHANNEL_ROUTINES(X)
 
@@ -98,6 +110,7 @@
 #define TOLMAVEN_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_8 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
 extern "C" {

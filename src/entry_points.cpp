@@ -19,6 +19,7 @@
 #include "registered_routines.h"
 #include "core/fft_filter.h"
 #include "core/kernels.h"
+#include "core/loop_states.h"
 #include "core/pulse_design.h"
 #include "core/stream_filter.h"
 #include "rcpp_api.h"

@@ -9,13 +9,16 @@
 #include <exception>
 
 #include "core/codes.h"
+#include "core/symbol_slicer.h"
 #include "rcpp_api.h"
 #include "registered_routines.h"
 
 namespace tolmaven {
 
-// The enums of the public header (<tolmaven.h>, <tolmaven/buffers.h>)
-// cross to tolmaven's routines as the codes of core/codes.h.
+// The enums of the public header (<tolmaven.h>, <tolmaven/buffers.h>,
+// <tolmaven/receiver.h>) cross to tolmaven's routines as the codes of
+// core/codes.h (Constellation::Family::none as core/symbol_slicer.h's
+// kNoFamily).
 #define TOLMAVEN_SAME_CODE(public_code, core_code)                        \
   static_assert(static_cast<int>(public_code) == core::core_code,        \
                 #public_code " is the core's " #core_code);
@@ -32,6 +35,15 @@ TOLMAVEN_SAME_CODE(TapsOutcome::zero_sum, kZeroSum)
 TOLMAVEN_SAME_CODE(Method::direct, kDirect)
 TOLMAVEN_SAME_CODE(Method::fft, kFft)
 TOLMAVEN_SAME_CODE(Method::automatic, kAuto)
+TOLMAVEN_SAME_CODE(TimingDetector::maximum_likelihood, kMaximumLikelihood)
+TOLMAVEN_SAME_CODE(TimingDetector::gardner, kGardner)
+TOLMAVEN_SAME_CODE(TimingDetector::mueller_muller, kMuellerMuller)
+TOLMAVEN_SAME_CODE(EqualizerAlgorithm::lms, kLms)
+TOLMAVEN_SAME_CODE(EqualizerAlgorithm::normalised_lms, kNormalisedLms)
+TOLMAVEN_SAME_CODE(EqualizerAlgorithm::constant_modulus, kConstantModulus)
+TOLMAVEN_SAME_CODE(Constellation::Family::psk, kPskFamily)
+TOLMAVEN_SAME_CODE(Constellation::Family::qam, kQamFamily)
+TOLMAVEN_SAME_CODE(Constellation::Family::none, kNoFamily)
 #undef TOLMAVEN_SAME_CODE
 
 namespace registered {

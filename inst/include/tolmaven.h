@@ -33,7 +33,9 @@
 // The functions: the reference pulses rcosine() and sqrtrcosine(), sinc(),
 // conv(), upfirdn(); and, as R's functions of the same names, the design
 // functions pulse() and pulse_taps() and complex upfirdn_complex(). The
-// stateful filter, UpfirdnFilter, is in <tolmaven/buffers.h>.
+// stateful filter, UpfirdnFilter, is in <tolmaven/buffers.h>; the
+// receiver's loops, TimingSync, CarrierSync and Equalizer, in
+// <tolmaven/receiver.h>.
 //
 // Times and symbol periods are in samples. No function modifies its
 // inputs; every Rcpp vector returned is new and carries no attributes.
@@ -44,6 +46,7 @@
 
 #include "tolmaven/buffers.h"
 #include "tolmaven/buffers/connection_rcpp.h"
+#include "tolmaven/receiver.h"
 
 namespace tolmaven {
 namespace detail {

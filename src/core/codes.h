@@ -127,6 +127,18 @@
   X(kPskFamily, 1, "psk")             \
   X(kQamFamily, 2, "qam")
 
+// The detectors of the receiver's timing loop (timing_recovery.h).
+#define TOLMAVEN_TIMING_DETECTORS(X) \
+  X(kMaximumLikelihood, 0, "ml")     \
+  X(kGardner, 1, "gardner")          \
+  X(kMuellerMuller, 2, "mm")
+
+// The adaptive equalisers' algorithms (adaptive_equalizer.h).
+#define TOLMAVEN_EQUALIZER_ALGORITHMS(X) \
+  X(kLms, 0, "lms")                      \
+  X(kNormalisedLms, 1, "nlms")           \
+  X(kConstantModulus, 2, "cma")
+
 // The response of an equiripple or least-squares design, by its type in
 // R: symmetric taps, antisymmetric taps (a Hilbert transformer), or
 // antisymmetric taps for a differentiator (core/remez_exchange.h).
@@ -159,6 +171,8 @@
   T(plan_column, PlanColumn, TOLMAVEN_PLAN_COLUMNS) \
   T(file_problem, FileProblem, TOLMAVEN_FILE_PROBLEMS) \
   T(family, DecisionFamily, TOLMAVEN_DECISION_FAMILIES) \
+  T(detector, TimingDetector, TOLMAVEN_TIMING_DETECTORS) \
+  T(algorithm, EqualizerAlgorithm, TOLMAVEN_EQUALIZER_ALGORITHMS) \
   T(fir_response, FirResponse, TOLMAVEN_FIR_RESPONSES) \
   T(remez_outcome, RemezOutcome, TOLMAVEN_REMEZ_OUTCOMES)
 

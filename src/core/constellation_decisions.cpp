@@ -23,19 +23,6 @@ inline double im_of(const double* x, std::size_t i, bool is_complex) {
   return is_complex ? x[2 * i + 1] : 0.0;
 }
 
-// The nearest of L levels at (2 i - L + 1) d to v (not NaN), as its index
-// i = v / (2 d) + (L - 1) / 2 rounded; half_inverse is 1 / (2 d), middle
-// (L - 1) / 2 (a product rather than a division: only exact ties between
-// two levels could go the other way). Clamped first, u + 0.5 is not
-// negative, so truncation rounds it; the clamps compile to min and max,
-// without branches that random levels would mispredict.
-inline int nearest_level(double v, int L, double half_inverse, double middle) {
-  double u = v * half_inverse + middle;
-  u = u < 0.0 ? 0.0 : u;
-  u = u > L - 1 ? L - 1 : u;
-  return static_cast<int>(u + 0.5);
-}
-
 // labels[i] = nearest(re, im) of sample i, or kNoLabel where either part
 // is NaN.
 template <typename Nearest>

@@ -65,6 +65,10 @@ bool pulse_tap_values(double alpha, std::size_t span, std::size_t sps,
   return true;
 }
 
+double pulse_taps_energy(const double* taps, std::size_t n) noexcept {
+  return std::sqrt(r_sum(taps, n, [](double t) { return t * t; }));
+}
+
 int scale_pulse_taps(double* taps, std::size_t n, int scale) noexcept {
   if (scale == kUnscaled) return kTaps;
   double peak = 0.0;
@@ -75,7 +79,7 @@ int scale_pulse_taps(double* taps, std::size_t n, int scale) noexcept {
   }
   double divisor = peak;
   if (scale == kEnergy) {
-    divisor = std::sqrt(r_sum(taps, n, [](double t) { return t * t; }));
+    divisor = pulse_taps_energy(taps, n);
   } else if (scale == kPassband) {
     divisor = r_sum(taps, n, [](double t) { return t; });
   }

@@ -49,6 +49,11 @@ bool pulse_tap_values(double alpha, std::size_t span, std::size_t sps,
 // taps as they are.
 int scale_pulse_taps(double* taps, std::size_t n, int scale) noexcept;
 
+// The energy divisor of kEnergy: the square root of the sum of the
+// squares, accumulated as above. Filters scaled alike by one divisor (the
+// arms of a polyphase bank) divide by this of one of them.
+double pulse_taps_energy(const double* taps, std::size_t n) noexcept;
+
 // The whole design into out[0 .. pulse_taps_length(span, sps) - 1]:
 // pulse_tap_values(), then scale_pulse_taps(); a TapsOutcome.
 int pulse_taps(double alpha, std::size_t span, std::size_t sps, int shape,

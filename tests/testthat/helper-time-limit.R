@@ -1,6 +1,6 @@
 # Shared by the tests of long calls stopped by a time limit or an
 # interrupt (test-interrupts.R, test-upfirdn.R, test-upfirdn-fft.R,
-# test-native-api.R, test-jobs.R, and the trials of
+# test-native-api.R, test-jobs.R, test-receiver.R, and the trials of
 # fixtures/interrupt-trials.R).
 #
 # The rule for every such test: the stop is certain on any machine,
@@ -83,4 +83,36 @@ expect_stops_at_time_limit <- function(call_of, size, name, limit = 0.05, ...) {
   expect_lt(stopped$seconds - limit, checker_slowdown(), label = paste(name, "stopped after"))
   expect_lt(stopped$held, 5, label = paste(name, "held MiB"))
   invisible(stopped$size)
+}
+
+# Runs call() with a user interrupt already pending: the process sends
+# itself SIGINT while R's checks for an interrupt are suspended, so R acts
+# on it at the first check that call() reaches (the loops check before
+# every range of samples, the first included; R's evaluator checks every
+# thousand or so steps), however fast or loaded the machine. Unix only:
+# Windows has no SIGINT to send. An interrupt that call() never reached is
+# taken by a loop of R before the checks resume, so that it stops nothing
+# else. Returns "interrupted" or "finished", and the MiB that R's objects
+# hold afterwards more than before.
+interrupted_at_first_check <- function(call) {
+  before <- used_mb()
+  outcome <- suspendInterrupts({
+    tools::pskill(Sys.getpid(), tools::SIGINT)
+    result <- tryCatch({
+      allowInterrupts(call())
+      "finished"
+    }, interrupt = function(condition) "interrupted")
+    if (result == "finished") {
+      tryCatch(allowInterrupts(for (i in seq_len(1e5)) NULL),
+               interrupt = function(condition) NULL)
+    }
+    result
+  })
+  list(outcome = outcome, held = used_mb() - before)
+}
+
+expect_stops_at_first_check <- function(call, name) {
+  stopped <- interrupted_at_first_check(call)
+  expect_identical(stopped$outcome, "interrupted", info = name)
+  expect_lt(stopped$held, 5, label = paste(name, "MiB held"))
 }

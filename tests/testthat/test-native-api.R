@@ -1,22 +1,7 @@
 # tolmaven's C++ API as other packages use it: through the routines it
 # registers with R, with nothing linked.
 
-# Compiles the client once per session; sourceCpp() needs a compiler.
-api_client <- local({
-  client <- NULL
-  function() {
-    skip_on_cran()
-    skip_if(!nzchar(Sys.which(sub(" .*", "", system2(
-      file.path(R.home("bin"), "R"), c("CMD", "config", "CXX"), stdout = TRUE)))),
-      "no C++ compiler")
-    if (is.null(client)) {
-      client <<- new.env()
-      Rcpp::sourceCpp(test_path("fixtures", "api-client.cpp"), env = client,
-                      showOutput = FALSE)
-    }
-    client
-  }
-})
+api_client <- function() compiled_client("api-client.cpp")
 
 test_that("a sourceCpp() client gets the kernels' own bits from every wrapper", {
   client <- api_client()

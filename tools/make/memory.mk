@@ -56,13 +56,15 @@ sanitize: native-deps
 # test leaves it): any invalid read or write, or use of an uninitialised
 # value, fails the target. VALGRIND_TESTS names the files where R meets
 # C++: the entry frame's conversions, errors and unwinding, the C++ API
-# that other packages call, the streaming filter's state, the SigMF
-# recordings and the checks of arguments. Only valgrind sees a use of
+# that other packages call, the streaming filter's state, the receiver's
+# loops rebuilt from their states (copied, resumed, interrupted, and as the
+# C++ API holds them), the SigMF recordings and the checks of arguments.
+# Only valgrind sees a use of
 # uninitialised memory there; the kernels under them are held to the bits
 # of their plain sums by the core's tests and the whole suite, and run
 # under the sanitizers with the rest of the suite.
 VALGRIND := valgrind -q --error-exitcode=1
-VALGRIND_TESTS ?= entry-frame|native-api|stream|sigmf|arguments
+VALGRIND_TESTS ?= entry-frame|native-api|stream|receiver|sigmf|arguments
 
 valgrind: deps $(TEST_DLL)
 	$(DEPS) --deb valgrind

@@ -13,10 +13,11 @@
 PORTABLE_DIR   := $(CURDIR)/build/portable
 PORTABLE_DEBS  := clang g++-aarch64-linux-gnu g++-mingw-w64-x86-64 qemu-user-static
 # The R tests run with clang's build: the kernels' tables against plain R
-# (FLAGS_TESTS), and the entry frame's conversions, errors and unwinding
-# and the interrupts, which rest on the compiler's C++ runtime; the rest
-# of the suite tests R code over the same routines.
-PORTABLE_TESTS ?= $(FLAGS_TESTS)|entry-frame|interrupts
+# (FLAGS_TESTS), and the entry frame's conversions, errors and unwinding,
+# the interrupts and the receiver's loops stopped and resumed, which rest
+# on the compiler's C++ runtime; the rest of the suite tests R code over
+# the same routines.
+PORTABLE_TESTS ?= $(FLAGS_TESTS)|entry-frame|interrupts|receiver
 CLANG_VARS     := CXX = clang++ -std=gnu++17\nCXX11 = clang++\nCXX14 = clang++\nCXX17 = clang++
 CROSS_CXXFLAGS := -std=gnu++17 -O2 -ffp-contract=off -Wall -pedantic -Werror
 # R's and Rcpp's headers as system headers: their own warnings (Rcpp's

@@ -86,7 +86,8 @@ typedef SEXP (*UpfirdnMethodVectors)(SEXP x, SEXP h, int up, int down,
   TOLMAVEN_VECTOR_ROUTINES(X) \
   TOLMAVEN_DESIGN_ROUTINES(X) \
   TOLMAVEN_STREAM_ROUTINES(X) \
-  TOLMAVEN_FFT_ROUTINES(X)
+  TOLMAVEN_FFT_ROUTINES(X)    \
+  TOLMAVEN_LOOP_ROUTINES(X)
 
 // ---- Filter design and complex upfirdn -------------------------------------
 
@@ -162,5 +163,69 @@ typedef void (*StreamFilterFlush)(UpfirdnFilterState* f, double* out);
   X(upfirdn_fft_buffers, UpfirdnBuffers, tolmaven::core::upfirdn_fft)            \
   X(conv_method_vectors, ConvolutionMethodVectors, tolmaven::registered::conv_by)  \
   X(upfirdn_method_vectors, UpfirdnMethodVectors, tolmaven::registered::upfirdn_by)
+
+// ---- The receiver's loops -----------------------------------------------------
+
+namespace tolmaven {
+// The loops' states: defined in tolmaven's library only.
+struct TimingSyncState;
+struct CarrierSyncState;
+struct EqualizerState;
+
+namespace routine {
+typedef TimingSyncState* (*TimingSyncNew)(std::size_t sps, double alpha,
+                                          std::size_t span, std::size_t arms,
+                                          int detector, double bandwidth,
+                                          double damping, int family, int M,
+                                          double phase, double instant);
+typedef TimingSyncState* (*TimingSyncCopy)(const TimingSyncState* state);
+typedef void (*TimingSyncFree)(TimingSyncState* state);
+typedef std::size_t (*TimingSyncMost)(const TimingSyncState* state, std::size_t n);
+typedef std::size_t (*TimingSyncBlock)(TimingSyncState* state, const double* x,
+                                       std::size_t n, double* y, double* instants);
+typedef CarrierSyncState* (*CarrierSyncNew)(int family, int M,
+                                            double constellation_phase,
+                                            double bandwidth, double damping,
+                                            double phase, double frequency,
+                                            const double* preamble,
+                                            std::size_t preamble_length);
+typedef CarrierSyncState* (*CarrierSyncCopy)(const CarrierSyncState* state);
+typedef void (*CarrierSyncFree)(CarrierSyncState* state);
+typedef bool (*CarrierSyncBlock)(CarrierSyncState* state, const double* x,
+                                 std::size_t n, double* y, double* phases,
+                                 double* frequencies);
+typedef EqualizerState* (*EqualizerNew)(int family, int M, double phase,
+                                        std::size_t taps, const double* w,
+                                        std::size_t sps, std::size_t delay,
+                                        int algorithm, double step,
+                                        const double* training,
+                                        std::size_t training_length);
+typedef EqualizerState* (*EqualizerCopy)(const EqualizerState* state);
+typedef void (*EqualizerFree)(EqualizerState* state);
+typedef std::size_t (*EqualizerOutputs)(const EqualizerState* state, std::size_t n);
+typedef bool (*EqualizerBlock)(EqualizerState* state, const double* x,
+                               std::size_t n, double* y, double* errors);
+typedef bool (*EqualizerTaps)(const EqualizerState* state, double* w);
+}  // namespace routine
+}  // namespace tolmaven
+
+// <loop>_<action>, tolmaven::core::<loop>_<action> (core/loop_states.h).
+#define TOLMAVEN_LOOP_CALLABLE(X, name, type) X(name, type, tolmaven::core::name)
+#define TOLMAVEN_LOOP_ROUTINES(X)                                \
+  TOLMAVEN_LOOP_CALLABLE(X, timing_sync_new, TimingSyncNew)           \
+  TOLMAVEN_LOOP_CALLABLE(X, timing_sync_copy, TimingSyncCopy)         \
+  TOLMAVEN_LOOP_CALLABLE(X, timing_sync_free, TimingSyncFree)         \
+  TOLMAVEN_LOOP_CALLABLE(X, timing_sync_most, TimingSyncMost)         \
+  TOLMAVEN_LOOP_CALLABLE(X, timing_sync_block, TimingSyncBlock)       \
+  TOLMAVEN_LOOP_CALLABLE(X, carrier_sync_new, CarrierSyncNew)         \
+  TOLMAVEN_LOOP_CALLABLE(X, carrier_sync_copy, CarrierSyncCopy)       \
+  TOLMAVEN_LOOP_CALLABLE(X, carrier_sync_free, CarrierSyncFree)       \
+  TOLMAVEN_LOOP_CALLABLE(X, carrier_sync_block, CarrierSyncBlock)     \
+  TOLMAVEN_LOOP_CALLABLE(X, equalizer_new, EqualizerNew)              \
+  TOLMAVEN_LOOP_CALLABLE(X, equalizer_copy, EqualizerCopy)            \
+  TOLMAVEN_LOOP_CALLABLE(X, equalizer_free, EqualizerFree)            \
+  TOLMAVEN_LOOP_CALLABLE(X, equalizer_outputs, EqualizerOutputs)      \
+  TOLMAVEN_LOOP_CALLABLE(X, equalizer_block, EqualizerBlock)          \
+  TOLMAVEN_LOOP_CALLABLE(X, equalizer_taps, EqualizerTaps)
 
 #endif
