@@ -122,10 +122,11 @@ test_that("files that include the headers in either order each keep their own fe
   skip_on_cran()
   skip_on_os("windows")
   # One library of two files, linked in both orders: plain.cpp includes
-  # the buffer header alone, rcpp.cpp includes Rcpp first. With tolmaven
-  # hidden, the first call of each fails to fetch: plain.cpp's by R's
-  # error, rcpp.cpp's through its frame as Rcpp::LongjumpException, caught
-  # and its local object destroyed, whichever file the linker met first.
+  # the buffer and receiver headers alone, rcpp.cpp includes Rcpp first.
+  # With tolmaven hidden, each call of a buffer function or of a loop's
+  # constructor fails to fetch: plain.cpp's by R's error, rcpp.cpp's
+  # through its frame as Rcpp::LongjumpException, caught and its local
+  # object destroyed, whichever file the linker met first.
   # Built without inlining, as a debugging build is, so that each call
   # goes to the one definition of a name that the linker keeps.
   folder <- new_folder()
@@ -152,13 +153,14 @@ test_that("files that include the headers in either order each keep their own fe
     hide_tolmaven,
     "call <- function(name) tryCatch(round(.Call(name, c(0, pi / 2)), 6),",
     "  error = function(e) sub('there is no package called .*', 'no package', conditionMessage(e)))",
-    "cat(call('plain_sinc'), call('rcpp_sinc'), .Call('rcpp_unwound'), sep = '|')")
+    "cat(call('plain_sinc'), call('rcpp_sinc'), call('plain_loop'), call('rcpp_loop'),",
+    "    .Call('rcpp_unwound'), sep = '|')")
   for (library in c("plain-first.so", "rcpp-first.so")) {
     path <- file.path(folder, library)
-    expect_identical(run_guarded_child(lines, c(path, "keep")), "1|0.63662|1|0.63662|0|1",
-                     info = library)
-    expect_identical(run_guarded_child(lines, c(path, "hide")), "no package|no package|1|1",
-                     info = library)
+    expect_identical(run_guarded_child(lines, c(path, "keep")),
+                     "1|0.63662|1|0.63662|1|1|0|2", info = library)
+    expect_identical(run_guarded_child(lines, c(path, "hide")),
+                     "no package|no package|no package|no package|2|2", info = library)
   }
 })
 
