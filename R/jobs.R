@@ -252,8 +252,11 @@ stop_file_failure <- function(failed, names) {
 # and outputs, whose samples are still in the processor's cache when they
 # are filtered after decoding (whole steps of a million samples took
 # about a tenth longer); `last` marks the last part of a step, after which
-# its progress is reported.
-cached_samples <- 2^16
+# its progress is reported. Parts of 2^17 samples filter as fast as parts
+# of 2^12 to 2^16, and each part's write costs a few microseconds besides
+# its bytes: half as many writes as parts of 2^16 took a sixth off the
+# writing.
+cached_samples <- 2^17
 cached_parts <- function(steps, rate) {
   parts <- lapply(seq_len(nrow(steps)), function(i) {
     count <- steps[i, "count"]

@@ -406,6 +406,7 @@ source("bench/complex-signals.R")
 source("bench/multirate.R")
 source("bench/stream.R")
 source("bench/long-signals.R")
+source("bench/file-copy.R")
 source("bench/channel.R")
 source("bench/receiver.R")
 

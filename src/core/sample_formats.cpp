@@ -63,7 +63,7 @@ bool little_endian_host() {
 // reversed where `swap`): the loop the compiler makes plain loads of, for
 // the common types.
 template <typename T, bool swap>
-inline double stored(const unsigned char* at) {
+inline T stored_value(const unsigned char* at) {
   unsigned char v[sizeof(T)];
   std::memcpy(v, at, sizeof(T));
   if (swap) {
@@ -71,14 +71,38 @@ inline double stored(const unsigned char* at) {
   }
   T t;
   std::memcpy(&t, v, sizeof(T));
-  return static_cast<double>(t);
+  return t;
 }
 
-// The reverse of stored(): v converted to T (rounded once, for a float)
-// and its bytes put at `at`.
 template <typename T, bool swap>
-inline void store(double v, unsigned char* at) {
-  const T t = static_cast<T>(v);
+inline double stored(const unsigned char* at) {
+  return static_cast<double>(stored_value<T, swap>(at));
+}
+
+// The values converted at a time by decode_in_order() and
+// encode_in_order(), through a local array of at most 2 KiB.
+constexpr std::size_t kChunk = 256;
+
+// The values of one channel, which lie in the order they are stored, a
+// chunk at a time through a local array of T: converted from there, they
+// take the processor's vector conversions, which the compiler cannot use
+// on doubles written straight from bytes that they might overlap.
+template <typename T, bool swap>
+void decode_in_order(const unsigned char* b, std::size_t values, double* y) {
+  T chunk[kChunk];
+  std::size_t k = 0;
+  for (; k + kChunk <= values; k += kChunk) {
+    for (std::size_t j = 0; j < kChunk; ++j) {
+      chunk[j] = stored_value<T, swap>(b + (k + j) * sizeof(T));
+    }
+    for (std::size_t j = 0; j < kChunk; ++j) y[k + j] = static_cast<double>(chunk[j]);
+  }
+  for (; k < values; ++k) y[k] = stored<T, swap>(b + k * sizeof(T));
+}
+
+// The reverse of stored_value(): the bytes of t put at `at`.
+template <typename T, bool swap>
+inline void put_value(T t, unsigned char* at) {
   unsigned char bytes[sizeof(T)];
   std::memcpy(bytes, &t, sizeof(T));
   if (swap) {
@@ -87,14 +111,34 @@ inline void store(double v, unsigned char* at) {
   std::memcpy(at, bytes, sizeof(T));
 }
 
+// The reverse of stored(): v converted to T (rounded once, for a float)
+// and its bytes put at `at`.
+template <typename T, bool swap>
+inline void store(double v, unsigned char* at) {
+  put_value<T, swap>(static_cast<T>(v), at);
+}
+
 // Float values of one channel that lie in memory in the order they are
-// stored: the loop of plain stores that most file jobs write.
+// stored, which most file jobs write: converted a chunk at a time into a
+// local array of T (by vector instructions, as in decode_in_order()), then
+// stored from there.
+template <typename T, bool swap>
+void encode_in_order(const double* v, std::size_t values, unsigned char* b) {
+  T chunk[kChunk];
+  std::size_t k = 0;
+  for (; k + kChunk <= values; k += kChunk) {
+    for (std::size_t j = 0; j < kChunk; ++j) chunk[j] = static_cast<T>(v[k + j]);
+    for (std::size_t j = 0; j < kChunk; ++j) put_value<T, swap>(chunk[j], b + (k + j) * sizeof(T));
+  }
+  for (; k < values; ++k) store<T, swap>(v[k], b + k * sizeof(T));
+}
+
 template <typename T>
 void encode_floats(bool swap, const double* v, std::size_t values, unsigned char* b) {
   if (swap) {
-    for (std::size_t k = 0; k < values; ++k) store<T, true>(v[k], b + k * sizeof(T));
+    encode_in_order<T, true>(v, values, b);
   } else {
-    for (std::size_t k = 0; k < values; ++k) store<T, false>(v[k], b + k * sizeof(T));
+    encode_in_order<T, false>(v, values, b);
   }
 }
 
@@ -102,8 +146,7 @@ template <typename T, bool swap>
 void decode_as(const unsigned char* b, std::size_t n, std::size_t ch,
                std::size_t parts, double* y) {
   if (ch == 1) {
-    // One channel: the values lie in the order they are stored.
-    for (std::size_t k = 0; k < n * parts; ++k) y[k] = stored<T, swap>(b + k * sizeof(T));
+    decode_in_order<T, swap>(b, n * parts, y);
     return;
   }
   const std::size_t values = ch * parts;

@@ -25,63 +25,87 @@ test_that("every data type is written and read back, metadata kept", {
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
   meta <- read_sigmf_meta(fixture("two-channels"))
-  n <- 40
-  whole <- function(lo, hi) c(lo, hi, round(runif(n - 2, lo, hi)))
-  floats <- function() c(spread_doubles(n - 3), 1 / 3, NaN, -Inf)
   single <- function(v) readBin(writeBin(v, raw(), size = 4), "double", size = 4, n = length(v))
-  cases <- list(
-    # datatype, values written, the values they read back as
-    list("cf32_le", floats(), single), list("cf32_be", floats(), single),
-    list("cf64_le", floats(), identity), list("cf64_be", floats(), identity),
-    list("rf32_le", floats(), single), list("rf64_be", floats(), identity),
-    list("ci16_le", whole(-32768, 32767), identity),
-    list("ci16_be", whole(-32768, 32767), identity),
-    list("ri16_le", whole(-32768, 32767), identity),
-    list("ri16_be", whole(-32768, 32767), identity),
-    list("ci8", whole(-128, 127), identity), list("ri8", whole(-128, 127), identity),
-    list("cu8", whole(0, 255), identity), list("ru16_le", whole(0, 65535), identity),
-    list("ci32_be", whole(-2^31, 2^31 - 1), identity),
-    list("cu32_le", whole(0, 2^32 - 1), identity)
-  )
-  for (case in cases) {
-    type <- case[[1]]
-    values <- case[[2]]
-    complex <- startsWith(type, "c")
-    x <- if (complex) complex(real = values, imaginary = rev(values)) else values
-    x <- matrix(x, ncol = 2)
-    path <- file.path(folder, type)
-    write_sigmf(x, path, meta = meta, datatype = type)
-    back <- case[[3]](values)
-    expected <- matrix(if (complex) complex(real = back, imaginary = rev(back)) else back,
-                       ncol = 2)
-    expect_identical_bits(read_sigmf(path), expected, info = type)
-    expect_identical_bits(read_sigmf(path, start = 7, count = 5), expected[8:12, ],
-                          info = type)
-    written <- read_sigmf_meta(path)
-    written$global[["core:datatype"]] <- meta$global[["core:datatype"]]
-    expect_identical(written, meta, info = type)
+  shapes <- list(
+    # samples, channels, the ranges read (starts, count); one long channel
+    # crosses the decoder's chunks and the rest after them, from starts on
+    # and off a chunk's edge
+    list(20L, 2L, 7, 5), list(1000L, 1L, c(0, 128, 301), 650))
+  for (shape in shapes) {
+    n <- shape[[1]] * shape[[2]]
+    # (+ 0: a whole number rounded from a small negative one is -0, read back as 0.)
+    whole <- function(lo, hi) c(lo, hi, round(runif(n - 2, lo, hi)) + 0)
+    floats <- function() c(spread_doubles(n - 3), 1 / 3, NaN, -Inf)
+    cases <- list(
+      # datatype, values written, the values they read back as
+      list("cf32_le", floats(), single), list("cf32_be", floats(), single),
+      list("cf64_le", floats(), identity), list("cf64_be", floats(), identity),
+      list("rf32_le", floats(), single), list("rf32_be", floats(), single),
+      list("rf64_le", floats(), identity), list("rf64_be", floats(), identity),
+      list("ci16_le", whole(-32768, 32767), identity),
+      list("ci16_be", whole(-32768, 32767), identity),
+      list("ri16_le", whole(-32768, 32767), identity),
+      list("ri16_be", whole(-32768, 32767), identity),
+      list("ci8", whole(-128, 127), identity), list("ri8", whole(-128, 127), identity),
+      list("cu8", whole(0, 255), identity), list("ru16_le", whole(0, 65535), identity),
+      list("ru16_be", whole(0, 65535), identity),
+      list("ci32_be", whole(-2^31, 2^31 - 1), identity),
+      list("ri32_le", whole(-2^31, 2^31 - 1), identity),
+      list("cu32_le", whole(0, 2^32 - 1), identity),
+      list("cu32_be", whole(0, 2^32 - 1), identity)
+    )
+    shape_meta <- meta
+    shape_meta$global[["core:num_channels"]] <- shape[[2]]
+    for (case in cases) {
+      type <- case[[1]]
+      info <- paste(type, shape[[2]], "channels")
+      values <- case[[2]]
+      complex <- startsWith(type, "c")
+      x <- if (complex) complex(real = values, imaginary = rev(values)) else values
+      x <- matrix(x, ncol = shape[[2]])
+      path <- file.path(folder, type)
+      write_sigmf(x, path, meta = shape_meta, datatype = type)
+      back <- case[[3]](values)
+      expected <- matrix(if (complex) complex(real = back, imaginary = rev(back)) else back,
+                         ncol = shape[[2]])
+      if (shape[[2]] == 1) expected <- as.vector(expected)
+      expect_identical_bits(read_sigmf(path), expected, info = info)
+      for (start in shape[[3]]) {
+        rows <- start + seq_len(shape[[4]])
+        expect_identical_bits(read_sigmf(path, start = start, count = shape[[4]]),
+                              if (shape[[2]] == 1) expected[rows] else expected[rows, ],
+                              info = paste(info, start))
+      }
+      written <- read_sigmf_meta(path)
+      written$global[["core:datatype"]] <- meta$global[["core:datatype"]]
+      expect_identical(written, shape_meta, info = info)
+    }
   }
 })
 
 test_that("float samples of one channel are written as R writes their bytes", {
   folder <- new_folder()
   on.exit(unlink(folder, recursive = TRUE))
-  values <- c(spread_doubles(9), 1 / 3, NaN, -Inf, -0)
+  special <- c(1 / 3, NaN, -Inf, -0)
   cases <- list(
     # datatype, bytes per value, byte order
     list("rf32_le", 4, "little"), list("rf32_be", 4, "big"),
     list("cf32_le", 4, "little"), list("cf32_be", 4, "big"),
     list("rf64_le", 8, "little"), list("cf64_be", 8, "big"))
-  for (case in cases) {
-    complex <- startsWith(case[[1]], "c")
-    x <- if (complex) complex(real = values, imaginary = rev(values)) else values
-    parts <- if (complex) as.vector(rbind(values, rev(values))) else values
-    path <- file.path(folder, case[[1]])
-    write_sigmf(x, path, datatype = case[[1]])
-    data <- paste0(path, ".sigmf-data")
-    expect_identical(readBin(data, "raw", file.size(data)),
-                     writeBin(parts, raw(), size = case[[2]], endian = case[[3]]),
-                     info = case[[1]])
+  # A few values, and enough for the encoder's chunks and the rest after them.
+  for (values in list(c(spread_doubles(9), special), c(spread_doubles(600), special))) {
+    for (case in cases) {
+      info <- paste(case[[1]], length(values))
+      complex <- startsWith(case[[1]], "c")
+      x <- if (complex) complex(real = values, imaginary = rev(values)) else values
+      parts <- if (complex) as.vector(rbind(values, rev(values))) else values
+      path <- file.path(folder, case[[1]])
+      write_sigmf(x, path, datatype = case[[1]])
+      data <- paste0(path, ".sigmf-data")
+      expect_identical(readBin(data, "raw", file.size(data)),
+                       writeBin(parts, raw(), size = case[[2]], endian = case[[3]]),
+                       info = info)
+    }
   }
 })
 
