@@ -64,7 +64,7 @@ test_that("every data type is written and read back, metadata kept", {
       x <- if (complex) complex(real = values, imaginary = rev(values)) else values
       x <- matrix(x, ncol = shape[[2]])
       path <- file.path(folder, type)
-      write_sigmf(x, path, meta = shape_meta, datatype = type)
+      write_sigmf(x, path, meta = shape_meta, datatype = type, overwrite = TRUE)
       back <- case[[3]](values)
       expected <- matrix(if (complex) complex(real = back, imaginary = rev(back)) else back,
                          ncol = shape[[2]])
@@ -100,7 +100,7 @@ test_that("float samples of one channel are written as R writes their bytes", {
       x <- if (complex) complex(real = values, imaginary = rev(values)) else values
       parts <- if (complex) as.vector(rbind(values, rev(values))) else values
       path <- file.path(folder, case[[1]])
-      write_sigmf(x, path, datatype = case[[1]])
+      write_sigmf(x, path, datatype = case[[1]], overwrite = TRUE)
       data <- paste0(path, ".sigmf-data")
       expect_identical(readBin(data, "raw", file.size(data)),
                        writeBin(parts, raw(), size = case[[2]], endian = case[[3]]),
