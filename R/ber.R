@@ -133,8 +133,8 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
                          min_errors = 100, max_bits = 1e7, batch_symbols = 1e4,
                          seed = NULL, channel = NULL, receiver = NULL) {
   call <- sys.call()
+  stop_missing(call)
   check_constellation(constellation, call)
-  if (missing(ebn0_db)) stop_missing(call)
   check_ber_arguments(environment(), call)
   check_link_taps(taps, missing(sps), call)
   # A batch of no more symbols than max_bits needs.

@@ -105,7 +105,7 @@
 #' #> [1] 1
 coarse_frequency <- function(x, order, oversample = 4) {
   call <- sys.call()
-  if (missing(x) || missing(order)) stop_missing(call)
+  stop_missing(call)
   x <- loop_samples(x, "x", call)
   if (inherits(order, "tolmaven_constellation")) order <- symmetry_order(order)
   check_arguments(c(order = "count", oversample = "count"), environment(), call,
@@ -133,7 +133,7 @@ symmetry_order <- function(constellation) {
 carrier_sync <- function(constellation, bandwidth = 0.01, damping = 1 / sqrt(2),
                          frequency = 0, phase = 0, preamble = NULL) {
   call <- sys.call()
-  if (missing(constellation)) stop_missing(call)
+  stop_missing(call)
   check_constellation(constellation, call)
   check_loop_filter(bandwidth, damping, call)
   check_arguments(c(frequency = "number", phase = "number"), environment(), call)

@@ -119,12 +119,13 @@ multipath <- function(delays = 0, powers_db = 0, doppler = 0, k_factor = 0,
 # finite and `ok`; `must_be` words what each argument must be.
 check_path_values <- function(value, arg, must_be, ok, call) {
   problem <- .Call(tolmaven_check_argument, value, codes$kind[["numeric_vector"]])
-  if (problem == 0L && length(value) == 0L) problem <- codes$problem[["length"]]
-  if (problem == 0L && !all(is.finite(value) & ok(as.double(value)))) {
+  fine <- codes$problem[["fine"]]
+  if (problem == fine && length(value) == 0L) problem <- codes$problem[["length"]]
+  if (problem == fine && !all(is.finite(value) & ok(as.double(value)))) {
     problem <- codes$problem[["value"]]
     value <- value[!(is.finite(value) & ok(as.double(value)))][[1]]
   }
-  if (problem != 0L) stop_bad_argument(arg, must_be[[arg]], value, problem, call)
+  if (problem != fine) stop_bad_argument(arg, must_be[[arg]], value, problem, call)
 }
 
 # `value` for each of n paths: as given for one value per path; a single
@@ -336,7 +337,7 @@ channel <- function(paths = NULL, delay = 0, ppm = 0, frequency = 0, phase = 0,
 #' @export
 apply_channel <- function(x, channel) {
   call <- sys.call()
-  if (missing(x) || missing(channel)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   x <- signal_block(x, call)
   # Blocks bound the memory of the paths' signals to that of a block.
@@ -360,6 +361,7 @@ apply_block <- 2^16
 #' @export
 channel_block <- function(channel, x) {
   call <- sys.call()
+  # Called per block: the cheap test first (see stop_missing()).
   if (missing(channel) || missing(x)) stop_missing(call)
   check_channel(channel, call)
   pass_block(channel, signal_block(x, call), call)
@@ -369,7 +371,7 @@ channel_block <- function(channel, x) {
 #' @export
 channel_flush <- function(channel) {
   call <- sys.call()
-  if (missing(channel)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   y <- vector(if (is.null(channel$type)) "double" else channel$type, 0)
   for (name in names(channel$stages)) {
@@ -388,7 +390,7 @@ channel_flush <- function(channel) {
 #' @export
 channel_gains <- function(channel, n, from = 0) {
   call <- sys.call()
-  if (missing(channel) || missing(n)) stop_missing(call)
+  stop_missing(call)
   check_channel(channel, call)
   check_number(n, "n", argument_phrases[["whole_count"]],
                function(v) is_whole_count(v) && v < .Machine$integer.max, call)
@@ -662,7 +664,7 @@ filter_range <- function(window, origin, h, lead, from, to) {
   lo <- max(first, 0)
   hi <- min(first + count, size)
   if (hi <= lo) return(vector(type, count))
-  y <- .Call(tolmaven_upfirdn_range, window, h, 1, 1, lo, hi - lo)
+  y <- .Call(tolmaven_upfirdn_range, window, h, 1, 1, lo, hi - lo, codes$method[["direct"]])
   c(vector(type, lo - first), y, vector(type, first + count - hi))
 }
 

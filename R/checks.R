@@ -25,11 +25,19 @@ argument_phrases <- c(
   link_taps = "a numeric or complex vector of at least one tap",
   sample_offset = "a single whole number of samples, 0 or more",
   whole_count = "a single whole number, 0 or more",
+  stream_factor = "a single whole number from 1 to 2^31 - 1",
   nonnegative = "a single finite number, 0 or more",
   open_unit = "a single number between 0 and 1",
   loop_sps = "a single whole number of samples, at least 2",
   arms = "a single whole number from 1 to 65536",
-  state = "a state made by %s"
+  state = "a state made by %s",
+  filter = "a filter made by upfirdn_filter()",
+  # The fields of a filter's state (R/stream.R), as the filter reads them.
+  state_taps = "a double or complex vector of at least one tap",
+  state_rate = "a single whole double from 1 to 2^31 - 1",
+  state_place = "a single whole double from 0 to 2^53",
+  state_history = "NULL, or a double or complex vector or matrix of at least one column",
+  state_check = "a single double"
 )
 checked_as <- c(samples = "count", symbols = "count", vector = "signal",
                 link_taps = "taps", sample_offset = "number")
@@ -69,17 +77,23 @@ check_arguments <- function(kinds, env, call, must_be = NULL, or_null = FALSE) {
     kind <- kinds[[arg]]
     checked <- if (kind %in% names(checked_as)) checked_as[[kind]] else kind
     problem <- .Call(tolmaven_check_argument, value, codes$kind[[checked]])
-    if (problem != 0L) {
+    if (problem != codes$problem[["fine"]]) {
       stop_bad_argument(arg, phrase_for(arg, kind, must_be, or_null), value, problem, call)
     }
   }
 }
 
 # Stops for the first argument without a default, of the function whose
-# frame is `env` (the caller's, by default), that was left missing.
+# frame is `env` (the caller's, by default), that was left missing: every
+# exported function calls it first. The few called per block or on short
+# vectors (upfirdn(), filter_block(), channel_block(), resample_block(),
+# timing_block(), carrier_block(), equalize_block(), rcosine(),
+# sqrtrcosine(), pulse(), sinc()) call it only after a cheaper test of
+# missing() or nargs(), which a test over every export holds to their
+# formals.
 stop_missing <- function(call, env = parent.frame(), fun = sys.function(sys.parent())) {
   args <- formals(fun)
-  for (arg in names(args)) {
+  for (arg in setdiff(names(args), "...")) {
     if (!identical(args[[arg]], quote(expr = ))) next
     if (eval(call("missing", as.name(arg)), env)) {
       stop_argument(arg, sprintf("`%s` is missing.", arg), call)
@@ -99,12 +113,18 @@ stop_reported <- function(code, kinds, env, call, must_be = NULL) {
 # `problem` is one of the C++ checks' codes for the type, the length or the
 # value.
 stop_bad_argument <- function(arg, must_be, value, problem, call) {
+  stop_argument(arg, sprintf("`%s` must be %s, not %s.", arg, must_be,
+                             describe_problem(value, problem)), call)
+}
+
+# What is wrong with `value`, for the problem code `problem`: its type, its
+# length or its value, in the words of the messages.
+describe_problem <- function(value, problem) {
   problems <- codes$problem
-  given <- switch(names(problems)[match(problem, problems)],
-                  type = describe_type(value),
-                  length = sprintf("of length %d", length(value)),
-                  value = describe_value(value))
-  stop_argument(arg, sprintf("`%s` must be %s, not %s.", arg, must_be, given), call)
+  switch(names(problems)[match(problem, problems)],
+         type = describe_type(value),
+         length = sprintf("of length %d", length(value)),
+         value = describe_value(value))
 }
 
 describe_type <- function(x) {
@@ -171,10 +191,12 @@ check_choice <- function(value, choices, arg, call) {
 # `must_be` says what it must be.
 check_number <- function(value, arg, must_be, ok, call) {
   problem <- .Call(tolmaven_check_argument, value, codes$kind[["number"]])
-  if (problem == 0L && !isTRUE(ok(as.double(value)))) {
+  if (problem == codes$problem[["fine"]] && !isTRUE(ok(as.double(value)))) {
     problem <- codes$problem[["value"]]
   }
-  if (problem != 0L) stop_bad_argument(arg, must_be, value, problem, call)
+  if (problem != codes$problem[["fine"]]) {
+    stop_bad_argument(arg, must_be, value, problem, call)
+  }
 }
 
 # A whole number, 0 or more.

@@ -42,6 +42,7 @@
 #' plot(qam(16))
 psk <- function(M, phase = 0, labels = c("gray", "natural")) {
   call <- sys.call()
+  stop_missing(call)
   check_size(M, 2^(1:6), call)
   check_arguments(c(phase = "number"), environment(), call)
   labels <- check_choice(labels, c("gray", "natural"), "labels", call)
@@ -60,6 +61,7 @@ psk <- function(M, phase = 0, labels = c("gray", "natural")) {
 #' @export
 qam <- function(M, labels = c("gray", "natural")) {
   call <- sys.call()
+  stop_missing(call)
   check_size(M, 4^(1:5), call)
   labels <- check_choice(labels, c("gray", "natural"), "labels", call)
   L <- as.integer(round(sqrt(M)))

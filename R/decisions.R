@@ -82,6 +82,7 @@
 #' demodulate(sent * 1i, qam16, differential = TRUE)
 modulate <- function(bits, constellation, differential = FALSE) {
   call <- sys.call()
+  stop_missing(call)
   check_constellation(constellation, call)
   check_flag(differential, "differential", call)
   if (differential) {
@@ -101,7 +102,7 @@ modulate <- function(bits, constellation, differential = FALSE) {
 #' @export
 demodulate <- function(x, constellation, differential = FALSE) {
   call <- sys.call()
-  if (missing(x)) stop_missing(call)
+  stop_missing(call)
   check_constellation(constellation, call)
   check_flag(differential, "differential", call)
   x <- decidable_samples(x, constellation, call)
@@ -119,10 +120,9 @@ demodulate <- function(x, constellation, differential = FALSE) {
 #' @export
 llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
   call <- sys.call()
-  if (missing(x)) stop_missing(call)
+  stop_missing(call)
   check_constellation(constellation, call)
   x <- decidable_samples(x, constellation, call)
-  if (missing(noise_var)) stop_missing(call)
   check_number(noise_var, "noise_var", "a single positive number", function(v) v > 0,
                call)
   method <- check_choice(method, c("exact", "max-log"), "method", call)

@@ -63,7 +63,7 @@
 #' #> [1] TRUE
 fractional_delay_taps <- function(fraction, bandwidth = 0.4, attenuation = 80) {
   call <- sys.call()
-  if (missing(fraction)) stop_missing(call)
+  stop_missing(call)
   check_number(fraction, "fraction", "a single number from 0 to 1 (1 excluded)",
                function(v) v >= 0 && v < 1, call)
   check_delay_accuracy(bandwidth, attenuation, call)

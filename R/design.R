@@ -184,7 +184,7 @@ pulse_taps <- function(alpha, span, sps, shape = c("sqrt", "normal"),
                        normalize = c("energy", "passband", "peak", "none"),
                        offset = 0) {
   call <- sys.call()
-  if (missing(alpha) || missing(span) || missing(sps)) stop_missing(call)
+  stop_missing(call)
   check_arguments(pulse_taps_kinds, environment(), call)
   check_tap_count(span, sps, call)
   shape <- check_choice(shape, names(codes$shape), "shape", call)

@@ -100,7 +100,7 @@
 equalizer <- function(constellation, taps = 11, algorithm = c("lms", "nlms", "cma"),
                       step = NULL, sps = 1, training = NULL, delay = NULL) {
   call <- sys.call()
-  if (missing(constellation)) stop_missing(call)
+  stop_missing(call)
   check_constellation(constellation, call)
   algorithm <- check_choice(algorithm, names(codes$algorithm), "algorithm", call)
   if (is.null(step)) step <- default_steps[[algorithm]]

@@ -68,7 +68,7 @@ eye_diagram <- function(x, sps, span = 2, offset = 0, symbols = NULL,
                         main = "Eye diagram", xlab = "time (symbol periods)",
                         ylab = "signal", ...) {
   call <- sys.call()
-  if (missing(x) || missing(sps)) stop_missing(call)
+  stop_missing(call)
   check_eye_arguments(x, offset, symbols, plot, environment(), call)
   window <- eye_window(length(x), sps, span, offset, symbols)
   if (is.null(window)) {

@@ -106,9 +106,7 @@ fir_types <- c("bandpass", "differentiator", "hilbert")
 # bands and desired given, the type, and enough taps for it. Returns the
 # type.
 fir_type <- function(env, call) {
-  if (eval(quote(missing(n) || missing(bands) || missing(desired)), env)) {
-    stop_missing(call, env, sys.function(sys.parent()))
-  }
+  stop_missing(call, env, sys.function(sys.parent()))
   type <- check_choice(env$type, fir_types, "type", call)
   least <- if (type == "bandpass") 1 else 2
   check_number(env$n, "n", sprintf("a single whole number, at least %d", least),

@@ -16,7 +16,11 @@
 #' order. The result is therefore the same bits as `upfirdn()` of the
 #' whole signal held in memory, for any block size, any number of ranges
 #' and any plan. Written as a 32-bit float type, the outputs are those
-#' doubles rounded once to single precision.
+#' doubles rounded once to single precision. That holds for the exact sums
+#' (`method = "direct"`, the default); through FFTs (`method = "fft"`, or
+#' `"auto"` where it takes them for a range's window) each range's outputs
+#' are within the error bound that `?upfirdn` states, but not the bits of
+#' one call.
 #'
 #' `upfirdn_sigmf()` writes its data to a temporary file in the output's
 #' folder, made at its final size before any range is computed; each range
@@ -68,6 +72,10 @@
 #'   outputs are.
 #' @param block The number of samples per step: each step computes at most
 #'   `block` outputs, from about `block * down / up` input samples.
+#' @param method As [upfirdn()]'s, for each range: `"direct"` (the
+#'   default), the exact sums; `"fft"`, through FFTs within the error bound
+#'   that `?upfirdn` states; `"auto"`, through FFTs where they are expected
+#'   to be faster for the range's window and its values are finite.
 #' @param ranges The number of output ranges, computed as independent
 #'   futures; by default as many as the plan has workers. With one range
 #'   the work runs in this process, without a future.
@@ -106,11 +114,53 @@
 #' }
 upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
                           block = 2^20, ranges = future::nbrOfWorkers(),
-                          scale = NULL, overwrite = FALSE) {
+                          method = c("direct", "fft", "auto"), scale = NULL,
+                          overwrite = FALSE) {
   call <- sys.call()
-  if (missing(input) || missing(output) || missing(h)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(h = "taps", up = "count", down = "count", block = "count",
                     ranges = "count"), environment(), call)
+  rate <- rate_of(h, up, down, method, call)
+  done <- sprintf("filtered by tolmaven::upfirdn_sigmf() with %d %s taps, up = %s, down = %s",
+                  length(rate$h), if (is.complex(rate$h)) "complex" else "real",
+                  format(rate$up), format(rate$down))
+  filter_recording(input, output, rate, datatype, block, ranges, done, call,
+                   scale = scale, overwrite = overwrite)
+}
+
+#' @rdname upfirdn_sigmf
+#' @export
+upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers(),
+                          method = c("direct", "fft", "auto")) {
+  call <- sys.call()
+  stop_missing(call)
+  check_arguments(c(x = "signal", h = "taps", up = "count", down = "count",
+                    ranges = "count"), environment(), call)
+  rate <- rate_of(h, up, down, method, call)
+  x <- as_values(x)
+  total <- upfirdn_length(NROW(x), length(h), up, down)
+  parts <- if (!is.na(total)) output_ranges(total, ranges)
+  if (is.null(parts) || nrow(parts) <= 1L) return(upfirdn(x, h, up, down, rate$method_name))
+  # Each future is given its own window of x, and no more.
+  w <- input_windows(rate, parts[, "first"], parts[, "count"], NROW(x))
+  windows <- lapply(seq_len(nrow(parts)), function(i) {
+    rows <- seq.int(w$start[[i]] + 1, length.out = w$size[[i]])
+    list(x = if (is.matrix(x)) x[rows, , drop = FALSE] else x[rows], first =
+           parts[i, "first"] - w$shift[[i]], count = parts[i, "count"])
+  })
+  pieces <- in_workers(windows, "memory_range", rate = rate)
+  if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
+}
+
+# The file job: the recording `input` filtered at `rate` (rate_of()) into
+# `output`, its description saying `done`. Output sample j is output
+# skip + j of upfirdn() of the whole recording, for j = 0 .. total - 1:
+# by default all of upfirdn()'s outputs; resample_sigmf() gives `total`
+# (a function of the input's samples) and `skip` to drop the filter's
+# delay, outputs past upfirdn()'s end being zeros. `scale` and
+# `overwrite` as upfirdn_sigmf() takes them.
+filter_recording <- function(input, output, rate, datatype, block, ranges, done, call,
+                             total = NULL, skip = 0, scale = NULL, overwrite = FALSE) {
   check_datatype(datatype, call)
   check_scale(scale, call)
   check_flag(overwrite, "overwrite", call)
@@ -118,51 +168,43 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
   out_paths <- sigmf_paths(output)
   meta <- read_sigmf_meta(paths$meta)
   from <- sigmf_layout(meta, paths)
-  rate <- rate_of(h, up, down)
-  out_meta <- filtered_meta(meta, from, rate, datatype)
+  out_meta <- filtered_meta(meta, from, rate, datatype, done)
+  whole <- job_length(from$samples, rate, call)
+  total <- if (is.null(total)) whole else total(from$samples)
   target <- open_sigmf_output(out_paths, overwrite,
                               input = list(meta = paths$meta, data = from$data))
   on.exit(discard_sigmf_output(target))
   to <- sigmf_layout(out_meta, target$paths, size = 0, scale = scale)
-  total <- upfirdn_length(from$samples, length(h), up, down)
   write_file(target$temp$data, size = total * to$sample_bytes, name = target$paths$data)
   # Steps of at most `block` outputs, and about as many input samples, at
   # least one for each range.
   steps <- output_ranges(total, max(ranges, ceiling(max(from$samples, total) / block)))
   progress <- progressr::progressor(steps = nrow(steps))
-  job <- list(from = from, to = to, file = target$temp$data, rate = rate,
+  job <- list(from = from, to = to, file = target$temp$data, rate = rate, skip = skip,
               progress = progress)
   over_ranges(steps, ranges, job, "file_range")
   finish_sigmf_output(target, out_meta)
   invisible(target$paths$meta)
 }
 
-#' @rdname upfirdn_sigmf
-#' @export
-upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers()) {
-  if (missing(x) || missing(h)) stop_missing(sys.call())
-  check_arguments(c(x = "signal", h = "taps", up = "count", down = "count",
-                    ranges = "count"), environment(), sys.call())
-  rate <- rate_of(h, up, down)
-  x <- as_values(x)
-  total <- upfirdn_length(NROW(x), length(h), up, down)
-  parts <- output_ranges(total, ranges)
-  if (nrow(parts) <= 1L) return(upfirdn(x, h, up, down))
-  # Each future is given its own window of x, and no more.
-  windows <- lapply(seq_len(nrow(parts)), function(i) {
-    w <- input_window(rate, parts[i, "first"], parts[i, "count"], NROW(x))
-    rows <- seq.int(w$start + 1, length.out = w$size)
-    list(x = if (is.matrix(x)) x[rows, , drop = FALSE] else x[rows], first =
-           parts[i, "first"] - w$shift, count = parts[i, "count"])
-  })
-  pieces <- in_workers(windows, "memory_range", rate = rate)
-  if (is.matrix(x)) do.call(rbind, pieces) else do.call(c, pieces)
+# The taps, the rates and the method (its name and its code) of a job.
+rate_of <- function(h, up, down, method, call) {
+  method <- check_choice(method, names(codes$method), "method", call)
+  list(h = as_values(as.vector(h)), up = as.double(up), down = as.double(down),
+       method_name = method, method = codes$method[[method]])
 }
 
-# The rates and taps as the filter holds them, for the window arithmetic.
-rate_of <- function(h, up, down) {
-  f <- upfirdn_filter(h, up, down)
-  f[c("h", "up", "down", "align")]
+# The outputs of upfirdn() of n samples at the job's rates, which the
+# core's rule of the length must allow.
+job_length <- function(n, rate, call) {
+  total <- upfirdn_length(n, length(rate$h), rate$up, rate$down)
+  if (is.na(total)) {
+    stop_tolmaven("size", sprintf(paste(
+      "upfirdn() of the recording's %s samples would be longer than it computes:",
+      "`(samples - 1) * up + length(h)` must be at most 2^62, and the outputs at",
+      "most 2^52."), format(n, scientific = FALSE)), call)
+  }
+  total
 }
 
 # Outputs 0 .. total - 1 in at most `ranges` ranges of nearly equal
@@ -173,20 +215,21 @@ output_ranges <- function(total, ranges) {
   cbind(first = edges[-(n + 1)], count = diff(edges))
 }
 
-# The input samples that outputs first .. first + count - 1 take (each of
-# vectors first and count), of n samples, from a multiple of `align` on
-# (see window_start()): the start, the size and the number of the window's
-# first output in the whole.
-input_window <- function(rate, first, count, n) {
-  start <- window_start(rate, first, n)
-  last <- ifelse(count > 0, pmin(n - 1, floor((first + count - 1) * rate$down / rate$up)),
-                 start - 1)
-  list(start = start, size = pmax(0, last - start + 1), shift = window_shift(rate, start))
+# The windows of input samples that outputs first .. first + count - 1
+# take (each of vectors first and count), of n samples, as the core puts
+# them (src/core/upfirdn_windows.h): list(start, size, shift), the window's
+# first sample, its samples and the number in the whole of its first
+# output.
+input_windows <- function(rate, first, count, n) {
+  .Call(tolmaven_upfirdn_windows, length(rate$h), rate$up, rate$down, as.double(first),
+        as.double(count), as.double(n))
 }
 
 memory_range <- function(piece, rate) {
-  .Call(tolmaven_upfirdn_range, piece$x, rate$h, rate$up, rate$down,
-        piece$first, piece$count)
+  y <- .Call(tolmaven_upfirdn_range, piece$x, rate$h, rate$up, rate$down,
+             piece$first, piece$count, rate$method)
+  if (is.integer(y)) stop_fft_memory(NULL)
+  y
 }
 
 # The function named job_range, called as job_range(steps, job) for each
@@ -217,20 +260,21 @@ in_workers <- function(X, name, ..., seeds = NULL) {
 worker_call <- function(x, name, ...) getNamespace("tolmaven")[[name]](x, ...)
 environment(worker_call) <- baseenv()
 
-# Outputs of the file job for the rows of `steps`: each step's input
-# window read from the input, its outputs written at their offset in the
-# output's data file, all in one call that reuses its buffers.
+# Outputs of the file job for the rows of `steps` (samples of the output
+# file): each step's input window read from the input, its outputs written
+# at their offset in the output's data file, all in one call that reuses
+# its buffers.
 file_range <- function(steps, job) {
   parts <- cached_parts(steps, job$rate)
-  w <- input_window(job$rate, parts[, "first"], parts[, "count"], job$from$samples)
   plan <- do.call(cbind, in_code_order(list(
-    start = w$start, size = w$size, window_first = parts[, "first"] - w$shift,
-    first = parts[, "first"], count = parts[, "count"], report = parts[, "last"]),
-    codes$plan_column))
+    first = parts[, "first"] + job$skip, count = parts[, "count"],
+    report = parts[, "last"], at = parts[, "first"]), codes$plan_column))
   storage.mode(plan) <- "double"
   files <- enc2native(path.expand(c(job$from$data, job$file)))
   failed <- .Call(tolmaven_upfirdn_file, files, c(codec_of(job$from), codec_of(job$to)),
-                  job$rate$h, c(job$rate$up, job$rate$down), plan, job$progress)
+                  job$rate$h, c(job$rate$up, job$rate$down), as.double(job$from$samples),
+                  job$rate$method, plan, job$progress)
+  if (identical(failed, c(0L, codes$problem[["no_memory"]]))) stop_fft_memory(NULL)
   if (is.list(failed)) stop_file_failure(failed, c(job$from$data, job$to$data))
   if (!is.null(failed)) stop_misfit(failed[[1L]], failed[[2L]], job$to, job$to$data)
   invisible()
@@ -267,8 +311,8 @@ cached_parts <- function(steps, rate) {
   do.call(rbind, parts)
 }
 
-# The metadata of the filtered recording.
-filtered_meta <- function(meta, from, rate, datatype) {
+# The metadata of the filtered recording, its description saying `done`.
+filtered_meta <- function(meta, from, rate, datatype, done) {
   complex <- from$complex || is.complex(rate$h)
   if (is.null(datatype)) {
     datatype <- if (from$kind == codes$sample_kind[["f"]]) from$name else "rf32_le"
@@ -297,9 +341,6 @@ filtered_meta <- function(meta, from, rate, datatype) {
   if (is.numeric(global[["core:sample_rate"]])) {
     global[["core:sample_rate"]] <- global[["core:sample_rate"]] * scale
   }
-  done <- sprintf("filtered by tolmaven::upfirdn_sigmf() with %d %s taps, up = %s, down = %s",
-                  length(rate$h), if (is.complex(rate$h)) "complex" else "real",
-                  format(rate$up), format(rate$down))
   said <- global[["core:description"]]
   global[["core:description"]] <- if (is.character(said) && nzchar(said)) {
     paste0(said, "; ", done)

@@ -48,7 +48,9 @@
 #' signal <- shape_symbols(symbols, taps, sps = 8)
 #' round(matched_filter(signal, taps, sps = 8) - symbols, 3)
 shape_symbols <- function(symbols, taps, sps) {
-  if (missing(symbols) || missing(taps) || missing(sps)) stop_missing(sys.call())
+  call <- sys.call()
+  stop_missing(call)
+  check_arguments(c(symbols = "signal", taps = "taps", sps = "samples"), environment(), call)
   upfirdn(symbols, taps, up = sps)
 }
 
@@ -57,12 +59,10 @@ shape_symbols <- function(symbols, taps, sps) {
 matched_filter <- function(x, taps, sps, n_symbols = NULL,
                            rx_taps = rev(Conj(taps)), delay = NULL) {
   call <- sys.call()
-  if (missing(x) || missing(taps) || missing(sps)) stop_missing(call)
-  check_arguments(c(x = "vector", taps = "link_taps", sps = "samples", rx_taps = "link_taps"),
+  stop_missing(call)
+  check_signal_vector(x, "x", call)
+  check_arguments(c(taps = "link_taps", sps = "samples", rx_taps = "link_taps"),
                   environment(), call)
-  if (is.matrix(x)) {
-    stop_argument("x", "`x` must be a vector, one signal, not a matrix.", call)
-  }
   must_be <- argument_phrases[["sample_offset"]]
   if (is.null(delay)) {
     delay <- (length(taps) - 1) / 2 + (length(rx_taps) - 1) / 2

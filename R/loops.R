@@ -22,7 +22,7 @@ loop_samples <- function(x, arg, call) {
 # matrix): a signal, or symbols.
 check_signal_vector <- function(value, arg, call) {
   problem <- .Call(tolmaven_check_argument, value, codes$kind[["signal"]])
-  if (problem != 0L) {
+  if (problem != codes$problem[["fine"]]) {
     stop_bad_argument(arg, argument_phrases[["vector"]], value, problem, call)
   }
   if (is.matrix(value)) {

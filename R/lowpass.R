@@ -24,7 +24,7 @@
 #' #> [1] 0.0367 0.3282 0.7753 1.0000 0.7753 0.3282 0.0367
 kaiser_window <- function(n, beta) {
   call <- sys.call()
-  if (missing(n) || missing(beta)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(n = "count"), environment(), call)
   check_number(beta, "beta", argument_phrases[["nonnegative"]],
                function(v) v >= 0, call)
@@ -155,7 +155,7 @@ scaled_bessel_i0 <- function(x) {
 #' #> [1] -105.4    0.0  -98.4
 lowpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
-  if (missing(cutoff) || missing(transition)) stop_missing(call)
+  stop_missing(call)
   spec <- kaiser_spec(environment(), call, 1L)
   kaiser_filter(spec, cutoffs = spec$cutoff, signs = 1, impulse = 0,
                 bands = rbind(c(0, spec$edges[[1]], 1), c(spec$edges[[2]], 0.5, 0)),
@@ -166,7 +166,7 @@ lowpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 #' @export
 highpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
-  if (missing(cutoff) || missing(transition)) stop_missing(call)
+  stop_missing(call)
   spec <- kaiser_spec(environment(), call, 1L)
   kaiser_filter(spec, cutoffs = spec$cutoff, signs = -1, impulse = 1,
                 bands = rbind(c(0, spec$edges[[1]], 0), c(spec$edges[[2]], 0.5, 1)),
@@ -177,7 +177,7 @@ highpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 #' @export
 bandpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
-  if (missing(cutoff) || missing(transition)) stop_missing(call)
+  stop_missing(call)
   spec <- kaiser_spec(environment(), call, 2L)
   e <- spec$edges
   kaiser_filter(spec, cutoffs = spec$cutoff, signs = c(-1, 1), impulse = 0,
@@ -189,7 +189,7 @@ bandpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 #' @export
 bandstop <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
-  if (missing(cutoff) || missing(transition)) stop_missing(call)
+  stop_missing(call)
   spec <- kaiser_spec(environment(), call, 2L)
   e <- spec$edges
   kaiser_filter(spec, cutoffs = spec$cutoff, signs = c(1, -1), impulse = 1,

@@ -60,7 +60,7 @@
 #' plot(m)
 evm <- function(x, reference, normalize = c("average", "peak")) {
   call <- sys.call()
-  if (missing(x) || missing(reference)) stop_missing(call)
+  stop_missing(call)
   must_be <- c(
     x = "a numeric or complex vector of finite values",
     reference = "a constellation, or a numeric or complex vector of finite values as long as `x`"
@@ -190,7 +190,7 @@ draw_density <- function(samples, limit, bins = 200) {
 #'             main = "A loop settling")
 plot_traces <- function(traces, main = NULL, xlab = "symbol", col = "steelblue", ...) {
   call <- sys.call()
-  if (missing(traces)) stop_missing(call)
+  stop_missing(call)
   named <- !is.null(names(traces)) && all(nzchar(names(traces)))
   plain <- is.list(traces) && length(traces) > 0L &&
     all(vapply(traces, function(t) is.numeric(t) && !is.object(t), NA))

@@ -64,7 +64,7 @@ add_noise <- function(x, ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
                       bits_per_symbol = NULL, sps = 1, measure = FALSE,
                       constellation = NULL) {
   call <- sys.call()
-  if (missing(x)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(x = "vector"), environment(), call)
   if (!(identical(measure, TRUE) || identical(measure, FALSE))) {
     stop_argument("measure", sprintf("`measure` must be TRUE or FALSE, not %s.",

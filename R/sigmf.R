@@ -116,6 +116,7 @@
 #' read_sigmf(path, count = 2, scale = 2^15 - 1)
 #' #> [1] 1.0000000+0.0000000i 0.7071139+0.7071139i
 read_sigmf <- function(path, start = 0, count = NULL, scale = NULL) {
+  stop_missing(sys.call())
   paths <- sigmf_paths(path)
   check_scale(scale, sys.call())
   layout <- sigmf_layout(read_sigmf_meta(paths$meta), paths, scale = scale)
@@ -126,6 +127,7 @@ read_sigmf <- function(path, start = 0, count = NULL, scale = NULL) {
 #' @rdname read_sigmf
 #' @export
 read_sigmf_meta <- function(path) {
+  stop_missing(sys.call())
   file <- sigmf_paths(path)$meta
   check_regular_file(file, "meta")
   meta <- tryCatch(
@@ -147,6 +149,7 @@ write_sigmf <- function(x, path, meta = NULL, datatype = NULL,
                         sample_rate = NULL, description = NULL, scale = NULL,
                         overwrite = FALSE) {
   call <- sys.call()
+  stop_missing(call)
   if (!(is.numeric(x) || is.complex(x)) || is.object(x)) {
     stop_bad_argument("x", "a numeric or complex vector or matrix", x,
                       codes$problem[["type"]], call)

@@ -54,7 +54,7 @@
 #' #> [1] 4 4 2 0
 pulse_spectrum <- function(f, alpha, sps, shape = c("sqrt", "normal")) {
   call <- sys.call()
-  if (missing(f) || missing(alpha) || missing(sps)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(f = "numeric_vector", alpha = "rolloff", sps = "samples"),
                   environment(), call)
   shape <- check_choice(shape, c("sqrt", "normal"), "shape", call)
@@ -162,7 +162,7 @@ raised_cosine_shape <- function(f, alpha, sps, root) {
 #' plot(r, ideal = function(f) pulse_spectrum(f, 0.25, 4, "normal") / 4)
 freq_response <- function(h, n = 512, f = NULL, whole = is.complex(h), fs = 1) {
   call <- sys.call()
-  if (missing(h)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(h = "taps", n = "count"), environment(), call)
   check_arguments(c(f = "numeric_vector"), environment(), call, or_null = TRUE)
   check_flag(whole, "whole", call)

@@ -15,7 +15,10 @@
 #' assignment, and the copies continue independently; saved with
 #' [saveRDS()] and read back in another session, it continues as it
 #' would have. Each call returns the filter's new state with its outputs;
-#' the filter passed in is left as it was.
+#' the filter passed in is left as it was. The state holds a check of its
+#' fields besides: a state whose fields were changed by hand (other taps,
+#' held samples or place) is refused with an error that says what is
+#' wrong, rather than continued as a filter it never was.
 #'
 #' Output `k` (from 0) is complete once the input holds every sample it
 #' may take, that is once `k * down < N * up` for the `N` samples so far.
@@ -35,13 +38,15 @@
 #' @param h The filter's taps: a numeric, logical or complex vector of at
 #'   least one tap.
 #' @param up,down The upsampling and downsampling factors: single whole
-#'   numbers, at least 1.
+#'   numbers from 1 to 2^31 - 1.
 #' @param filter A filter made by `upfirdn_filter()` (or returned by one
 #'   of these functions).
 #' @param x The next block of the signal: a numeric, logical or complex
 #'   vector, or a matrix of channels in its columns.
 #' @return `upfirdn_filter()` and `filter_reset()`: a filter, an object of
-#'   class `"upfirdn_filter"`. `filter_block()` and `filter_flush()`: a
+#'   class `"tolmaven_upfirdn_filter"` (a filter saved by tolmaven 0.2.0,
+#'   of class `"upfirdn_filter"`, is taken too and continues as it would
+#'   have). `filter_block()` and `filter_flush()`: a
 #'   list of `y`, the outputs (a double or complex vector, or a matrix of
 #'   one column per channel), and `filter`, the filter's new state.
 #' @seealso [upfirdn()] for a whole signal at once; [upfirdn_sigmf()] for
@@ -57,55 +62,44 @@
 #' identical(c(first$y, second$y, tail$y), upfirdn(symbols, taps, up = 4))
 #' #> [1] TRUE
 upfirdn_filter <- function(h, up = 1, down = 1) {
-  if (missing(h)) stop_missing(sys.call())
-  check_arguments(c(h = "taps", up = "count", down = "count"), environment(), sys.call())
-  if (!is.complex(h)) h <- as.double(h)
-  up <- as.double(up)
-  down <- as.double(down)
-  structure(list(h = as.vector(h), up = up, down = down,
-                 # Window starts are multiples of `align`, which keeps
-                 # the window's outputs in step with the whole signal's.
-                 align = down / gcd(up, down),
-                 history = NULL, origin = 0, seen = 0, emitted = 0),
-            class = "upfirdn_filter")
+  stop_missing(sys.call())
+  value <- .Call(tolmaven_filter_new, h, up, down)
+  if (is.integer(value)) stop_filter_refused(value, filter_kinds, environment(), sys.call())
+  value
 }
 
 #' @rdname upfirdn_filter
 #' @export
 filter_block <- function(filter, x) {
-  if (missing(filter) || missing(x)) stop_missing(sys.call())
-  check_filter(filter, sys.call())
-  check_arguments(c(x = "signal"), environment(), sys.call())
-  filter <- take_block(filter, x, sys.call())
-  if (is.null(filter$history)) {
-    # No samples yet: no outputs, in the shape of the empty block.
-    return(list(y = .Call(tolmaven_upfirdn_range, as_values(x), filter$h,
-                          filter$up, filter$down, 0, 0), filter = filter))
-  }
-  filter_outputs(filter, ready_outputs(filter))
+  # A block's cost is mostly its R when blocks are short: one routine takes
+  # the filter's state, checks it and the block, and returns the step, and
+  # nargs() is the one test of missing arguments.
+  if (nargs() != 2L) stop_missing(sys.call())
+  value <- .Call(tolmaven_filter_block, filter, x)
+  if (is.integer(value)) stop_filter_refused(value, block_kinds, environment(), sys.call())
+  value
 }
 
 #' @rdname upfirdn_filter
 #' @export
 filter_flush <- function(filter) {
-  if (missing(filter)) stop_missing(sys.call())
-  check_filter(filter, sys.call())
-  out <- filter_outputs(filter, upfirdn_size(filter$seen, filter))
-  list(y = out$y, filter = filter_reset(filter))
+  stop_missing(sys.call())
+  value <- .Call(tolmaven_filter_flush, filter)
+  if (is.integer(value)) stop_filter_refused(value, block_kinds, environment(), sys.call())
+  value
 }
 
 #' @rdname upfirdn_filter
 #' @export
 filter_reset <- function(filter) {
-  if (missing(filter)) stop_missing(sys.call())
-  check_filter(filter, sys.call())
-  filter[c("origin", "seen", "emitted")] <- list(0, 0, 0)
-  filter["history"] <- list(NULL)
-  filter
+  stop_missing(sys.call())
+  value <- .Call(tolmaven_filter_reset, filter)
+  if (is.integer(value)) stop_filter_refused(value, block_kinds, environment(), sys.call())
+  value
 }
 
 #' @export
-print.upfirdn_filter <- function(x, ...) {
+print.tolmaven_upfirdn_filter <- function(x, ...) {
   cat(sprintf("<upfirdn_filter> %d %s taps, up = %s, down = %s\n",
               length(x$h), if (is.complex(x$h)) "complex" else "real",
               format(x$up), format(x$down)))
@@ -115,104 +109,78 @@ print.upfirdn_filter <- function(x, ...) {
   invisible(x)
 }
 
-check_filter <- function(filter, call) {
-  if (!inherits(filter, "upfirdn_filter")) {
-    stop_bad_argument("filter", "a filter made by upfirdn_filter()", filter,
-                      codes$problem[["type"]], call)
-  }
+# A filter saved by tolmaven 0.2.0 prints as the filters of today do.
+#' @export
+print.upfirdn_filter <- print.tolmaven_upfirdn_filter
+
+# What the filter's arguments must be, in the order of the routines'
+# reports (upfirdn_filter()'s, then filter_block()'s), and what the fields
+# of its state must be.
+filter_kinds <- c(h = "taps", up = "stream_factor", down = "stream_factor")
+block_kinds <- c(filter = "filter", x = "signal")
+state_kinds <- c(h = "state_taps", up = "state_rate", down = "state_rate",
+                 history = "state_history", origin = "state_place", seen = "state_place",
+                 emitted = "state_place", check = "state_check")
+
+# For a routine's report c(position, problem) on the arguments (of the
+# kinds `kinds`) in the frame env of one of the functions above.
+stop_filter_refused <- function(code, kinds, env, call) {
+  arg <- names(kinds)[[code[[1L]]]]
+  problem <- names(codes$problem)[match(code[[2L]], codes$problem)]
+  x <- get(arg, envir = env)
+  switch(problem,
+    state = stop_argument("filter", paste(
+      "`filter` holds a state that upfirdn_filter() does not make:",
+      describe_refused_state(code, x)), call),
+    shape = if (length(dim(x)) > 2L) {
+      stop_argument("x", sprintf("`x` must be %s, not %s.", argument_phrases[["signal"]],
+                                 describe_dim(dim(x))), call)
+    } else {
+      stop_argument("x", sprintf("`x` must be %s like the earlier blocks, not %s.",
+                                 describe_shape(env$filter$history), describe_shape(x)), call)
+    },
+    complex_after_real = stop_argument("x", paste(
+      "`x` is complex but the earlier blocks were real; start the filter",
+      "with a complex block (`x + 0i`) to filter a complex signal."), call),
+    too_long = stop_tolmaven("size", paste(
+      "`x` takes the signal past what the filter can count: upfirdn() of it",
+      "would have more outputs than R holds."), call),
+    stop_reported(code, kinds, env, call))
 }
 
-# The number of outputs of upfirdn() of n samples: ceiling(((n - 1) * up +
-# length(h)) / down), none for none. Counts stay below 2^53, where the
-# quotient of two whole doubles never rounds onto a whole number.
-upfirdn_size <- function(n, filter) {
-  if (n == 0) 0 else ceiling(((n - 1) * filter$up + length(filter$h)) / filter$down)
-}
-
-# The outputs that the samples so far complete and upfirdn() of them has.
-ready_outputs <- function(filter) {
-  min(ceiling(filter$seen * filter$up / filter$down),
-      upfirdn_size(filter$seen, filter))
-}
-
-# The filter with the block x appended to its history.
-take_block <- function(filter, x, call) {
-  if (NROW(x) == 0L) return(filter)
-  x <- as_values(x)
-  held <- filter$history
-  if (!is.null(held)) {
-    if (is.matrix(held) != is.matrix(x) || NCOL(held) != NCOL(x)) {
-      stop_argument("x", sprintf(
-        "`x` must be %s like the earlier blocks, not %s.", describe_shape(held),
-        describe_shape(x)), call)
-    }
-    if (is.complex(x) && !is.complex(held)) {
-      stop_argument("x", paste(
-        "`x` is complex but the earlier blocks were real; start the filter",
-        "with a complex block (`x + 0i`) to filter a complex signal."), call)
-    }
-    x <- if (is.matrix(x)) rbind(held, x) else c(held, x)
-  }
-  filter["history"] <- list(x)
-  filter$seen <- filter$seen + NROW(x) - NROW(held)
-  filter
-}
-
-# Logical and integer values as doubles, keeping the shape.
-as_values <- function(x) {
-  if (is.logical(x) || is.integer(x)) storage.mode(x) <- "double"
-  x
+# What is wrong with the state `filter` (a sentence on its fields), from
+# the routine's report
+# c(1, problem, fault, field, problem with the field), whose attribute
+# `value` is what blocks would leave in that field.
+describe_refused_state <- function(code, filter) {
+  field <- names(codes$state_field)[match(code[[4L]], codes$state_field)]
+  fault <- names(codes$state_fault)[match(code[[3L]], codes$state_fault)]
+  number <- function(v) format(v, scientific = FALSE)
+  place <- function(name) number(filter[[name]])
+  expected <- number(attr(code, "value"))
+  switch(fault,
+    missing = sprintf("it has no field `%s`.", field),
+    refused = sprintf("its `%s` must be %s, not %s.", field,
+                      argument_phrases[[state_kinds[[field]]]],
+                      describe_problem(filter[[field]], code[[5L]])),
+    no_history = sprintf(paste(
+      "its `history` is NULL, which a filter holds only before its first samples,",
+      "but `seen` is %s."), place("seen")),
+    emitted = if (is.na(attr(code, "value"))) {
+      sprintf("its `emitted` is %s, but no filter of its taps and rates takes %s samples.",
+              place("emitted"), place("seen"))
+    } else {
+      sprintf("its `emitted` is %s, where a filter that has taken %s samples has returned %s.",
+              place("emitted"), place("seen"), expected)
+    },
+    origin = sprintf(
+      "its `origin` is %s, where the window of the outputs still to come starts at sample %s.",
+      place("origin"), expected),
+    held = sprintf("its `history` holds %s samples, where its place (`origin` %s, `seen` %s) needs %s.",
+                   number(NROW(filter$history)), place("origin"), place("seen"), expected),
+    changed = "its taps, rates, held samples or place in the signal were changed.")
 }
 
 describe_shape <- function(x) {
   if (is.matrix(x)) sprintf("a matrix of %d columns", ncol(x)) else "a vector"
-}
-
-# Outputs emitted .. end - 1, computed over the held window, and the
-# filter with the samples that later outputs no longer need dropped.
-filter_outputs <- function(filter, end) {
-  window <- filter$history
-  if (is.null(window)) window <- if (is.complex(filter$h)) complex() else numeric()
-  y <- .Call(tolmaven_upfirdn_range, window, filter$h, filter$up, filter$down,
-             filter$emitted - window_shift(filter, filter$origin),
-             end - filter$emitted)
-  filter$emitted <- end
-  list(y = y, filter = drop_needless(filter))
-}
-
-drop_needless <- function(filter) {
-  if (is.null(filter$history)) return(filter)
-  start <- window_start(filter, filter$emitted, filter$seen)
-  drop <- start - filter$origin
-  if (drop > 0) {
-    held <- filter$history
-    keep <- seq.int(drop + 1, length.out = NROW(held) - drop)
-    filter["history"] <- list(if (is.matrix(held)) held[keep, , drop = FALSE] else held[keep])
-    filter$origin <- start
-  }
-  filter
-}
-
-# The first sample of a window for outputs from k on (each of a vector k),
-# of n samples so far
-# (`rate` a filter, or its taps, rates and `align`). Output k takes the
-# samples from ceiling((k * down - length(h) + 1) / up) on, and is output
-# k - s * up / down of a window from sample s, so s may be at most k *
-# down / up (where k has no samples at all, with up above length(h), that
-# bound is the lower). The window starts at the multiple of `align` at or
-# below the first sample output k may take, or the next sample to come.
-window_start <- function(rate, k, n) {
-  # min() and max() for a single k, as every block of a stream has: the
-  # checks of pmin() and pmax() cost more than the rest of the arithmetic.
-  smallest <- if (length(k) == 1L) min else pmin
-  largest <- if (length(k) == 1L) max else pmax
-  needed <- smallest(ceiling((k * rate$down - length(rate$h) + 1) / rate$up),
-                     floor(k * rate$down / rate$up), n)
-  floor(largest(0, needed) / rate$align) * rate$align
-}
-
-# The number in the whole signal of the first output of a window from
-# sample `start`, a multiple of `align`.
-window_shift <- function(rate, start) {
-  start / rate$align * (rate$up / gcd(rate$up, rate$down))
 }

@@ -39,18 +39,21 @@
 #' theory_ber(qam(4), 0:2)  # the same: 4-QAM is BPSK on each axis
 #' theory_ser(qam(16), c(10, 14))
 theory_ber <- function(constellation, ebn0_db) {
-  theory_rates(constellation, ebn0_db, sys.call())$ber
+  call <- sys.call()
+  stop_missing(call)
+  theory_rates(constellation, ebn0_db, call)$ber
 }
 
 #' @rdname theory_ber
 #' @export
 theory_ser <- function(constellation, ebn0_db) {
-  theory_rates(constellation, ebn0_db, sys.call())$ser
+  call <- sys.call()
+  stop_missing(call)
+  theory_rates(constellation, ebn0_db, call)$ser
 }
 
 theory_rates <- function(constellation, ebn0_db, call) {
   check_constellation(constellation, call)
-  if (missing(ebn0_db)) stop_missing(call)
   check_arguments(c(ebn0_db = "numeric_vector"), environment(), call)
   esn0 <- 10^(as.double(ebn0_db) / 10) * constellation$bits_per_symbol
   rates <- lapply(esn0, if (constellation$family == "qam") qam_rates else psk_rates,
@@ -140,7 +143,7 @@ psk_rates <- function(esn0, constellation) {
 #' count_errors(c(0, 1, 1, 0, 1, 1), c(0, 1, 0, 0, 1, 1), bits_per_symbol = 2)
 count_errors <- function(sent, received, bits_per_symbol = 1) {
   call <- sys.call()
-  if (missing(sent) || missing(received)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(bits_per_symbol = "count"), environment(), call)
   k <- as.integer(bits_per_symbol)
   bit_labels(sent, k, sprintf("%d bits per symbol", k), call)

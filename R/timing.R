@@ -121,7 +121,7 @@ timing_sync <- function(sps, alpha = 0.35, span = 10, arms = 32,
                         detector = c("ml", "gardner", "mm"), bandwidth = 0.005,
                         damping = 1 / sqrt(2), constellation = NULL, instant = 0) {
   call <- sys.call()
-  if (missing(sps)) stop_missing(call)
+  stop_missing(call)
   check_number(sps, "sps", argument_phrases[["loop_sps"]],
                function(v) v >= 2 && v == trunc(v), call)
   check_arguments(c(alpha = "rolloff", span = "symbols"), environment(), call)

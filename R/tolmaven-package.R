@@ -40,8 +40,12 @@
 #' * [lowpass()], [highpass()], [bandpass()], [bandstop()] and
 #'   [kaiser_window()]: Kaiser-window designs; [remez()]: equiripple
 #'   designs by the Parks-McClellan algorithm; [firls()]: least-squares
-#'   designs; [resample()]: rate change by a rational factor, aligned with
-#'   the signal.
+#'   designs.
+#' * [resample()]: rate change by a rational factor, aligned with the
+#'   signal; [resample_sigmf()] the same bits for a recording on file,
+#'   [resample_stream()] for a signal in blocks; [resample_ratio()] and
+#'   [ratio_stream()]: rate change by any ratio (a clock's offset in ppm,
+#'   say), within a stated accuracy.
 #'
 #' @section A link, from bits to bit errors:
 #' * [psk()] and [qam()]: constellations with their bit labels.

@@ -172,6 +172,7 @@ check_upfirdn_shapes <- function(x, h, call) {
 # (env the frame that holds them): a bad argument, or a result too long.
 stop_upfirdn_refused <- function(code, env, call) {
   if (code[[2L]] == codes$problem[["too_long"]]) stop_too_long(code, call)
+  if (code[[2L]] == codes$problem[["no_memory"]]) stop_fft_memory(call)
   stop_reported(code, upfirdn_kinds, env, call)
 }
 
@@ -193,10 +194,23 @@ stop_too_long <- function(code, call) {
   stop_tolmaven("size", message, call)
 }
 
+# For a routine's report that the FFT path found no memory for its
+# buffers.
+stop_fft_memory <- function(call) {
+  stop_tolmaven("size", "upfirdn: not enough memory for the FFT's buffers", call)
+}
+
 # The number of outputs of upfirdn() of n samples with m taps, from the
 # core's one rule of the length: ceiling(((n - 1) * up + m) / down) in
-# exact arithmetic, none for none; NA where (n - 1) * up + m passes 2^62.
+# exact arithmetic, none for none; NA where upfirdn() refuses the sizes
+# ((n - 1) * up + m above 2^62, or more than 2^52 outputs).
 upfirdn_length <- function(n, m, up, down) {
   .Call(tolmaven_upfirdn_length, as.double(n), as.double(m), as.double(up),
         as.double(down))
+}
+
+# Logical and integer values as doubles, keeping the shape.
+as_values <- function(x) {
+  if (is.logical(x) || is.integer(x)) storage.mode(x) <- "double"
+  x
 }

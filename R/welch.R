@@ -89,7 +89,7 @@
 welch <- function(x, segment = 256, overlap = segment %/% 2, window = "hann",
                   fs = 1, onesided = !is.complex(x)) {
   call <- sys.call()
-  if (missing(x)) stop_missing(call)
+  stop_missing(call)
   check_arguments(c(x = "signal", segment = "samples"), environment(), call,
                   must_be = c(x = "a numeric, logical or complex vector"))
   check_signal_length(x, segment, call)

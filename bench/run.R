@@ -586,6 +586,7 @@ fft_rows <- function() {
 }
 fft_rows()
 source("bench/design.R")
+source("bench/resample.R")
 
 # Every allocation of one call, as R's memory profiler sees it.
 allocs <- bench::bench_memory(rcosine(t, alpha, T))$memory[[1]]

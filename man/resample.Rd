@@ -4,7 +4,14 @@
 \alias{resample}
 \title{Change a signal's sampling rate by a rational factor}
 \usage{
-resample(x, up, down, h = NULL)
+resample(
+  x,
+  up,
+  down,
+  h = NULL,
+  method = c("direct", "fft", "auto"),
+  attenuation = 80
+)
 }
 \arguments{
 \item{x}{The signal: a numeric, logical or complex vector, or a matrix
@@ -16,6 +23,15 @@ becomes \code{up / down} times the rate of \code{x}.}
 \item{h}{\code{NULL} to design the filter, or the filter's taps at the
 upsampled rate: a numeric, logical or complex vector of at least one
 tap.}
+
+\item{method}{As \code{\link[=upfirdn]{upfirdn()}}'s: \code{"direct"} (the default), the exact
+sums; \code{"fft"}, through FFTs within the error bound that \code{?upfirdn}
+states; \code{"auto"}, through FFTs where they are expected to be faster
+and the values are finite.}
+
+\item{attenuation}{The least stopband attenuation of the designed
+filter, in dB: a single number from 20 to 110, 80 by default. Only
+with \code{h = NULL}.}
 }
 \value{
 A double vector, or a complex one for a complex \code{x} or \code{h}, of
@@ -42,13 +58,16 @@ makes it, at the upsampled rate, with its cutoff at the lower of the two Nyquist
 \eqn{f_c = 1 / (2 \max(\mathrm{up}, \mathrm{down}))}{fc = 1 / (2
 max(up, down))} cycles per sample there, a transition band of
 \eqn{f_c / 5}{fc / 5} centred on it and Kaiser's length and window for
-82 dB (which give at least 80 dB whatever the factors), and
-scales it by \code{up} (the zeros put in between the samples would otherwise
-leave \code{1 / up} of the signal's amplitude). A component of \code{x} below
-0.9 times the lower Nyquist rate then comes through within 1e-4 of its
-amplitude (the filter's passband ripple, \code{10^(-80 / 20)}), and a
-component above 1.1 times it, which would alias, is attenuated by at
-least 80 dB; between the two the filter rolls off. The first and last
+\code{attenuation + 2} dB (which give at least \code{attenuation} dB whatever the
+factors), and scales it by \code{up} (the zeros put in between the samples
+would otherwise leave \code{1 / up} of the signal's amplitude). With the
+default 80 dB, a component of \code{x} below 0.9 times the lower Nyquist
+rate then comes through within 1e-4 of its amplitude (the filter's
+passband ripple, \code{10^(-80 / 20)}), and a component above 1.1 times it,
+which would alias, is attenuated by at least 80 dB; between the two the
+filter rolls off. A lower \code{attenuation} gives a shorter filter, so a
+faster call, for a larger ripple and less attenuation: the filter's
+length is about proportional to \code{attenuation - 6}. The first and last
 \eqn{(m - 1) / (2 \cdot \mathrm{up})}{(m - 1) / (2 up)} samples' worth
 of the result (for \code{m} taps) see the signal's ends: the signal is taken
 as zero outside \code{x}.
@@ -61,13 +80,25 @@ by half a sample more, which the result keeps. To remove the delay, the
 taps are preceded by the fewest zeros that make the delay a whole
 multiple of \code{down}, so that the kept outputs fall on the signal's
 times, and that many outputs are dropped from the start.
+
+\code{method} is \code{\link[=upfirdn]{upfirdn()}}'s: the exact sums by default, or FFTs, within
+the error bound that \code{?upfirdn} states (\code{"fft"}, or \code{"auto"} where they
+are expected to be faster), for long filters.
+
+With the exact sums, the result is the same bits however the signal is
+held: \code{\link[=resample_sigmf]{resample_sigmf()}} gives them for a recording on file, in ranges
+over the workers of a future plan, and \code{\link[=resample_stream]{resample_stream()}} for a signal
+that arrives in blocks, cut anywhere. For a ratio that is not a ratio
+of small whole numbers (44100 / 48000.3, or a clock off by some ppm),
+see \code{\link[=resample_ratio]{resample_ratio()}}.
 }
 \section{Errors}{
 
 Each bad argument stops with a message that names it and what was
 given: \code{x} missing or not numeric, logical or complex; \code{up} or \code{down}
 missing or not a single whole number of at least 1; \code{h} neither \code{NULL}
-nor a vector of taps.
+nor a vector of taps; \code{method} not one of its choices; \code{attenuation}
+not a number from 20 to 110, or given with \code{h}.
 }
 
 \examples{
@@ -82,5 +113,6 @@ max(abs(y - cos(2 * pi * 0.05 * t))[60:240]) < 1e-4
 #> [1] TRUE
 }
 \seealso{
-\code{\link[=upfirdn]{upfirdn()}}, \code{\link[=lowpass]{lowpass()}}.
+\code{\link[=upfirdn]{upfirdn()}}, \code{\link[=lowpass]{lowpass()}}; \code{\link[=resample_sigmf]{resample_sigmf()}} and
+\code{\link[=resample_stream]{resample_stream()}} for long signals; \code{\link[=resample_ratio]{resample_ratio()}} for any ratio.
 }

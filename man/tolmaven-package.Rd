@@ -56,8 +56,12 @@ signal.
 \item \code{\link[=lowpass]{lowpass()}}, \code{\link[=highpass]{highpass()}}, \code{\link[=bandpass]{bandpass()}}, \code{\link[=bandstop]{bandstop()}} and
 \code{\link[=kaiser_window]{kaiser_window()}}: Kaiser-window designs; \code{\link[=remez]{remez()}}: equiripple
 designs by the Parks-McClellan algorithm; \code{\link[=firls]{firls()}}: least-squares
-designs; \code{\link[=resample]{resample()}}: rate change by a rational factor, aligned with
-the signal.
+designs.
+\item \code{\link[=resample]{resample()}}: rate change by a rational factor, aligned with the
+signal; \code{\link[=resample_sigmf]{resample_sigmf()}} the same bits for a recording on file,
+\code{\link[=resample_stream]{resample_stream()}} for a signal in blocks; \code{\link[=resample_ratio]{resample_ratio()}} and
+\code{\link[=ratio_stream]{ratio_stream()}}: rate change by any ratio (a clock's offset in ppm,
+say), within a stated accuracy.
 }
 }
 

@@ -20,7 +20,7 @@ filter_reset(filter)
 least one tap.}
 
 \item{up, down}{The upsampling and downsampling factors: single whole
-numbers, at least 1.}
+numbers from 1 to 2^31 - 1.}
 
 \item{filter}{A filter made by \code{upfirdn_filter()} (or returned by one
 of these functions).}
@@ -30,7 +30,9 @@ vector, or a matrix of channels in its columns.}
 }
 \value{
 \code{upfirdn_filter()} and \code{filter_reset()}: a filter, an object of
-class \code{"upfirdn_filter"}. \code{filter_block()} and \code{filter_flush()}: a
+class \code{"tolmaven_upfirdn_filter"} (a filter saved by tolmaven 0.2.0,
+of class \code{"upfirdn_filter"}, is taken too and continues as it would
+have). \code{filter_block()} and \code{filter_flush()}: a
 list of \code{y}, the outputs (a double or complex vector, or a matrix of
 one column per channel), and \code{filter}, the filter's new state.
 }
@@ -50,7 +52,10 @@ samples that outputs still to come need (about \code{length(h) / up + down} of t
 assignment, and the copies continue independently; saved with
 \code{\link[=saveRDS]{saveRDS()}} and read back in another session, it continues as it
 would have. Each call returns the filter's new state with its outputs;
-the filter passed in is left as it was.
+the filter passed in is left as it was. The state holds a check of its
+fields besides: a state whose fields were changed by hand (other taps,
+held samples or place) is refused with an error that says what is
+wrong, rather than continued as a filter it never was.
 
 Output \code{k} (from 0) is complete once the input holds every sample it
 may take, that is once \code{k * down < N * up} for the \code{N} samples so far.

@@ -14,11 +14,19 @@ upfirdn_sigmf(
   datatype = NULL,
   block = 2^20,
   ranges = future::nbrOfWorkers(),
+  method = c("direct", "fft", "auto"),
   scale = NULL,
   overwrite = FALSE
 )
 
-upfirdn_split(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers())
+upfirdn_split(
+  x,
+  h,
+  up = 1,
+  down = 1,
+  ranges = future::nbrOfWorkers(),
+  method = c("direct", "fft", "auto")
+)
 }
 \arguments{
 \item{input, output}{The recordings to read and to write, named with or
@@ -41,6 +49,11 @@ outputs are.}
 \item{ranges}{The number of output ranges, computed as independent
 futures; by default as many as the plan has workers. With one range
 the work runs in this process, without a future.}
+
+\item{method}{As \code{\link[=upfirdn]{upfirdn()}}'s, for each range: \code{"direct"} (the
+default), the exact sums; \code{"fft"}, through FFTs within the error bound
+that \code{?upfirdn} states; \code{"auto"}, through FFTs where they are expected
+to be faster for the range's window and its values are finite.}
 
 \item{scale}{\code{NULL}, or a single positive finite number by which the
 outputs are multiplied before they are stored (and rounded, for an
@@ -74,7 +87,11 @@ signal's), each output the same sum of the same products in the same
 order. The result is therefore the same bits as \code{upfirdn()} of the
 whole signal held in memory, for any block size, any number of ranges
 and any plan. Written as a 32-bit float type, the outputs are those
-doubles rounded once to single precision.
+doubles rounded once to single precision. That holds for the exact sums
+(\code{method = "direct"}, the default); through FFTs (\code{method = "fft"}, or
+\code{"auto"} where it takes them for a range's window) each range's outputs
+are within the error bound that \code{?upfirdn} states, but not the bits of
+one call.
 
 \code{upfirdn_sigmf()} writes its data to a temporary file in the output's
 folder, made at its final size before any range is computed; each range

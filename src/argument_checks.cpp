@@ -4,6 +4,7 @@
 #include "core/strict_fp.h"  // first: the floating-point rules for all that follows
 #include "argument_checks.h"
 #include "call_routines.h"
+#include "core/stream_filter.h"
 
 #include <cmath>
 #include <cstddef>
@@ -98,6 +99,11 @@ int problem_with(SEXP x, int want) {
     case core::kCount:
       return std::isfinite(v) && v >= 1.0 && v == std::trunc(v) ? core::kFine
                                                                  : core::kValue;
+    case core::kStreamFactor:
+      return v >= 1.0 && v <= static_cast<double>(core::kMaxStreamFactor) &&
+                     v == std::trunc(v)
+                 ? core::kFine
+                 : core::kValue;
     case core::kNumber:
       return std::isfinite(v) ? core::kFine : core::kValue;
   }

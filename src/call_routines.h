@@ -27,6 +27,15 @@
   X(tolmaven_check_argument, 2)        \
   X(tolmaven_codes, 0)
 
+// The stateful filter's routines (stream_routines.cpp): they check the
+// state and the block themselves and report a bad one as c(position,
+// problem).
+#define TOLMAVEN_FILTER_STATE_ROUTINES(X) \
+  X(tolmaven_filter_new, 3)         \
+  X(tolmaven_filter_block, 2)       \
+  X(tolmaven_filter_flush, 1)       \
+  X(tolmaven_filter_reset, 1)
+
 // The link's routines: constellations and decisions
 // (constellation_routines.cpp), noise (noise_routines.cpp).
 #define TOLMAVEN_LINK_ROUTINES(X) \
@@ -41,18 +50,27 @@
   X(tolmaven_add_noise, 3)
 
 // The long signals' routines, called by R code that has checked their
-// arguments: any range of upfirdn's outputs and upfirdn's length
-// (upfirdn_routines.cpp), SigMF samples read from a data file and written
-// to one, what a path names and files written with every step checked
-// (sigmf_routines.cpp), and the file job's steps (file_job_routines.cpp).
+// arguments: any range of upfirdn's outputs, upfirdn's length and the
+// input windows of ranges of outputs (upfirdn_routines.cpp), SigMF samples
+// read from a data file and written to one, what a path names and files
+// written with every step checked (sigmf_routines.cpp), and the file
+// job's steps (file_job_routines.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
-  X(tolmaven_upfirdn_range, 6)           \
+  X(tolmaven_upfirdn_range, 7)           \
+  X(tolmaven_upfirdn_windows, 6)         \
   X(tolmaven_upfirdn_length, 4)          \
   X(tolmaven_read_samples, 4)            \
   X(tolmaven_write_samples, 3)           \
   X(tolmaven_file_kinds, 1)              \
   X(tolmaven_write_file, 3)              \
-  X(tolmaven_upfirdn_file, 6)
+  X(tolmaven_upfirdn_file, 8)
+
+// The routines of resampling at any ratio (ratio_routines.cpp), called by
+// R code that has checked their counts: outputs from held samples, and a
+// stream's place.
+#define TOLMAVEN_RATIO_ROUTINES(X) \
+  X(tolmaven_ratio_range, 7)       \
+  X(tolmaven_ratio_place, 3)
 
 // The routines of the functions that look at signals
 // (analysis_routines.cpp), called by R code that has checked their
@@ -95,8 +113,10 @@
 #define TOLMAVEN_CALL_ROUTINES(X) \
   TOLMAVEN_KERNEL_ROUTINES(X)     \
   TOLMAVEN_CHECKED_ROUTINES(X)    \
+  TOLMAVEN_FILTER_STATE_ROUTINES(X)     \
   TOLMAVEN_LINK_ROUTINES(X)       \
   TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
+  TOLMAVEN_RATIO_ROUTINES(X)       \
   TOLMAVEN_ANALYSIS_ROUTINES(X)   \
   TOLMAVEN_RECEIVER_ROUTINES(X)   \
   TOLMAVEN_FILTER_DESIGN_ROUTINES(X) \

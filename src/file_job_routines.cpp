@@ -10,15 +10,20 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "call_routines.h"
 #include "core/checked_files.h"
 #include "core/codes.h"
+#include "core/fft_filter.h"
 #include "core/kernels.h"
+#include "core/upfirdn_windows.h"
 #include "core/sample_formats.h"
+#include "argument_checks.h"
 #include "r_safe.h"
+#include "upfirdn_vectors.h"
 
 namespace {
 
@@ -37,20 +42,24 @@ using tolmaven::samples::Layout;
 constexpr std::size_t kLayoutFields = 0 TOLMAVEN_LAYOUT_FIELDS(TOLMAVEN_COUNT_CODE);
 
 // One step, a row of the plan (core::PlanColumn): outputs first .. first +
-// count - 1 of the whole, written from byte first * (output's sample bytes)
-// on, computed as outputs from `window_first` on of the window of `size`
-// samples from input sample `start`; progress is reported after it where
-// `report` is set.
+// count - 1 of the whole, written from the output's sample `at` on (at =
+// first, or first less the outputs a resampling drops for its delay),
+// computed from the window of input samples they take
+// (core/upfirdn_windows.h); progress is reported after it where `report`
+// is set.
 struct Step {
-  double start, size, window_first, first, count, report;
+  std::size_t first, count, at;
+  bool report;
+  tolmaven::core::UpfirdnWindow window;
 };
 
-// The taps and rates, as the kernel takes them.
+// The taps, the rates and how the outputs are computed (core::Method).
 struct Filter {
   const double* h;
   std::size_t m;
   bool complex;
-  double up, down;
+  std::size_t up, down;
+  int method;
 };
 
 // A run of steps: the two data files, open for the whole run, and the
@@ -77,15 +86,13 @@ class FileJob {
   // cannot hold an output, `unfit` then that value and `problem` why
   // (core::SampleProblem).
   bool run(const Step& s, double& unfit, int& problem) {
-    const std::size_t n = s.size, count = s.count;
+    const std::size_t n = s.window.size, count = s.count;
     // No outputs: nothing to read or write, however many channels.
     if (count == 0) return true;
-    read(s.start, n);
+    read(s.window.start, n);
     for (std::size_t c = 0; c < from_.channels; ++c) {
-      tolmaven::core::upfirdn(window_.data() + c * n * from_.parts, n, from_.parts == 2,
-                              filter_.h, filter_.m, filter_.complex, filter_.up,
-                              filter_.down, static_cast<std::size_t>(s.window_first),
-                              count, outputs_.data() + c * count * y_doubles_);
+      filter(window_.data() + c * n * from_.parts, n, s.first - s.window.shift, count,
+             outputs_.data() + c * count * y_doubles_);
     }
     tolmaven::samples::Misfit misfit;
     const std::size_t bad = tolmaven::samples::encode(
@@ -96,7 +103,7 @@ class FileJob {
       problem = misfit.problem;
       return false;
     }
-    if (!out_.write_at(static_cast<std::uint64_t>(s.first) * to_.sample_bytes(),
+    if (!out_.write_at(static_cast<std::uint64_t>(s.at) * to_.sample_bytes(),
                        out_bytes_.data(), count * to_.sample_bytes())) {
       throw FileFailure{tolmaven::core::kFileNotWritten, 2, out_.reason()};
     }
@@ -109,8 +116,28 @@ class FileJob {
   }
 
  private:
+  // Outputs first .. first + count - 1 of the window x of n samples into
+  // y, by the filter's method.
+  void filter(const double* x, std::size_t n, std::size_t first, std::size_t count,
+              double* y) {
+    namespace core = tolmaven::core;
+    const bool x_complex = from_.parts == 2;
+    const std::size_t h_doubles = filter_.m * (filter_.complex ? 2 : 1);
+    if (!core::fft_chosen(filter_.method, n, filter_.m, filter_.up, filter_.down, x_complex,
+                          filter_.complex, x, n * from_.parts, filter_.h, h_doubles)) {
+      core::upfirdn(x, n, x_complex, filter_.h, filter_.m, filter_.complex,
+                    static_cast<double>(filter_.up), static_cast<double>(filter_.down),
+                    first, count, y);
+      return;
+    }
+    core::FftFilter fft(x, n, x_complex, filter_.h, filter_.m, filter_.complex, filter_.up,
+                        filter_.down);
+    if (!fft.ready()) throw tolmaven::FftBuffersShort();
+    fft.run(first, count, y);
+  }
+
   // Samples start .. start + n - 1 of the input, decoded into the window.
-  void read(double start, std::size_t n) {
+  void read(std::size_t start, std::size_t n) {
     const std::size_t bytes = n * from_.sample_bytes();
     in_.seekg(static_cast<std::streamoff>(start * from_.sample_bytes()));
     in_.read(reinterpret_cast<char*>(in_bytes_.data()), static_cast<std::streamsize>(bytes));
@@ -131,28 +158,35 @@ class FileJob {
 };
 
 // The job of tolmaven_upfirdn_file(), below.
-SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP plan,
-                  SEXP progress) {
+SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP samples, SEXP method,
+                  SEXP plan, SEXP progress) {
+  namespace core = tolmaven::core;
   h = tolmaven::materialized(h);
   const bool h_complex = TYPEOF(h) == CPLXSXP;
   const Filter filter{h_complex ? reinterpret_cast<const double*>(COMPLEX(h)) : REAL(h),
                       static_cast<std::size_t>(Rf_xlength(h)), h_complex,
-                      REAL(rates)[0], REAL(rates)[1]};
+                      core::whole_factor(REAL(rates)[0]), core::whole_factor(REAL(rates)[1]),
+                      Rf_asInteger(method)};
+  const core::UpfirdnGrid grid(filter.m, filter.up, filter.down);
+  const std::size_t n = core::whole_factor(Rf_asReal(samples));
   const std::size_t steps = Rf_nrows(plan);
   const double* columns = REAL(plan);
   auto step_at = [=](std::size_t i) {
-    using namespace tolmaven::core;
-    const auto column = [=](PlanColumn c) { return columns[c * steps + i]; };
-    return Step{column(kPlanStart), column(kPlanSize), column(kPlanWindowFirst),
-                column(kPlanFirst), column(kPlanCount), column(kPlanReport)};
+    const auto column = [=](core::PlanColumn c) { return columns[c * steps + i]; };
+    const std::size_t first = static_cast<std::size_t>(column(core::kPlanFirst));
+    const std::size_t count = static_cast<std::size_t>(column(core::kPlanCount));
+    const std::size_t at = static_cast<std::size_t>(column(core::kPlanAt));
+    return Step{first, count, at, column(core::kPlanReport) != 0,
+                core::window_of(grid, first, count, n)};
   };
   FileJob job(CHAR(STRING_ELT(files, 0)), tolmaven::samples::layout_of(REAL(layouts)),
               CHAR(STRING_ELT(files, 1)), tolmaven::samples::layout_of(REAL(layouts) + kLayoutFields),
               filter);
   std::size_t most_in = 0, most_out = 0;
   for (std::size_t i = 0; i < steps; ++i) {
-    most_in = std::max(most_in, static_cast<std::size_t>(step_at(i).size));
-    most_out = std::max(most_out, static_cast<std::size_t>(step_at(i).count));
+    const Step step = step_at(i);
+    most_in = std::max(most_in, step.window.size);
+    most_out = std::max(most_out, step.count);
   }
   job.reserve(most_in, most_out);
   for (std::size_t i = 0; i < steps; ++i) {
@@ -166,7 +200,7 @@ SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP plan,
       value[1] = problem;
       return value;
     }
-    if (step.report != 0 && progress != R_NilValue) tolmaven::call_function(progress);
+    if (step.report && progress != R_NilValue) tolmaven::call_function(progress);
   }
   job.finish();
   return R_NilValue;
@@ -175,19 +209,21 @@ SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP plan,
 }  // namespace
 
 // Runs the steps of `plan` (a matrix of the columns of core::PlanColumn, a
-// row a step) from the data file files[1] (of the sample type of the first
-// layout in `layouts`) into the existing data file files[2] (the second
-// layout), with the taps h and the rates c(up, down), calling `progress`
-// after each step that says so. NULL when done; where the output's type
-// cannot hold an output, c(that value, core::SampleProblem) instead, and
-// the steps stop; where a file fails, list(core::FileProblem, 1 for the
-// input or 2 for the output, the system's reason or ""), the files
-// closed.
-extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
-                                      SEXP rates, SEXP plan, SEXP progress) {
+// row a step) from the data file files[1] (of `samples` samples, of the
+// sample type of the first layout in `layouts`) into the existing data
+// file files[2] (the second layout), with the taps h and the rates c(up,
+// down), by the core::Method `method`, calling `progress` after each step
+// that says so. NULL when done; where the output's type cannot hold an
+// output, c(that value, core::SampleProblem) instead, and the steps stop;
+// where a file fails, list(core::FileProblem, 1 for the input or 2 for the
+// output, the system's reason or ""), the files closed; where the FFT path
+// has no memory for its buffers, c(0, core::kNoMemory), an integer vector.
+extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h, SEXP rates,
+                                      SEXP samples, SEXP method, SEXP plan,
+                                      SEXP progress) {
   BEGIN_RCPP
   try {
-    return run_file_job(files, layouts, h, rates, plan, progress);
+    return run_file_job(files, layouts, h, rates, samples, method, plan, progress);
   } catch (const FileFailure& failure) {
     return Rcpp::unwindProtect([&] {
       SEXP report = PROTECT(Rf_allocVector(VECSXP, 3));
@@ -197,6 +233,8 @@ extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h,
       UNPROTECT(1);
       return report;
     });
+  } catch (const tolmaven::FftBuffersShort&) {
+    return tolmaven::bad_argument(0, tolmaven::core::kNoMemory);
   }
   END_RCPP
 }

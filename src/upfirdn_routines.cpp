@@ -12,16 +12,19 @@
 #include "argument_checks.h"
 #include "call_routines.h"
 #include "core/kernels.h"
+#include "core/upfirdn_windows.h"
 #include "elementwise.h"
 #include "r_safe.h"
 #include "upfirdn_vectors.h"
 
-// Outputs first .. first + count - 1 of upfirdn(x, h, up, down), for R
-// code that has checked the arguments: x and h double or complex vectors,
-// h of at least one tap, up and down whole numbers of at least 1. The
-// range must lie inside the result, whose size is the result's own check.
+// Outputs first .. first + count - 1 of upfirdn(x, h, up, down) by the
+// core::Method `method`, for R code that has checked the arguments: x and
+// h double or complex vectors, h of at least one tap, up and down whole
+// numbers of at least 1. The range must lie inside the result, whose size
+// is the result's own check. Where the FFT path has no memory for its
+// buffers: c(0, core::kNoMemory), for R to word.
 extern "C" SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down,
-                                       SEXP first, SEXP count) {
+                                       SEXP first, SEXP count, SEXP method) {
   BEGIN_RCPP
   const double u = Rf_asReal(up), d = Rf_asReal(down);
   const double from = Rf_asReal(first), size = Rf_asReal(count);
@@ -37,10 +40,14 @@ extern "C" SEXP tolmaven_upfirdn_range(SEXP x, SEXP h, SEXP up, SEXP down,
     Rcpp::stop("upfirdn range: outputs %.0f .. %.0f are not in the result",
                from, from + size - 1);
   }
-  return tolmaven::upfirdn_result_range(tolmaven::materialized(x),
-                                        tolmaven::materialized(h), u, d, true,
-                                        static_cast<R_xlen_t>(from),
-                                        static_cast<R_xlen_t>(size));
+  try {
+    return tolmaven::upfirdn_result_range(
+        tolmaven::materialized(x), tolmaven::materialized(h), u, d, true,
+        static_cast<R_xlen_t>(from), static_cast<R_xlen_t>(size),
+        static_cast<tolmaven::core::Method>(Rf_asInteger(method)));
+  } catch (const tolmaven::FftBuffersShort&) {
+    return tolmaven::bad_argument(0, tolmaven::core::kNoMemory);
+  }
   END_RCPP
 }
 
@@ -75,21 +82,56 @@ extern "C" SEXP tolmaven_upfirdn_checked(SEXP x, SEXP h, SEXP up, SEXP down,
   };
   SEXP signal = PROTECT(as_values(x));
   SEXP taps = PROTECT(as_values(h));
-  SEXP out = tolmaven::upfirdn_result(
-      signal, taps, tolmaven::first_value(up), tolmaven::first_value(down),
-      true, static_cast<tolmaven::core::Method>(Rf_asInteger(method)));
+  SEXP out = R_NilValue;
+  try {
+    out = tolmaven::upfirdn_result(signal, taps, tolmaven::first_value(up),
+                                   tolmaven::first_value(down), true,
+                                   static_cast<tolmaven::core::Method>(Rf_asInteger(method)));
+  } catch (const tolmaven::FftBuffersShort&) {
+    out = tolmaven::bad_argument(0, tolmaven::core::kNoMemory);
+  }
   UNPROTECT(2);
   return out;
   END_RCPP
 }
 
-// The count of outputs of upfirdn() of n samples with m taps, for R's
-// functions (all four whole doubles, up and down at least 1): the core's
-// upfirdn_count(), NA where it refuses the sizes.
+// The length of upfirdn() of n samples with m taps, for R's functions (all
+// four whole doubles, up and down at least 1): the core's
+// upfirdn_length(), NA where it refuses the sizes.
 extern "C" SEXP tolmaven_upfirdn_length(SEXP n, SEXP m, SEXP up, SEXP down) {
   using tolmaven::core::whole_factor;
-  const std::size_t count = tolmaven::core::upfirdn_count(
+  const std::size_t count = tolmaven::core::upfirdn_length(
       whole_factor(Rf_asReal(n)), whole_factor(Rf_asReal(m)),
       whole_factor(Rf_asReal(up)), whole_factor(Rf_asReal(down)));
   return Rf_ScalarReal(count == std::size_t(-1) ? NA_REAL : static_cast<double>(count));
+}
+
+// The windows of input samples (core/upfirdn_windows.h) that the ranges of
+// outputs first[i] .. first[i] + count[i] - 1 of upfirdn() of n samples
+// with m taps take, for R code that has checked its arguments (whole
+// doubles): list(start, size, shift), double vectors as long as first.
+extern "C" SEXP tolmaven_upfirdn_windows(SEXP m, SEXP up, SEXP down, SEXP first,
+                                         SEXP count, SEXP n) {
+  using tolmaven::core::whole_factor;
+  const tolmaven::core::UpfirdnGrid grid(whole_factor(Rf_asReal(m)), whole_factor(Rf_asReal(up)),
+                                         whole_factor(Rf_asReal(down)));
+  const std::size_t samples = whole_factor(Rf_asReal(n));
+  const R_xlen_t ranges = XLENGTH(first);
+  SEXP windows = PROTECT(Rf_allocVector(VECSXP, 3));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, 3));
+  const char* const fields[] = {"start", "size", "shift"};
+  for (int i = 0; i < 3; ++i) {
+    SET_VECTOR_ELT(windows, i, Rf_allocVector(REALSXP, ranges));
+    SET_STRING_ELT(names, i, Rf_mkChar(fields[i]));
+  }
+  Rf_setAttrib(windows, R_NamesSymbol, names);
+  for (R_xlen_t i = 0; i < ranges; ++i) {
+    const tolmaven::core::UpfirdnWindow w = tolmaven::core::window_of(
+        grid, whole_factor(REAL(first)[i]), whole_factor(REAL(count)[i]), samples);
+    REAL(VECTOR_ELT(windows, 0))[i] = static_cast<double>(w.start);
+    REAL(VECTOR_ELT(windows, 1))[i] = static_cast<double>(w.size);
+    REAL(VECTOR_ELT(windows, 2))[i] = static_cast<double>(w.shift);
+  }
+  UNPROTECT(2);
+  return windows;
 }

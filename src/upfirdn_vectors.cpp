@@ -86,21 +86,12 @@ SEXP new_result(void* data) {
   return out;
 }
 
-// Whether every value of the double or complex vector v is finite.
-bool all_finite(SEXP v) {
-  const double* d = doubles_of(v);
-  const R_xlen_t n = Rf_xlength(v) * (TYPEOF(v) == CPLXSXP ? 2 : 1);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    if (!std::isfinite(d[i])) return false;
-  }
-  return true;
-}
-
-// All count outputs of upfirdn (of each column of a matrix x) through
-// FFTs. Each column's filter owns its FFTW buffers and plans, which its
-// destructor frees however the loop is left, an interrupt included.
-SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
-                        bool by_column, R_xlen_t count) {
+// Outputs first .. first + count - 1 of upfirdn (of each column of a
+// matrix x) through FFTs. Each column's filter owns its FFTW buffers and
+// plans, which its destructor frees however the loop is left, an interrupt
+// included.
+SEXP upfirdn_fft_range(SEXP x, SEXP h, double up, double down, bool by_column,
+                       R_xlen_t first, R_xlen_t count) {
   ResultShape shape = result_shape(x, h, by_column, count);
   Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
   const R_xlen_t rows = shape.rows, cols = shape.cols;
@@ -112,15 +103,48 @@ SEXP upfirdn_fft_values(SEXP x, SEXP h, double up, double down,
     core::FftFilter filter(doubles_of(x) + col * rows * x_doubles, rows,
                            x_complex, doubles_of(h), Rf_xlength(h), h_complex,
                            u, d);
-    if (!filter.ready()) {
-      // The callers' frames turn it into an R error, or a native caller's
-      // refusal.
-      throw Rcpp::exception("upfirdn: not enough memory for the FFT's buffers", false);
-    }
+    if (!filter.ready()) throw FftBuffersShort();
     double* y = doubles_of(out) + col * count * y_doubles;
-    in_ranges(count, fft_range(filter, u, d, y_doubles == 2),
-              [&](R_xlen_t first, R_xlen_t size) { filter.run(first, size, y + first * y_doubles); });
+    in_ranges(count, fft_range(filter, u, d, y_doubles == 2), [&](R_xlen_t k, R_xlen_t size) {
+      filter.run(first + k, size, y + k * y_doubles);
+    });
   }
+  return out;
+}
+
+// The same by the exact direct sums.
+SEXP upfirdn_direct_range(SEXP x, SEXP h, double up, double down, bool by_column,
+                          R_xlen_t first, R_xlen_t count) {
+  const R_xlen_t m = Rf_xlength(h);
+  ResultShape shape = result_shape(x, h, by_column, count);
+  Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
+  const R_xlen_t rows = shape.rows, cols = shape.cols;
+  const bool x_complex = shape.x_complex, h_complex = shape.h_complex;
+  const R_xlen_t x_doubles = shape.x_doubles(), y_doubles = shape.y_doubles();
+  const double* xs = doubles_of(x);
+  const double* hs = doubles_of(h);
+  double* y = doubles_of(out);
+  // Outputs per range: each takes about m / up products per double it
+  // holds, twice that with complex taps. As in conv, whole blocks (of
+  // every phase, where they fit): a range that ends inside a block leaves
+  // its last outputs to the sums one output at a time.
+  const double work = std::ceil(m / up) * y_doubles * (h_complex ? 2 : 1);
+  const double outputs = std::max<double>(core::kBlockOutputs, kConvWork / std::max(1.0, work));
+  const double phase_blocks = core::kBlockOutputs * up;
+  const double unit = phase_blocks <= outputs ? phase_blocks : core::kBlockOutputs;
+  const R_xlen_t per_range = static_cast<R_xlen_t>(std::floor(outputs / unit) * unit);
+  in_ranges(count * cols, per_range, [=](R_xlen_t at, R_xlen_t size) {
+    // The range may cross from one column into the next.
+    while (size > 0) {
+      const R_xlen_t col = at / count;
+      const R_xlen_t k = at % count;
+      const R_xlen_t run = std::min(size, count - k);
+      core::upfirdn(xs + col * rows * x_doubles, rows, x_complex, hs, m,
+                    h_complex, up, down, first + k, run, y + at * y_doubles);
+      at += run;
+      size -= run;
+    }
+  });
   return out;
 }
 
@@ -168,54 +192,21 @@ SEXP upfirdn_result(SEXP x, SEXP h, double up, double down, bool by_column,
   const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
   const std::size_t length = core::upfirdn_count(rows, Rf_xlength(h), core::whole_factor(up),
                                                   core::whole_factor(down));
-  const bool by_fft =
-      method == core::kFft ||
-      (method == core::kAuto &&
-       core::fft_is_faster(rows, Rf_xlength(h), core::whole_factor(up),
-                           core::whole_factor(down), TYPEOF(x) == CPLXSXP,
-                           TYPEOF(h) == CPLXSXP) &&
-       all_finite(x) && all_finite(h));
-  if (by_fft) {
-    return upfirdn_fft_values(x, h, up, down, by_column,
-                              static_cast<R_xlen_t>(length));
-  }
-  return upfirdn_result_range(x, h, up, down, by_column, 0,
-                              static_cast<R_xlen_t>(length));
+  return upfirdn_result_range(x, h, up, down, by_column, 0, static_cast<R_xlen_t>(length),
+                              method);
 }
 
-SEXP upfirdn_result_range(SEXP x, SEXP h, double up, double down,
-                          bool by_column, R_xlen_t first, R_xlen_t count) {
-  const R_xlen_t m = Rf_xlength(h);
-  ResultShape shape = result_shape(x, h, by_column, count);
-  Rcpp::Shield<SEXP> out(Rcpp::unwindProtect(new_result, &shape));
-  const R_xlen_t rows = shape.rows, cols = shape.cols;
-  const bool x_complex = shape.x_complex, h_complex = shape.h_complex;
-  const R_xlen_t x_doubles = shape.x_doubles(), y_doubles = shape.y_doubles();
-  const double* xs = doubles_of(x);
-  const double* hs = doubles_of(h);
-  double* y = doubles_of(out);
-  // Outputs per range: each takes about m / up products per double it
-  // holds, twice that with complex taps. As in conv, whole blocks (of
-  // every phase, where they fit): a range that ends inside a block leaves
-  // its last outputs to the sums one output at a time.
-  const double work = std::ceil(m / up) * y_doubles * (h_complex ? 2 : 1);
-  const double outputs = std::max<double>(core::kBlockOutputs, kConvWork / std::max(1.0, work));
-  const double phase_blocks = core::kBlockOutputs * up;
-  const double unit = phase_blocks <= outputs ? phase_blocks : core::kBlockOutputs;
-  const R_xlen_t per_range = static_cast<R_xlen_t>(std::floor(outputs / unit) * unit);
-  in_ranges(count * cols, per_range, [=](R_xlen_t at, R_xlen_t size) {
-    // The range may cross from one column into the next.
-    while (size > 0) {
-      const R_xlen_t col = at / count;
-      const R_xlen_t k = at % count;
-      const R_xlen_t run = std::min(size, count - k);
-      core::upfirdn(xs + col * rows * x_doubles, rows, x_complex, hs, m,
-                    h_complex, up, down, first + k, run, y + at * y_doubles);
-      at += run;
-      size -= run;
-    }
-  });
-  return out;
+SEXP upfirdn_result_range(SEXP x, SEXP h, double up, double down, bool by_column,
+                          R_xlen_t first, R_xlen_t count, core::Method method) {
+  const bool matrix = by_column && Rf_isMatrix(x);
+  const R_xlen_t rows = matrix ? Rf_nrows(x) : Rf_xlength(x);
+  const bool x_complex = TYPEOF(x) == CPLXSXP, h_complex = TYPEOF(h) == CPLXSXP;
+  const bool by_fft = core::fft_chosen(
+      method, rows, Rf_xlength(h), core::whole_factor(up), core::whole_factor(down),
+      x_complex, h_complex, doubles_of(x), Rf_xlength(x) * (x_complex ? 2 : 1),
+      doubles_of(h), Rf_xlength(h) * (h_complex ? 2 : 1));
+  return (by_fft ? upfirdn_fft_range : upfirdn_direct_range)(x, h, up, down, by_column,
+                                                             first, count);
 }
 
 }  // namespace tolmaven

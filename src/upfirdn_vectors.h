@@ -7,9 +7,18 @@
 
 #include <Rcpp.h>
 
+#include <stdexcept>
+
 #include "core/codes.h"
 
 namespace tolmaven {
+
+// Where the FFT path cannot make its buffers and plans (memory): the R
+// functions' routines report it for R to word, and a native caller's
+// refusal carries its message.
+struct FftBuffersShort : std::runtime_error {
+  FftBuffersShort() : std::runtime_error("upfirdn: not enough memory for the FFT's buffers") {}
+};
 
 // upfirdn of the double or complex vector x (a matrix column by column
 // when by_column, keeping its column names) with the double or complex
@@ -29,9 +38,12 @@ int upfirdn_limit(SEXP x, SEXP h, double up, double down, bool by_column,
                   double& value);
 
 // Outputs first .. first + count - 1 of the same (of each column, into a
-// matrix of count rows), for a range inside the result.
-SEXP upfirdn_result_range(SEXP x, SEXP h, double up, double down,
-                          bool by_column, R_xlen_t first, R_xlen_t count);
+// matrix of count rows), for a range inside the result. Through FFTs, a
+// range's outputs are within the FFT's error bound of its exact sums, not
+// the bits of the same outputs of the whole result.
+SEXP upfirdn_result_range(SEXP x, SEXP h, double up, double down, bool by_column,
+                          R_xlen_t first, R_xlen_t count,
+                          core::Method method = core::kDirect);
 
 }  // namespace tolmaven
 

@@ -17,7 +17,8 @@
   X(kCount, 3, "count")        /* one finite whole number, >= 1 */     \
   X(kNumber, 4, "number")      /* one finite number */                 \
   X(kSignal, 5, "signal")      /* double, integer, logical, complex */ \
-  X(kTapVector, 6, "taps")     /* as kSignal, at least one element */
+  X(kTapVector, 6, "taps")     /* as kSignal, at least one element */  \
+  X(kStreamFactor, 7, "stream_factor") /* whole, 1 .. kMaxStreamFactor */
 
 // How an argument fails, as a routine reports it: c(position, problem).
 #define TOLMAVEN_PROBLEMS(X)                                           \
@@ -28,7 +29,8 @@
   X(kTooLong, 4, "too_long") /* a result too long for R */             \
   X(kShape, 5, "shape")      /* a block unlike a stream's earlier ones */ \
   X(kComplexAfterReal, 6, "complex_after_real")                        \
-  X(kState, 7, "state")      /* a filter state the package did not make */
+  X(kState, 7, "state")      /* a filter state the package did not make */ \
+  X(kNoMemory, 8, "no_memory") /* no memory for the FFT path's buffers */
 
 // Which limit a result too long for R passes: (n - 1) * up + m above
 // 2^62, more rows than an R matrix holds, more elements than a vector.
@@ -101,17 +103,14 @@
   X(kFolder, 2, "folder")          \
   X(kSpecialFile, 3, "special")
 
-// The columns of the file job's plan, a row a step: outputs first .. first
-// + count - 1 of the whole, computed as outputs from window_first on of
-// the window of `size` input samples from `start`; progress is reported
-// after the step where `report` is not 0.
-#define TOLMAVEN_PLAN_COLUMNS(X)            \
-  X(kPlanStart, 0, "start")                 \
-  X(kPlanSize, 1, "size")                   \
-  X(kPlanWindowFirst, 2, "window_first")    \
-  X(kPlanFirst, 3, "first")                 \
-  X(kPlanCount, 4, "count")                 \
-  X(kPlanReport, 5, "report")
+// The columns of the file job's plan, a row a step: its first output and
+// count of outputs, whether progress is reported after it, and the sample
+// of the output file its first output is written to.
+#define TOLMAVEN_PLAN_COLUMNS(X) \
+  X(kPlanFirst, 0, "first")      \
+  X(kPlanCount, 1, "count")      \
+  X(kPlanReport, 2, "report")    \
+  X(kPlanAt, 3, "at")
 
 // What went wrong with a data file of the file job: it could not be
 // opened, it ended before the samples to read, or it could not be written
@@ -156,6 +155,36 @@
   X(kRemezAlternation, 2, "alternation")  \
   X(kRemezGrid, 3, "grid")
 
+// The fields of R's stateful filter, in the order of the lists that
+// upfirdn_filter() makes (src/stream_routines.cpp): the taps, the rates,
+// the samples held, the place in the signal (core::StreamPosition) and a
+// check of all of them.
+#define TOLMAVEN_STATE_FIELDS(X) \
+  X(kStateTaps, 0, "h")          \
+  X(kStateUp, 1, "up")           \
+  X(kStateDown, 2, "down")       \
+  X(kStateHistory, 3, "history") \
+  X(kStateOrigin, 4, "origin")   \
+  X(kStateSeen, 5, "seen")       \
+  X(kStateEmitted, 6, "emitted") \
+  X(kStateCheck, 7, "check")
+
+// What is wrong with a filter state that the package did not make,
+// reported as c(1, kState, fault, field, problem): a field missing; a
+// field of another type, length or value; a NULL history after samples
+// were taken; outputs returned, a window's start or samples held other
+// than blocks leave (core/stream_filter.h); or fields changed since the
+// package made them, which their check shows.
+#define TOLMAVEN_STATE_FAULTS(X)    \
+  X(kPlaceReached, 0, "none")       \
+  X(kFieldMissing, 1, "missing")    \
+  X(kFieldRefused, 2, "refused")    \
+  X(kNoHistory, 3, "no_history")    \
+  X(kEmittedElsewhere, 4, "emitted") \
+  X(kOriginElsewhere, 5, "origin")  \
+  X(kHeldElsewhere, 6, "held")      \
+  X(kStateChanged, 7, "changed")
+
 #define TOLMAVEN_CODE_TABLES(T)                   \
   T(kind, ArgumentKind, TOLMAVEN_ARGUMENT_KINDS)  \
   T(problem, Problem, TOLMAVEN_PROBLEMS)          \
@@ -174,7 +203,9 @@
   T(detector, TimingDetector, TOLMAVEN_TIMING_DETECTORS) \
   T(algorithm, EqualizerAlgorithm, TOLMAVEN_EQUALIZER_ALGORITHMS) \
   T(fir_response, FirResponse, TOLMAVEN_FIR_RESPONSES) \
-  T(remez_outcome, RemezOutcome, TOLMAVEN_REMEZ_OUTCOMES)
+  T(remez_outcome, RemezOutcome, TOLMAVEN_REMEZ_OUTCOMES) \
+  T(state_field, StateField, TOLMAVEN_STATE_FIELDS) \
+  T(state_fault, StateFault, TOLMAVEN_STATE_FAULTS)
 
 namespace tolmaven {
 namespace core {

@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 
+#include "core/codes.h"
 #include "core/kernels.h"
 #include "core/variants.h"
 
@@ -156,6 +157,17 @@ bool fft_is_faster(std::size_t n, std::size_t m, std::size_t up,
   const double block = static_cast<double>(fft_block_length(taps, n + taps - 1));
   const double transform = std::log2(block) * block / (block - taps + 1) * down;
   return transform * transform_per_product(up, down) < products;
+}
+
+bool fft_chosen(int method, std::size_t n, std::size_t m, std::size_t up,
+                std::size_t down, bool x_complex, bool h_complex, const double* x,
+                std::size_t x_doubles, const double* h, std::size_t h_doubles) noexcept {
+  const auto finite = [](const double* v, std::size_t count) {
+    return std::all_of(v, v + count, [](double d) { return std::isfinite(d); });
+  };
+  return method == kFft ||
+         (method == kAuto && fft_is_faster(n, m, up, down, x_complex, h_complex) &&
+          finite(x, x_doubles) && finite(h, h_doubles));
 }
 
 FftFilter::FftFilter(const double* x, std::size_t n, bool x_complex,

@@ -93,6 +93,13 @@ std::size_t fft_block_length(std::size_t taps, std::size_t outputs) noexcept;
 bool fft_is_faster(std::size_t n, std::size_t m, std::size_t up,
                    std::size_t down, bool x_complex, bool h_complex) noexcept;
 
+// Whether upfirdn() by the core::Method `method` takes the FFT path: for
+// kFft, and for kAuto where fft_is_faster() and every one of the x_doubles
+// values of x (all its columns) and the h_doubles of h is finite.
+bool fft_chosen(int method, std::size_t n, std::size_t m, std::size_t up,
+                std::size_t down, bool x_complex, bool h_complex, const double* x,
+                std::size_t x_doubles, const double* h, std::size_t h_doubles) noexcept;
+
 // The buffer functions of the C++ API: outputs first .. first + count - 1
 // of upfirdn() or of the full convolution, by FFT, into out[0 .. count -
 // 1]. False, with nothing written, where upfirdn() refuses the sizes or

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/index_search.h"
+
 namespace tolmaven {
 namespace channel {
 namespace {
@@ -14,16 +16,6 @@ namespace {
 // of the time itself.
 double drift_of(const DriftingTimes& times, std::int64_t n) {
   return static_cast<double>(n) * times.drift - times.delay;
-}
-
-// The smallest n >= 0 at which `past(n)` holds, for a `past` that holds
-// from some n on, searched from the estimate `guess`.
-template <typename Predicate>
-std::int64_t first_where(double guess, Predicate past) {
-  std::int64_t n = guess > 0 ? static_cast<std::int64_t>(guess) : 0;
-  while (!past(n)) ++n;
-  while (n > 0 && past(n - 1)) --n;
-  return n;
 }
 
 // The dot products of rows p and p + 1 with the 2K samples from `from`
@@ -60,7 +52,7 @@ std::int64_t base_sample(const DriftingTimes& times, std::int64_t n) {
 
 std::int64_t outputs_of(const DriftingTimes& times, std::int64_t inputs) {
   const double end = static_cast<double>(inputs);
-  return first_where(end / (1.0 + times.drift), [&](std::int64_t n) {
+  return core::first_where<std::int64_t>(end / (1.0 + times.drift), [&](std::int64_t n) {
     const double t = static_cast<double>(n);
     return t + t * times.drift >= end;
   });
@@ -68,7 +60,7 @@ std::int64_t outputs_of(const DriftingTimes& times, std::int64_t inputs) {
 
 std::int64_t outputs_ready(const DriftingTimes& times, std::int64_t inputs) {
   const std::int64_t half = static_cast<std::int64_t>(times.half);
-  const std::int64_t complete = first_where(
+  const std::int64_t complete = core::first_where<std::int64_t>(
       (static_cast<double>(inputs - half) + times.delay) / (1.0 + times.drift),
       [&](std::int64_t n) { return base_sample(times, n) + half > inputs - 1; });
   const std::int64_t all = outputs_of(times, inputs);

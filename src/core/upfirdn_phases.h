@@ -14,6 +14,7 @@
 #include "core/fir_strategy.h"
 #include "core/lengths.h"
 #include "core/upfirdn_in_order.h"
+#include "core/upfirdn_resampling.h"
 
 TOLMAVEN_VARIANT_BEGIN
 
@@ -89,10 +90,15 @@ struct PolyphaseFilter : Filtering {
 
   // Outputs first .. first + count - 1 into out[0 .. count * E - 1]:
   // interpolations by a multiple of kLanes, with few enough taps, take
-  // their outputs with every tap in order (upfirdn_in_order.h), the rest
-  // phase by phase.
+  // their outputs with every tap in order (upfirdn_in_order.h), and so do
+  // resamplings with down > 1 and at least kLanes phases
+  // (upfirdn_resampling.h); the rest go phase by phase.
   void outputs(std::ptrdiff_t first, std::ptrdiff_t count, double* out) const {
     const std::ptrdiff_t T = (taps + up - 1) / up;  // taps of phase 0
+    if (resampled_in_order(T, count)) {
+      resampled_outputs(T, first, count, out);
+      return;
+    }
     if (down != 1 || up % kLanes != 0 || T * up > kInOrderTaps) {
       phase_outputs(first, count, out);
       return;
@@ -121,6 +127,81 @@ struct PolyphaseFilter : Filtering {
   }
 
  private:
+  // Whether `count` outputs go in order as a resampling: down > 1, at
+  // least kLanes phases, a real signal at a ratio near 1 or a complex one
+  // decimated by at most 4, every phase's taps at least a row of samples,
+  // the taps laid out by position fitting their buffer, and outputs enough
+  // for their periods.
+  bool resampled_in_order(std::ptrdiff_t T, std::ptrdiff_t count) const {
+    const std::ptrdiff_t U = up / std::gcd(up, down);
+    const std::ptrdiff_t width = U + kLanes;
+    const bool shape = E == 1 ? near_one(up, down) : down <= 4 * up;
+    return down > 1 && U >= kLanes && shape && T >= kLanes / E &&
+           width <= kResamplingPositions && T * width <= kResamplingTaps &&
+           count >= 2 * kResamplingPeriods * U;
+  }
+
+  // The outputs with every tap and a sample of x to spare on either side,
+  // from the first output k whose last sample i = k * down / up is T to
+  // the last whose i is n - 2, kResamplingPeriods periods at a time in
+  // order (upfirdn_resampling.h); the rest phase by phase.
+  void resampled_outputs(std::ptrdiff_t T, std::ptrdiff_t first, std::ptrdiff_t count,
+                         double* out) const {
+    const std::ptrdiff_t U = up / std::gcd(up, down);
+    const std::ptrdiff_t k_begin = std::max(first, ceil_div(T * up, down));
+    const std::ptrdiff_t k_end = std::min(first + count, ceil_div((n - 1) * up, down));
+    const std::ptrdiff_t span = kResamplingPeriods * U;
+    // The periods' last groups write up to kLanes - 1 outputs past them.
+    const std::ptrdiff_t runs = k_end - k_begin >= span + kLanes
+                                    ? (k_end - k_begin - kLanes) / span : 0;
+    if (runs == 0) {
+      phase_outputs(first, count, out);
+      return;
+    }
+    const std::ptrdiff_t k_stop = k_begin + runs * span;
+    phase_outputs(first, k_begin - first, out);
+    if (resampled_runs(T, U, k_begin, runs, out + (k_begin - first) * E)) {
+      for (std::ptrdiff_t k = k_begin; k < k_stop; ++k) {
+        for (std::ptrdiff_t ch = 0; ch < E; ++ch) {
+          double& yk = out[(k - first) * E + ch];
+          if (yk != yk) yk = phase(k % U).exact_output(k / U, ch);
+        }
+      }
+    }
+    phase_outputs(k_stop, first + count - k_stop, out + (k_stop - first) * E);
+  }
+
+  // `runs` runs of kResamplingPeriods periods of outputs from k_begin,
+  // every one with every tap, into y; the taps laid out by position in
+  // buffers of this call's. Whether any is NaN.
+  bool resampled_runs(std::ptrdiff_t T, std::ptrdiff_t U, std::ptrdiff_t k_begin,
+                      std::ptrdiff_t runs, double* y) const {
+    double rows[kResamplingTaps];
+    std::ptrdiff_t last[kResamplingPositions];
+    const std::ptrdiff_t width = U + kLanes;
+    // Column q holds the taps of the phase r = (q * down) mod up; its
+    // output in period 0 takes the samples up to (q * down) / up.
+    for (std::ptrdiff_t q = 0; q < width; ++q) {
+      const std::ptrdiff_t r = q * down % up;
+      for (std::ptrdiff_t t = 0; t < T; ++t) {
+        const std::ptrdiff_t j = r + t * up;
+        rows[t * width + q] = j < taps ? c[j * c_step] : 0.0;
+      }
+      last[q] = q * down / up;
+    }
+    const PositionTaps laid_out{rows, T, width, last};
+    const std::ptrdiff_t D = down / std::gcd(up, down);
+    const std::ptrdiff_t span = kResamplingPeriods * U;
+    bool nan = false;
+    for (std::ptrdiff_t i = 0; i < runs; ++i) {
+      double* to = y + i * span * E;
+      const std::ptrdiff_t k = k_begin + i * span;
+      nan |= E == 1 ? resampling_periods<1>(laid_out, x, U, D, k, to)
+                    : resampling_periods<2>(laid_out, x, U, D, k, to);
+    }
+    return nan;
+  }
+
   // The outputs phase by phase. With U phases, each phase's outputs of a
   // window of U * per_phase outputs go side by side into a stack buffer,
   // where its sums are written as whole vectors, and are then interleaved

@@ -9,6 +9,8 @@
 // a signal into blocks, gives the bits of upfirdn of the whole; so do the
 // channel's sums of sinusoids and its interpolation at drifting times,
 // which also hold their stated accuracy at large sample numbers.
+// Resampling at any ratio keeps its outputs' times exact, and gives each
+// output the same bits however the outputs and the held samples are cut.
 #include "core/strict_fp.h"  // first: the reference sums must not fuse either
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 
 #include "core/kernels.h"
 #include "core/lengths.h"
+#include "core/ratio_resampling.h"
 #include "core/rate_offset_interpolation.h"
 #include "core/sinusoid_sums.h"
 #include "core/stream_filter.h"
@@ -159,49 +162,72 @@ Doubles plain_upfirdn(const Doubles& x, bool xc, const Doubles& h, bool hc,
 // 24 | 25, 32 | 33 and 128 | 129 taps) and with taps left over after their
 // steps, panels,
 // the ragged ends, interpolation's gathered and strided outputs,
-// decimated streams, strided panels and decimated windows, real and
-// complex; infinities, NaN and zeros at the ends of both inputs in half
-// of them.
+// decimated streams, strided panels and decimated windows, and resampling
+// in order (many phases, down > 1: the resampling shapes below, and 5/3
+// with 4 lanes), real and complex; infinities, NaN and zeros at the ends
+// of both inputs in half of them.
 void check_upfirdn(const std::vector<const Variant*>& variants) {
-  const std::size_t rates[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {4, 1}, {8, 1}, {1, 8}, {5, 3},
-                                  {1, 43}, {2, 97}, {12, 1}, {240, 1}};
-  const std::size_t taps[] = {1, 3, 8, 16, 17, 18, 24, 25, 32, 33, 64, 127, 128, 129, 300};
-  const std::size_t lengths[] = {1, 5, 40, 700, 3000};
   const double inf = std::numeric_limits<double>::infinity();
   volatile double zero = 0.0;
   const double nan = inf * zero;
   std::mt19937_64 rng(20250702);
+  const auto check = [&](std::size_t up, std::size_t down, std::size_t m, std::size_t n,
+                         int kind) {
+    const bool xc = kind & 1, hc = kind & 2, ends = kind & 4;
+    Doubles x = spread(n * (xc ? 2 : 1), rng), h = spread(m * (hc ? 2 : 1), rng);
+    if (ends) {
+      x.front() = inf, x.back() = nan, h.front() = -inf, h.back() = inf;
+      if (x.size() > 3) x[1] = x[x.size() - 2] = 0.0;
+      if (h.size() > 3) h[1] = h[h.size() - 2] = 0.0;
+    }
+    const UpfirdnRate r(n, m, up, down);
+    const std::size_t doubles = r.length * (xc || hc ? 2 : 1);
+    const Doubles expected = plain_upfirdn(x, xc, h, hc, up, down, r.length);
+    for (const Variant* v : variants) {
+      Output y(doubles);
+      v->upfirdn(x.data(), n, xc, h.data(), m, hc, r, 0, r.length, y.data());
+      const std::string what = std::string(v->name) + " upfirdn up " + std::to_string(up) +
+                               " down " + std::to_string(down) + " n " + std::to_string(n) +
+                               " m " + std::to_string(m) + " kind " + std::to_string(kind);
+      y.check(what);
+      if (!same_bits(y.values(), expected)) fail(what + ": differs from the plain sum");
+      // A range from a third of the way, as the jobs and resample() ask.
+      const std::size_t from = r.length / 3, count = r.length / 2;
+      const std::size_t E = doubles / std::max<std::size_t>(1, r.length);
+      Output part(count * E);
+      v->upfirdn(x.data(), n, xc, h.data(), m, hc, r, from, count, part.data());
+      part.check(what + " (range)");
+      if (!same_bits(part.values(),
+                     Doubles(expected.begin() + from * E, expected.begin() + (from + count) * E))) {
+        fail(what + ": its range differs from the plain sum");
+      }
+      if (up == 1 && down == 1 && !xc && !hc) {
+        Output c(r.length);
+        v->conv(x.data(), n, h.data(), m, 0, r.length, c.data());
+        c.check(what + " (conv)");
+        if (!same_bits(c.values(), expected)) fail(what + ": conv differs from the plain sum");
+      }
+    }
+  };
+  const std::size_t rates[][2] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {4, 1}, {8, 1}, {1, 8}, {5, 3},
+                                  {1, 43}, {2, 97}, {12, 1}, {240, 1}};
+  const std::size_t taps[] = {1, 3, 8, 16, 17, 18, 24, 25, 32, 33, 64, 127, 128, 129, 300};
+  const std::size_t lengths[] = {1, 5, 40, 700, 3000};
   for (const auto& rate : rates) {
     for (const std::size_t m : taps) {
       for (const std::size_t n : lengths) {
-        for (int kind = 0; kind < 8; ++kind) {
-          const bool xc = kind & 1, hc = kind & 2, ends = kind & 4;
-          Doubles x = spread(n * (xc ? 2 : 1), rng), h = spread(m * (hc ? 2 : 1), rng);
-          if (ends) {
-            x.front() = inf, x.back() = nan, h.front() = -inf, h.back() = inf;
-            if (x.size() > 3) x[1] = x[x.size() - 2] = 0.0;
-            if (h.size() > 3) h[1] = h[h.size() - 2] = 0.0;
-          }
-          const UpfirdnRate r(n, m, rate[0], rate[1]);
-          const std::size_t doubles = r.length * (xc || hc ? 2 : 1);
-          const Doubles expected = plain_upfirdn(x, xc, h, hc, rate[0], rate[1], r.length);
-          for (const Variant* v : variants) {
-            Output y(doubles);
-            v->upfirdn(x.data(), n, xc, h.data(), m, hc, r, 0, r.length, y.data());
-            const std::string what = std::string(v->name) + " upfirdn up " +
-                std::to_string(rate[0]) + " down " + std::to_string(rate[1]) + " n " +
-                std::to_string(n) + " m " + std::to_string(m) + " kind " + std::to_string(kind);
-            y.check(what);
-            if (!same_bits(y.values(), expected)) fail(what + ": differs from the plain sum");
-            if (rate[0] == 1 && rate[1] == 1 && !xc && !hc) {
-              Output c(r.length);
-              v->conv(x.data(), n, h.data(), m, 0, r.length, c.data());
-              c.check(what + " (conv)");
-              if (!same_bits(c.values(), expected)) fail(what + ": conv differs from the plain sum");
-            }
-          }
-        }
+        for (int kind = 0; kind < 8; ++kind) check(rate[0], rate[1], m, n, kind);
       }
+    }
+  }
+  // Resampling shapes: up, down and taps, with phases of a few taps and of
+  // one row of samples (8, 4 with a complex signal), and factors that are
+  // not in lowest terms.
+  const std::size_t resamplings[][3] = {{147, 160, 3201}, {160, 147, 3201}, {147, 160, 1176},
+                                        {9, 7, 100}, {16, 3, 97}, {22, 14, 300}};
+  for (const auto& shape : resamplings) {
+    for (const std::size_t n : {5, 700, 3000}) {
+      for (int kind = 0; kind < 8; ++kind) check(shape[0], shape[1], shape[2], n, kind);
     }
   }
 }
@@ -223,14 +249,47 @@ void check_sinc(const std::vector<const Variant*>& variants) {
   }
 }
 
+// A place that blocks reach, holding `held` samples, with one sample more
+// held, one more output returned or the window one sample later: each is
+// refused, naming what is elsewhere and what blocks leave there.
+void check_place_faults(std::size_t m, std::size_t up, std::size_t down, std::size_t held,
+                        tolmaven::core::StreamPosition at) {
+  namespace core = tolmaven::core;
+  std::size_t expected = 0;
+  if (core::stream_position_fault(m, up, down, held, at, expected) != core::kPlaceReached) {
+    fail("stream filter: a place it reached has a fault");
+  }
+  core::StreamPosition later = at;
+  ++later.emitted;
+  if (core::stream_position_fault(m, up, down, held, later, expected) !=
+          core::kEmittedElsewhere || expected != at.emitted) {
+    fail("stream filter: one output too many is not the fault found");
+  }
+  later = at;
+  ++later.origin;
+  if (core::stream_position_fault(m, up, down, held - 1, later, expected) !=
+          core::kOriginElsewhere || expected != at.origin) {
+    fail("stream filter: a window one sample later is not the fault found");
+  }
+  if (core::stream_position_fault(m, up, down, held + 1, at, expected) !=
+          core::kHeldElsewhere || expected != held) {
+    fail("stream filter: one sample too many held is not the fault found");
+  }
+}
+
 // The stateful filter, the signal cut at random into blocks of 0, 1, a
 // few and thousands of samples (beyond the filter's own step of 8192 in
 // one block), then flushed, a copy taken halfway continuing alike: the
-// outputs joined are those of upfirdn() of the whole signal.
+// outputs joined are those of upfirdn() of the whole signal. Every other
+// copy is a filter of other taps and another kind of signal, resumed in
+// place at the first one's place.
 void check_stream_filter() {
   namespace core = tolmaven::core;
   const std::size_t rates[][2] = {{1, 1}, {8, 1}, {1, 4}, {3, 2}, {5, 7}};
   std::mt19937_64 rng(23);
+  const double one = 1;
+  tolmaven::UpfirdnFilterState* reused = core::stream_filter_new(&one, 1, false, false, 1, 1);
+  bool reuse = false;
   for (const auto& rate : rates) {
     for (const std::size_t m : {1, 4, 81}) {
       for (int kind = 0; kind < 4; ++kind) {
@@ -249,7 +308,20 @@ void check_stream_filter() {
           const std::size_t sizes[] = {0, 1, 3, m, 500, 9000};
           const std::size_t size = std::min(n - at, sizes[rng() % 6]);
           if (copy == nullptr && at >= n / 2) {
-            copy = core::stream_filter_copy(f);
+            reuse = !reuse;
+            if (reuse) {
+              std::size_t held = 0;
+              const double* history = core::stream_filter_history(f, held);
+              check_place_faults(m, rate[0], rate[1], held, core::stream_filter_position(f));
+              if (!core::stream_filter_resume_into(reused, h.data(), m, hc, xc, rate[0], rate[1],
+                                                   history, held,
+                                                   core::stream_filter_position(f))) {
+                fail("stream filter: a place it reached was refused");
+              }
+              copy = reused;
+            } else {
+              copy = core::stream_filter_copy(f);
+            }
             copied = y;
           }
           for (tolmaven::UpfirdnFilterState* g : {f, copy}) {
@@ -268,7 +340,7 @@ void check_stream_filter() {
           const std::size_t before = into.size();
           into.resize(before + core::stream_filter_tail(g) * out_doubles);
           core::stream_filter_flush(g, into.data() + before);
-          core::stream_filter_free(g);
+          if (g != reused) core::stream_filter_free(g);
         }
         const std::string what = "stream filter up " + std::to_string(rate[0]) + " down " +
                                  std::to_string(rate[1]) + " m " + std::to_string(m) +
@@ -276,6 +348,104 @@ void check_stream_filter() {
         if (!same_bits(y, expected)) fail(what + ": differs from upfirdn");
         if (!same_bits(copied, expected)) fail(what + ": its copy differs from upfirdn");
       }
+    }
+  }
+  core::stream_filter_free(reused);
+}
+
+// The times of the outputs are k * step exactly: against long division of
+// k * step by hand, in 32-bit digits, for steps down and up, and the count
+// of outputs before a sample against a search one output at a time. Then
+// each output, by its definition, from any window of held samples that
+// contains its own, cut into runs of outputs anywhere.
+void check_ratio_resampling() {
+  namespace core = tolmaven::core;
+  std::mt19937_64 rng(29);
+  for (const double samples : {1.0, 0.5, 1 / 1.00005, 48000.3 / 44100, 0x1p-12 * 3, 1000.0 / 3,
+                               0x1p20}) {
+    const core::SampleTime step = core::sample_time(samples);
+    if (std::ldexp(static_cast<double>(step.fraction), -64) + static_cast<double>(step.whole) !=
+        samples) {
+      fail("ratio: the step is not the double it was given");
+    }
+    core::SampleTime t{0, 0};
+    for (std::uint64_t k = 0; k < 5000; ++k) {
+      const core::SampleTime direct = core::output_time(step, k);
+      if (direct.whole != t.whole || direct.fraction != t.fraction) {
+        fail("ratio: output_time() differs from the sum of steps at k = " + std::to_string(k));
+        break;
+      }
+      t.fraction += step.fraction;
+      t.whole += step.whole + (t.fraction < step.fraction);
+    }
+    // Far out, k * fraction's high word by 32-bit digits.
+    const std::uint64_t k = (std::uint64_t(1) << 40) + 12345;
+    const std::uint64_t f_lo = step.fraction & 0xffffffffu, f_hi = step.fraction >> 32;
+    const std::uint64_t k_lo = k & 0xffffffffu, k_hi = k >> 32;
+    const std::uint64_t middle = ((f_lo * k_lo) >> 32) + (f_hi * k_lo & 0xffffffffu) +
+                                 (f_lo * k_hi & 0xffffffffu);
+    const std::uint64_t high = f_hi * k_hi + (f_hi * k_lo >> 32) + (f_lo * k_hi >> 32) +
+                               (middle >> 32);
+    const core::SampleTime far = core::output_time(step, k);
+    if (far.whole != step.whole * k + high || far.fraction != step.fraction * k) {
+      fail("ratio: output_time() far out");
+    }
+    for (const std::uint64_t n : {0, 1, 2, 7, 1000, 4097}) {
+      std::uint64_t count = 0;
+      while (core::output_time(step, count).whole < n) ++count;
+      if (core::outputs_before(step, n) != count) fail("ratio: outputs_before() miscounts");
+    }
+  }
+  const std::size_t width = 12;
+  const unsigned bits = 3;
+  const Doubles bank = spread(width * ((1u << bits) + 1), rng);
+  const core::InterpolatorBank b{bank.data(), width, bits};
+  for (const double samples : {0.37, 1 / 1.00005, 2.7}) {
+    const core::SampleTime step = core::sample_time(samples);
+    for (const bool xc : {false, true}) {
+      const std::size_t n = 400, E = xc ? 2 : 1;
+      const Doubles x = spread(n * E, rng);
+      const std::size_t total = core::outputs_before(step, n);
+      // Each output by its definition, samples outside x zero.
+      Doubles expected;
+      for (std::size_t k = 0; k < total; ++k) {
+        const core::SampleTime t = core::output_time(step, k);
+        const std::size_t p = t.fraction >> (64 - bits);
+        const double w = std::ldexp(static_cast<double>(t.fraction << bits), -64);
+        for (std::size_t part = 0; part < E; ++part) {
+          double a[2] = {0.0, 0.0}, c[2] = {0.0, 0.0};
+          for (std::size_t j = 0; j < width; ++j) {
+            const std::int64_t s = static_cast<std::int64_t>(t.whole) -
+                                   static_cast<std::int64_t>(width / 2) + 1 +
+                                   static_cast<std::int64_t>(j);
+            const double v = s >= 0 && s < static_cast<std::int64_t>(n) ? x[s * E + part] : 0.0;
+            a[j % 2] = a[j % 2] + bank[p * width + j] * v;
+            c[j % 2] = c[j % 2] + bank[(p + 1) * width + j] * v;
+          }
+          const double sa = a[0] + a[1], sc = c[0] + c[1];
+          expected.push_back(sa + w * (sc - sa));
+        }
+      }
+      Output whole(total * E);
+      core::resample_at_ratio(b, step, x.data(), 0, n, xc, 0, total, whole.data());
+      whole.check("ratio: whole");
+      if (!same_bits(whole.values(), expected)) fail("ratio: differs from its definition");
+      // Runs of outputs, each from the least window that holds its samples.
+      Doubles runs;
+      for (std::size_t first = 0; first < total;) {
+        const std::size_t count = std::min<std::size_t>(total - first, 1 + rng() % 40);
+        const std::int64_t lo = std::max<std::int64_t>(0, core::first_sample(step, width, first));
+        const std::int64_t hi = std::min<std::int64_t>(
+            n, core::first_sample(step, width, first + count - 1) + static_cast<std::int64_t>(width));
+        Output y(count * E);
+        core::resample_at_ratio(b, step, x.data() + lo * E, lo, hi - lo, xc, first, count,
+                                y.data());
+        y.check("ratio: runs");
+        const Doubles v = y.values();
+        runs.insert(runs.end(), v.begin(), v.end());
+        first += count;
+      }
+      if (!same_bits(runs, expected)) fail("ratio: runs from windows differ from the whole");
     }
   }
 }
@@ -410,6 +580,7 @@ int main() {
   check_sinc(variants);
   check_upfirdn(variants);
   check_stream_filter();
+  check_ratio_resampling();
   check_sinusoid_sums();
   check_drifting_interpolation();
   if (failures > 0) {

@@ -1,6 +1,15 @@
 // The test program's main: one embedded R for the whole run, started the
 // way any C++ program that links against tolmaven starts it.
 //
+// What this harness alone covers, of the three that test the C++ API: a
+// program that is not an R package and links against tolmaven's shared
+// library (the global functions of <tolmaven/linked.h>), <tolmaven/buffers.h>
+// without Rcpp and before RcppArmadillo, `using namespace tolmaven;`, and
+// the buffer functions at the edges of their contract and on many threads
+// of its own. The wrappers against R's functions are the sourceCpp()
+// client's (tests/testthat/fixtures/api-client.cpp); a package built with
+// LinkingTo, tests/client's.
+//
 // R comes from libR.so and finds its files through R_HOME. The kernels look
 // up Rcpp's routines in the running R, so the Rcpp namespace is loaded
 // before any test runs; tolmaven itself is linked in, not loaded by R.

@@ -55,3 +55,17 @@ run_guarded_child <- function(lines, args = character(), prefix = character(),
   if (identical(attr(out, "status"), 124L)) return(NULL)
   out
 }
+
+# The bytes of the data file that write_sigmf() makes of y as `type`.
+expected_bytes <- function(y, type, folder) {
+  path <- file.path(folder, "expected")
+  write_sigmf(y, path, datatype = type)
+  on.exit(unlink(paste0(path, c(".sigmf-meta", ".sigmf-data"))))
+  data_bytes(path)
+}
+
+# The bytes of the data file of the recording at path.
+data_bytes <- function(path) {
+  file <- paste0(path, ".sigmf-data")
+  readBin(file, "raw", file.size(file))
+}

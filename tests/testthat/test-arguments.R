@@ -59,6 +59,31 @@ test_that("a missing argument says that it is missing", {
   expect_error(pulse(1, , 8), 'argument "alpha" is missing', fixed = TRUE)
 })
 
+test_that("every exported function says which argument is missing", {
+  # Each argument without a default left out, the others given as 1: the
+  # error is the package's, and either names the missing argument or is
+  # about one of the others (a 1 that is not what it must be), never R's
+  # own nor about an argument the function does not have.
+  ns <- asNamespace("tolmaven")
+  for (name in getNamespaceExports("tolmaven")) {
+    fun <- get(name, ns)
+    if (!is.function(fun)) next
+    required <- names(Filter(function(a) identical(a, quote(expr = )), formals(fun)))
+    required <- setdiff(required, "...")
+    for (arg in required) {
+      others <- setdiff(required, arg)
+      call <- as.call(c(as.name(name), stats::setNames(rep(list(1), length(others)), others)))
+      info <- deparse1(call)
+      err <- expect_error(eval(call, asNamespace("tolmaven")), class = "tolmaven_error_argument",
+                          info = info)
+      expect_true(all(err$arg %in% required), info = info)
+      if (identical(err$arg, arg)) {
+        expect_identical(conditionMessage(err), sprintf("`%s` is missing.", arg), info = info)
+      }
+    }
+  }
+})
+
 test_that("the error's call is the exported function's, however deep it is called", {
   inner <- function(a) rcosine(1, a, 4)
   outer <- function(a) inner(a)

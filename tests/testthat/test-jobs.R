@@ -1,19 +1,6 @@
 # Long signals: the file job and the split job give upfirdn() of the whole
 # signal in memory, to the bit, for any blocks, ranges and plan.
 
-# The bytes of the data file that write_sigmf() makes of y as `type`.
-expected_bytes <- function(y, type, folder) {
-  path <- file.path(folder, "expected")
-  write_sigmf(y, path, datatype = type)
-  on.exit(unlink(paste0(path, c(".sigmf-meta", ".sigmf-data"))))
-  data_bytes(path)
-}
-
-data_bytes <- function(path) {
-  file <- paste0(path, ".sigmf-data")
-  readBin(file, "raw", file.size(file))
-}
-
 test_that("the file job is upfirdn() of the whole recording, to the bit", {
   set.seed(3)
   folder <- new_folder()
@@ -228,6 +215,37 @@ test_that("split upfirdn() is the whole one, to the bit, for any ranges", {
     }
   }
   expect_error(upfirdn_split(1, 1, ranges = 0), "`ranges` must be a single whole number")
+})
+
+test_that("the jobs and resample() reach the FFT path, within its bound of the exact sums", {
+  set.seed(11)
+  future::plan(future::sequential)
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  x <- rnorm(6000)
+  h <- rnorm(1500) / 40
+  exact <- upfirdn(x, h, up = 2, down = 3)
+  # The bound of ?upfirdn, with the block length at its largest.
+  bound <- 8 * .Machine$double.eps * 17 * sum(abs(h)) * sqrt(sum(x^2))
+  input <- file.path(folder, "in")
+  write_sigmf(x, input, datatype = "rf64_le")
+  upfirdn_sigmf(input, file.path(folder, "out"), h, up = 2, down = 3, datatype = "rf64_le",
+                block = 1000, ranges = 3, method = "fft")
+  results <- list(
+    split = upfirdn_split(x, h, up = 2, down = 3, ranges = 3, method = "fft"),
+    file = read_sigmf(file.path(folder, "out")),
+    resample = resample(x, 2, 3, h = h, method = "fft"))
+  results$resample_exact <- resample(x, 2, 3, h = h)
+  for (name in c("split", "file")) {
+    expect_length(results[[name]], length(exact))
+    expect_lte(max(abs(results[[name]] - exact)), bound)
+    expect_false(identical(results[[name]], exact), info = name)
+  }
+  expect_lte(max(abs(results$resample - results$resample_exact)), bound)
+  expect_false(identical(results$resample, results$resample_exact))
+  expect_identical_bits(upfirdn_split(x, h, up = 2, down = 3, ranges = 1, method = "fft"),
+                        upfirdn(x, h, up = 2, down = 3, method = "fft"))
+  expect_error(upfirdn_split(x, h, method = "fast"), class = "tolmaven_error_argument")
 })
 
 test_that("the split jobs give the same bits under every plan", {

@@ -1,5 +1,10 @@
 # tolmaven's C++ API as other packages use it: through the routines it
-# registers with R, with nothing linked.
+# registers with R, with nothing linked. Of the three harnesses of the API,
+# the sourceCpp() client (fixtures/api-client.cpp) tests every wrapper,
+# the client package (tests/client) the route of a package built with
+# LinkingTo, and the native program (tests/native, run by make test
+# outside R) linking and the headers without Rcpp; each file's opening
+# comment says what it alone covers.
 
 api_client <- function() compiled_client("api-client.cpp")
 

@@ -163,3 +163,105 @@ test_that("a state saved by tolmaven 0.2.0 resumes to the same bits", {
     expect_identical_bits(joined, upfirdn(x, case$h, case$up, case$down), name)
   }
 })
+
+test_that("a state edited by hand is refused, saying what is wrong", {
+  f <- filter_block(upfirdn_filter(c(1, 2, 3, 4), up = 2, down = 3), 1:10)$filter
+  edited <- function(...) {
+    state <- f
+    changes <- list(...)
+    state[names(changes)] <- changes
+    state
+  }
+  # Each case: the state, and what the message says is wrong with it.
+  cases <- list(
+    list(edited(history = c(f$history, 1)),
+         "its `history` holds 2 samples, where its place (`origin` 9, `seen` 10) needs 1."),
+    list(edited(history = f$history[-1]),
+         "its `history` holds 0 samples, where its place (`origin` 9, `seen` 10) needs 1."),
+    list(edited(history = NULL),
+         "its `history` is NULL, which a filter holds only before its first samples, but `seen` is 10."),
+    list(edited(history = "a"), paste(
+      "its `history` must be NULL, or a double or complex vector or matrix of at least",
+      "one column, not a character vector.")),
+    list(edited(history = matrix(0, 1, 0)), paste(
+      "its `history` must be NULL, or a double or complex vector or matrix of at least",
+      "one column, not of length 0.")),
+    list(edited(seen = -1), "its `seen` must be a single whole double from 0 to 2^53, not -1."),
+    list(edited(origin = c(9, 9)),
+         "its `origin` must be a single whole double from 0 to 2^53, not of length 2."),
+    list(edited(emitted = f$emitted - 1),
+         "its `emitted` is 6, where a filter that has taken 10 samples has returned 7."),
+    list(edited(origin = f$origin + 1),
+         "its `origin` is 10, where the window of the outputs still to come starts at sample 9."),
+    list(edited(up = 2.5), "its `up` must be a single whole double from 1 to 2^31 - 1, not 2.5."),
+    list(edited(down = 3L),
+         "its `down` must be a single whole double from 1 to 2^31 - 1, not an integer vector."),
+    list(edited(h = numeric()),
+         "its `h` must be a double or complex vector of at least one tap, not of length 0."),
+    list(edited(h = c("1", "2")),
+         "its `h` must be a double or complex vector of at least one tap, not a character vector."),
+    list(edited(check = NULL), "its `check` must be a single double, not NULL."),
+    # Fields changed into those of another filter, one whose place blocks
+    # would reach: other taps, other held samples.
+    list(edited(h = c(1, 2, 3, 5)),
+         "its taps, rates, held samples or place in the signal were changed."),
+    list(edited(history = f$history + 1),
+         "its taps, rates, held samples or place in the signal were changed."),
+    list(f[setdiff(names(f), "seen")], "it has no field `seen`."),
+    list(f[setdiff(names(f), "check")], "it has no field `check`.")
+  )
+  for (case in cases) {
+    state <- structure(case[[1]], class = class(f))
+    message <- paste("`filter` holds a state that upfirdn_filter() does not make:", case[[2]])
+    for (run in list(function() filter_block(state, 1), function() filter_flush(state),
+                     function() filter_reset(state))) {
+      err <- expect_error(run(), class = "tolmaven_error_argument")
+      expect_identical(conditionMessage(err), message)
+      expect_identical(err$arg, "filter")
+    }
+  }
+  # The filter's own states pass, the fresh one and the flushed one included,
+  # and so does one saved and read back.
+  expect_identical(filter_reset(f), upfirdn_filter(c(1, 2, 3, 4), up = 2, down = 3))
+  expect_identical(filter_flush(f)$filter, filter_reset(f))
+  saved <- tempfile(fileext = ".rds")
+  on.exit(unlink(saved))
+  saveRDS(f, saved)
+  expect_identical(filter_block(readRDS(saved), 11:12), filter_block(f, 11:12))
+})
+
+test_that("other arguments beyond the filter's limits are refused", {
+  f <- filter_block(upfirdn_filter(c(1, 2, 3, 4), up = 2, down = 3), 1:10)$filter
+  cases <- list(
+    list(quote(filter_block(f[c("h", "up", "down")], 1)),
+         "`filter` must be a filter made by upfirdn_filter(), not a list."),
+    list(quote(upfirdn_filter(1, up = 2^31)),
+         "`up` must be a single whole number from 1 to 2^31 - 1, not 2147483648."),
+    list(quote(filter_block(f, array(1, c(2, 2, 2)))),
+         "`x` must be a numeric, logical or complex vector or matrix, not a 2 x 2 x 2 array.")
+  )
+  expect_errors(cases, exact = FALSE)
+})
+
+test_that("the filter is of the package's class, and 0.2.0's filters print as its do", {
+  f <- upfirdn_filter(c(1, 2, 1), up = 2)
+  expect_s3_class(f, "tolmaven_upfirdn_filter", exact = TRUE)
+  old <- readRDS(test_path("fixtures", "stream-states", "states.rds"))$real$state
+  expect_s3_class(old, "upfirdn_filter", exact = TRUE)
+  expect_output(print(old), "<upfirdn_filter> 7 real taps, up = 3, down = 2")
+  expect_output(print(old), "17 samples in, 26 outputs out, 1 samples held")
+  expect_s3_class(filter_block(old, 1)$filter, "tolmaven_upfirdn_filter", exact = TRUE)
+})
+
+test_that("a long block stops at a time limit, holding nothing afterwards", {
+  skip_on_cran()
+  # A block of n samples through 4096 taps, n grown until one is still
+  # running when the limit comes: the filter lets R check for an
+  # interrupt about every millisecond of work, however long the block.
+  f <- upfirdn_filter(rep(1 / 4096, 4096))
+  block <- function(n) {
+    x <- numeric(n)
+    function() filter_block(f, x)
+  }
+  expect_stops_at_time_limit(block, 2^12, "filter_block()", most = 2^24)
+})
