@@ -108,6 +108,13 @@ test_that("the file job reads the samples before the input's trailer, and stores
   write_sigmf(y, file.path(folder, "expected"), datatype = "ci16_le", scale = 4)
   expect_identical(data_bytes(file.path(folder, "int")),
                    data_bytes(file.path(folder, "expected")))
+  # resample_sigmf() runs the same job: its scale, and the trailer left out.
+  resample_sigmf(input, file.path(folder, "resampled"), 3, 2, datatype = "ci16_le",
+                 scale = 8, block = 100, ranges = 2)
+  write_sigmf(resample(x, 3, 2), file.path(folder, "expected"), datatype = "ci16_le",
+              scale = 8, overwrite = TRUE)
+  expect_identical(data_bytes(file.path(folder, "resampled")),
+                   data_bytes(file.path(folder, "expected")))
 })
 
 test_that("a file job reports its progress a block at a time", {

@@ -426,6 +426,9 @@ test_that("an existing recording is replaced only with overwrite = TRUE, and who
     list(quote(upfirdn_sigmf(rec, rec, 1)),
          "rec.sigmf-meta' is the input recording: give `overwrite = TRUE` to replace it."),
     list(quote(upfirdn_sigmf(rec, paste0(rec, ".sigmf-data"), 1)), "is the input recording"),
+    list(quote(resample_sigmf(rec, rec, 3, 2)), "is the input recording"),
+    list(quote(resample_sigmf(rec, file.path(folder, "data-only"), 3, 2)),
+         paste0("data-only.sigmf-data' ", exists)),
     list(quote(write_sigmf(1, rec, overwrite = NA)), "`overwrite` must be TRUE or FALSE, not NA.")
   ), exact = FALSE)
   unlink(file.path(folder, "data-only.sigmf-data"))
