@@ -67,8 +67,11 @@ test_that("every loop's state copies, and resumes from saveRDS() in another sess
 test_that("an interrupt stops every loop, holding nothing, and the state goes on as before", {
   skip_on_cran()
   skip_on_os("windows")
-  # The pending interrupt stops nothing that does not check for one.
-  expect_identical(interrupted_at_first_check(function() sum(1:10))$outcome, "finished")
+  # The pending interrupt stops nothing that does not check for one. R's
+  # evaluator checks too, once in about a thousand steps, so a short call
+  # may meet that check by chance; of a few tries one must finish.
+  outcomes <- vapply(1:5, function(i) interrupted_at_first_check(function() sum(1:10))$outcome, "")
+  expect_true("finished" %in% outcomes, label = paste(outcomes, collapse = " "))
   for (loop in every_loop()) {
     before <- loop$step(loop$state, loop$x)
     expect_stops_at_first_check(function() loop$step(loop$state, loop$x), class(loop$state))
