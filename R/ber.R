@@ -75,16 +75,18 @@
 #' @param constellation A constellation from [psk()] or [qam()].
 #' @param ebn0_db Eb/N0 in dB: a numeric vector of finite values.
 #' @param taps The pulse-shaping filter's taps, of unit energy (those of
-#'   [pulse_taps()]), or `NULL` for none.
-#' @param sps Samples per symbol with `taps`: a single whole number; 1
-#'   without them.
+#'   [pulse_taps()] with `normalize = "energy"`, its default; within 1e-8),
+#'   or `NULL` for none.
+#' @param sps Samples per symbol with `taps`, which need it: a single whole
+#'   number; 1 without them.
 #' @param min_errors Bit errors at which a point stops: a single whole
 #'   number, at least 1.
 #' @param max_bits Bits at which a point stops, whatever its errors (rounded
 #'   up to whole batches, and counting the bits sent, those of a
 #'   receiver's acquisition too): a single number, at least 1.
 #' @param batch_symbols Symbols per batch: a single whole number, at
-#'   least 1. The results depend on it (it decides where the count stops).
+#'   least 1, taken down to the symbols that `max_bits` needs where it is
+#'   more. The results depend on it (it decides where the count stops).
 #' @param seed A whole number, the seed of the batches' streams (as for
 #'   [set.seed()]), or `NULL`.
 #' @param channel `NULL`, or a channel from [channel()] between the
@@ -135,6 +137,15 @@ simulate_ber <- function(constellation, ebn0_db, taps = NULL, sps = 1,
   stop_missing(call)
   check_constellation(constellation, call)
   check_ber_arguments(environment(), call)
+  check_link_taps(taps, missing(sps), call)
+  # A batch of no more symbols than max_bits needs.
+  batch_symbols <- min(batch_symbols, ceiling(max_bits / constellation$bits_per_symbol))
+  if (batch_symbols > .Machine$integer.max) {
+    stop_argument("batch_symbols", sprintf(
+      "`batch_symbols` must be at most 2147483647, not %s.",
+      format(batch_symbols, scientific = FALSE)),
+      call)
+  }
   if (is.null(seed)) seed <- sample.int(.Machine$integer.max, 1L)
   state <- random_state()
   on.exit(set_random_state(state))
@@ -197,6 +208,24 @@ check_ber_arguments <- function(env, call) {
   if (!is.null(env$seed) &&
       (env$seed != trunc(env$seed) || abs(env$seed) > .Machine$integer.max)) {
     bad("seed", env$seed)
+  }
+}
+
+# Taps as the link's noise assumes them: given with their samples per
+# symbol, and of unit energy (within rounding), so that the shaped
+# symbols keep their energy.
+check_link_taps <- function(taps, sps_missing, call) {
+  if (is.null(taps)) return()
+  if (sps_missing) {
+    stop_argument("sps", paste("`sps` is missing: with `taps`, give the samples per",
+                               "symbol that they were designed for."), call)
+  }
+  energy <- sum(Re(taps)^2 + Im(taps)^2)
+  if (!(abs(energy - 1) <= 1e-8)) {
+    stop_argument("taps", sprintf(paste(
+      "`taps` must have unit energy, which the noise at each Eb/N0 assumes",
+      "(pulse_taps() with normalize = \"energy\"), not an energy of %s."),
+      format(energy, digits = 6)), call)
   }
 }
 

@@ -49,7 +49,8 @@
 #'   whose length is a multiple of the constellation's bits per symbol.
 #' @param constellation A constellation from [psk()] or [qam()].
 #' @param x Received samples, one per symbol: a complex vector, or a
-#'   numeric one for real samples.
+#'   numeric one for real samples of a constellation of real points (BPSK
+#'   with `phase = 0`).
 #' @param noise_var The noise variance in `x` (see Details): a single
 #'   positive number.
 #' @param method `"exact"` (the default) or `"max-log"`.
@@ -63,8 +64,9 @@
 #' @section Errors:
 #' Bits that are not 0 or 1 (`NA` included), a number of bits that is not
 #' a multiple of the bits per symbol, samples that are not numeric or
-#' complex, and a `noise_var` that is not a single positive number stop
-#' with a message that names the argument and what was given.
+#' complex, real samples for a constellation of complex points, and a
+#' `noise_var` that is not a single positive number stop with a message
+#' that names the argument and what was given.
 #' @seealso [add_noise()], [count_errors()].
 #' @export
 #' @examples
@@ -103,7 +105,7 @@ demodulate <- function(x, constellation, differential = FALSE) {
   stop_missing(call)
   check_constellation(constellation, call)
   check_flag(differential, "differential", call)
-  x <- received_samples(x, call)
+  x <- decidable_samples(x, constellation, call)
   if (differential) {
     labels <- .Call(tolmaven_differential_labels, decide_labels(x, constellation),
                     differential_tables(constellation), TRUE)
@@ -120,7 +122,7 @@ llr <- function(x, constellation, noise_var, method = c("exact", "max-log")) {
   call <- sys.call()
   stop_missing(call)
   check_constellation(constellation, call)
-  x <- received_samples(x, call)
+  x <- decidable_samples(x, constellation, call)
   check_number(noise_var, "noise_var", "a single positive number", function(v) v > 0,
                call)
   method <- check_choice(method, c("exact", "max-log"), "method", call)
@@ -161,6 +163,19 @@ stop_bad_bit <- function(bits, at, call) {
 received_samples <- function(x, call) {
   check_arguments(c(x = "vector"), environment(), call)
   if (is.complex(x)) as.vector(x) else as.double(x)
+}
+
+# The samples to decide for `constellation`: real ones only for a
+# constellation of real points, where they lose no part of the decision.
+decidable_samples <- function(x, constellation, call) {
+  samples <- received_samples(x, call)
+  if (!is.complex(samples) && any(Im(constellation$points) != 0)) {
+    stop_argument("x", sprintf(paste(
+      "`x` must be complex for %s, whose points are complex: real samples have",
+      "no quadrature part to decide by, not %s."), constellation$name, describe_type(x)),
+      call)
+  }
+  samples
 }
 
 # How the routines decide (codes$family): PSK by angle (M points from

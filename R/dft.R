@@ -21,6 +21,7 @@ dtft_circle <- function(h, size) dtft_grid(h, size)
 # large arguments. Frequencies go in blocks that keep each matrix of
 # angles near a million elements.
 dtft_at <- function(h, f) {
+  if (length(f) == 0L) return(complex(0))
   k <- seq_along(h) - 1
   block <- max(1L, 1e6 %/% length(h))
   out <- complex(length(f))

@@ -29,15 +29,26 @@
 #' ranges are disjoint and fall on whole samples, so no two writers touch
 #' the same byte, and the file is renamed to its name only once every
 #' range has returned: with workers on other machines, the folder must be
-#' one that they share. On an error or an interrupt (looked for between
-#' blocks), the temporary files are removed and no output is left behind.
+#' one that they share. Every write, flush and close is checked: on an
+#' error (a full disk, say) or an interrupt (looked for between blocks),
+#' the temporary files are removed, no output is left behind and an older
+#' recording of the output's name is left as it was. An existing output
+#' needs `overwrite = TRUE`, and so does an output that is the input, which
+#' is read whole before it is replaced.
 #'
 #' The output's metadata is the input's: its sample rate multiplied by
 #' `up / down`, its datatype the one written, its description saying what
-#' was done, `core:sha512` dropped, and every sample index (`core:offset`,
-#' `core:sample_start`, `core:global_index`, `core:sample_count`) moved to
-#' the output's rate (`i * up / down`, rounded down; counts to cover the
-#' same span).
+#' was done, and every sample index (`core:offset`, `core:sample_start`,
+#' `core:global_index`, `core:sample_count`) moved to the output's rate
+#' (`i * up / down`, rounded down; counts to cover the same span). The keys
+#' that described the input's data file alone are dropped, as
+#' [write_sigmf()] drops them: `core:dataset` (the output's data is
+#' `NAME.sigmf-data`), `core:sha512`, `core:trailing_bytes`,
+#' `core:metadata_only`, `core:data_doi`, and `core:header_bytes` in the
+#' captures. The input's samples end before its `core:trailing_bytes`, as
+#' [read_sigmf()] reads them. Written as an integer type, the outputs must
+#' be whole numbers unless `scale` is given, by which they are multiplied
+#' and then rounded.
 #'
 #' `upfirdn_sigmf()` signals its progress through
 #' [progressr][progressr::progressor], a step a block, from any plan; the
@@ -68,6 +79,11 @@
 #' @param ranges The number of output ranges, computed as independent
 #'   futures; by default as many as the plan has workers. With one range
 #'   the work runs in this process, without a future.
+#' @param scale `NULL`, or a single positive finite number by which the
+#'   outputs are multiplied before they are stored (and rounded, for an
+#'   integer `datatype`), as in [write_sigmf()].
+#' @param overwrite `FALSE` (the default) to refuse an output that exists,
+#'   `TRUE` to replace it.
 #' @return `upfirdn_sigmf()`: the output's meta file name, invisibly.
 #'   `upfirdn_split()`: what `upfirdn(x, h, up, down)` returns.
 #' @inheritSection simulate_ber Jobs of a Slurm cluster
@@ -75,12 +91,13 @@
 #' @importFrom future nbrOfWorkers
 #' @export
 #' @examples
-#' input <- file.path(tempdir(), "symbols")
+#' input <- tempfile("symbols")
 #' write_sigmf(complex(real = c(1, -1, 1, 1), imaginary = c(1, 1, -1, 1)),
 #'             input, datatype = "cf32_le", sample_rate = 1000)
 #' taps <- pulse_taps(0.35, span = 4, sps = 4)
-#' upfirdn_sigmf(input, file.path(tempdir(), "shaped"), taps, up = 4)
-#' read_sigmf_meta(file.path(tempdir(), "shaped"))$global[["core:sample_rate"]]
+#' output <- tempfile("shaped")
+#' upfirdn_sigmf(input, output, taps, up = 4)
+#' read_sigmf_meta(output)$global[["core:sample_rate"]]
 #' #> [1] 4000
 #' identical(upfirdn_split(1:100, c(1, 2, 1), down = 3, ranges = 4),
 #'           upfirdn(1:100, c(1, 2, 1), down = 3))
@@ -97,7 +114,8 @@
 #' }
 upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
                           block = 2^20, ranges = future::nbrOfWorkers(),
-                          method = c("direct", "fft", "auto")) {
+                          method = c("direct", "fft", "auto"), scale = NULL,
+                          overwrite = FALSE) {
   call <- sys.call()
   stop_missing(call)
   check_arguments(c(h = "taps", up = "count", down = "count", block = "count",
@@ -106,7 +124,8 @@ upfirdn_sigmf <- function(input, output, h, up = 1, down = 1, datatype = NULL,
   done <- sprintf("filtered by tolmaven::upfirdn_sigmf() with %d %s taps, up = %s, down = %s",
                   length(rate$h), if (is.complex(rate$h)) "complex" else "real",
                   format(rate$up), format(rate$down))
-  filter_recording(input, output, rate, datatype, block, ranges, done, call)
+  filter_recording(input, output, rate, datatype, block, ranges, done, call,
+                   scale = scale, overwrite = overwrite)
 }
 
 #' @rdname upfirdn_sigmf
@@ -138,21 +157,25 @@ upfirdn_split <- function(x, h, up = 1, down = 1, ranges = future::nbrOfWorkers(
 # skip + j of upfirdn() of the whole recording, for j = 0 .. total - 1:
 # by default all of upfirdn()'s outputs; resample_sigmf() gives `total`
 # (a function of the input's samples) and `skip` to drop the filter's
-# delay, outputs past upfirdn()'s end being zeros.
+# delay, outputs past upfirdn()'s end being zeros. `scale` and
+# `overwrite` as upfirdn_sigmf() takes them.
 filter_recording <- function(input, output, rate, datatype, block, ranges, done, call,
-                             total = NULL, skip = 0) {
+                             total = NULL, skip = 0, scale = NULL, overwrite = FALSE) {
+  check_datatype(datatype, call)
+  check_scale(scale, call)
+  check_flag(overwrite, "overwrite", call)
   paths <- sigmf_paths(input)
+  out_paths <- sigmf_paths(output)
   meta <- read_sigmf_meta(paths$meta)
   from <- sigmf_layout(meta, paths)
   out_meta <- filtered_meta(meta, from, rate, datatype, done)
   whole <- job_length(from$samples, rate, call)
   total <- if (is.null(total)) whole else total(from$samples)
-  target <- open_sigmf_output(output)
+  target <- open_sigmf_output(out_paths, overwrite,
+                              input = list(meta = paths$meta, data = from$data))
   on.exit(discard_sigmf_output(target))
-  to <- sigmf_layout(out_meta, target$paths, size = 0)
-  close(target$con)
-  target$con <- NULL
-  make_file(target$temp$data, total * to$sample_bytes)
+  to <- sigmf_layout(out_meta, target$paths, size = 0, scale = scale)
+  write_file(target$temp$data, size = total * to$sample_bytes, name = target$paths$data)
   # Steps of at most `block` outputs, and about as many input samples, at
   # least one for each range.
   steps <- output_ranges(total, max(ranges, ceiling(max(from$samples, total) / block)))
@@ -252,19 +275,21 @@ file_range <- function(steps, job) {
                   job$rate$h, c(job$rate$up, job$rate$down), as.double(job$from$samples),
                   job$rate$method, plan, job$progress)
   if (identical(failed, c(0L, codes$problem[["no_memory"]]))) stop_fft_memory(NULL)
-  if (is.integer(failed)) stop_file_failure(failed, files)
-  if (!is.null(failed)) stop_unfit(failed, job$to, job$to$data)
+  if (is.list(failed)) stop_file_failure(failed, c(job$from$data, job$to$data))
+  if (!is.null(failed)) stop_misfit(failed[[1L]], failed[[2L]], job$to, job$to$data)
   invisible()
 }
 
-# For the file job's report c(problem, file) on one of its two files.
-stop_file_failure <- function(failed, files) {
+# For the file job's report list(problem, file, reason) on one of its two
+# files, named as `names` name them (the output's by its final name).
+stop_file_failure <- function(failed, names) {
   problems <- codes$file_problem
   what <- switch(names(problems)[match(failed[[1L]], problems)],
-                 not_opened = "cannot be opened",
-                 ended = "ended before the samples to read",
-                 not_written = "could not be written")
-  stop_sigmf(paste0("The SigMF data file %s ", what, "."), files[[failed[[2L]]]])
+                 not_opened = "The SigMF data file %s cannot be opened",
+                 ended = "The SigMF data file %s ended before the samples to read",
+                 not_written = "The file %s could not be written")
+  reason <- if (nzchar(failed[[3L]])) paste0(": ", failed[[3L]]) else ""
+  stop_sigmf(paste0(what, reason, "."), names[[failed[[2L]]]])
 }
 
 # The steps cut into parts of at most about `cached_samples` input samples
@@ -284,21 +309,6 @@ cached_parts <- function(steps, rate) {
     cbind(p, last = seq_len(nrow(p)) == nrow(p))
   })
   do.call(rbind, parts)
-}
-
-# A layout's sample type as the C++ routine takes it.
-codec_of <- function(layout) {
-  as.double(unlist(in_code_order(layout, codes$layout_field)))
-}
-
-# A file of `bytes` bytes (zeros), for writers at offsets.
-make_file <- function(path, bytes) {
-  con <- file(path, "wb")
-  on.exit(close(con))
-  if (bytes > 0) {
-    seek(con, bytes - 1, rw = "write")
-    writeBin(as.raw(0), con)
-  }
 }
 
 # The metadata of the filtered recording, its description saying `done`.
@@ -325,9 +335,9 @@ filtered_meta <- function(meta, from, rate, datatype, done) {
     }
     item
   }
-  global <- move(meta$global)
+  meta <- for_new_data(meta)
+  global <- move(meta[["global"]])
   global[["core:datatype"]] <- datatype
-  global[["core:sha512"]] <- NULL
   if (is.numeric(global[["core:sample_rate"]])) {
     global[["core:sample_rate"]] <- global[["core:sample_rate"]] * scale
   }
@@ -337,6 +347,6 @@ filtered_meta <- function(meta, from, rate, datatype, done) {
   } else {
     done
   }
-  list(global = global, captures = lapply(meta$captures, move),
-       annotations = lapply(meta$annotations, move))
+  list(global = global, captures = lapply(meta[["captures"]], move),
+       annotations = lapply(meta[["annotations"]], move))
 }

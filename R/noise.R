@@ -30,8 +30,11 @@
 #'
 #' @param x The signal: a numeric or complex vector.
 #' @param ebn0_db,esn0_db,snr_db The ratio, in dB: give exactly one.
-#' @param bits_per_symbol Bits per symbol, for `ebn0_db` (a
-#'   constellation's `bits_per_symbol`): a single whole number, at least 1.
+#' @param bits_per_symbol Bits per symbol, for `ebn0_db`: a single whole
+#'   number, at least 1. With `ebn0_db`, give it or `constellation`; there
+#'   is no default, as a wrong count would shift the noise silently.
+#' @param constellation The constellation from [psk()] or [qam()] whose
+#'   symbols the signal carries, for its bits per symbol with `ebn0_db`.
 #' @param sps Samples per symbol: a single whole number, at least 1.
 #' @param measure `FALSE` (the default) to take the signal's power as `1 /
 #'   sps`, `TRUE` to measure it.
@@ -43,21 +46,23 @@
 #'   complex noise (\eqn{E|n|^2}{E|n|^2}) or of the real noise.
 #' @section Errors:
 #' Not exactly one ratio, a ratio that is not a single number (`-Inf` dB
-#' is not noise but a dead signal), a `bits_per_symbol` or `sps` that is
-#' not a whole number of at least 1, or a signal that is not numeric or
-#' complex stops with a message naming the argument.
+#' is not noise but a dead signal), `ebn0_db` without `bits_per_symbol` or
+#' `constellation` (or with both, disagreeing), a `bits_per_symbol` or
+#' `sps` that is not a whole number of at least 1, or a signal that is not
+#' numeric or complex stops with a message naming the argument.
 #' @seealso [llr()], which wants the noise variance of its samples: after a
 #'   unit-energy matched filter, `noise_variance(esn0_db = ...)`.
 #' @export
 #' @examples
 #' set.seed(1)
 #' symbols <- modulate(rbinom(2e4, 1, 0.5), psk(4, pi / 4))
-#' noisy <- add_noise(symbols, ebn0_db = 6, bits_per_symbol = 2)
+#' noisy <- add_noise(symbols, ebn0_db = 6, constellation = psk(4, pi / 4))
 #' # The measured Es/N0, in dB: 6 dB plus 10 log10(2).
 #' 10 * log10(mean(Mod(symbols)^2) / mean(Mod(noisy - symbols)^2))
 #' noise_variance(ebn0_db = 6, bits_per_symbol = 2)
 add_noise <- function(x, ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
-                      bits_per_symbol = 1, sps = 1, measure = FALSE) {
+                      bits_per_symbol = NULL, sps = 1, measure = FALSE,
+                      constellation = NULL) {
   call <- sys.call()
   stop_missing(call)
   check_arguments(c(x = "vector"), environment(), call)
@@ -69,7 +74,7 @@ add_noise <- function(x, ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
   n <- length(x)
   power <- if (measure) mean(Re(x)^2 + Im(x)^2)
   variance <- noise_ratio_variance(ebn0_db, esn0_db, snr_db, bits_per_symbol,
-                                   sps, power, is.complex(x), call)
+                                   sps, power, is.complex(x), call, constellation)
   # One draw for all real parts and then all imaginary ones.
   z <- stats::rnorm(if (is.complex(x)) 2 * n else n)
   .Call(tolmaven_add_noise, x, z, sqrt(if (is.complex(x)) variance / 2 else variance))
@@ -78,18 +83,18 @@ add_noise <- function(x, ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
 #' @rdname add_noise
 #' @export
 noise_variance <- function(ebn0_db = NULL, esn0_db = NULL, snr_db = NULL,
-                           bits_per_symbol = 1, sps = 1, power = NULL,
-                           complex = TRUE) {
+                           bits_per_symbol = NULL, sps = 1, power = NULL,
+                           complex = TRUE, constellation = NULL) {
   call <- sys.call()
   if (!is.null(power)) {
     check_arguments(c(power = "number"), environment(), call)
   }
   noise_ratio_variance(ebn0_db, esn0_db, snr_db, bits_per_symbol, sps, power,
-                       isTRUE(complex), call)
+                       isTRUE(complex), call, constellation)
 }
 
 noise_ratio_variance <- function(ebn0_db, esn0_db, snr_db, bits_per_symbol, sps,
-                                 power, complex, call) {
+                                 power, complex, call, constellation) {
   given <- !c(ebn0_db = is.null(ebn0_db), esn0_db = is.null(esn0_db),
               snr_db = is.null(snr_db))
   if (sum(given) != 1L) {
@@ -101,12 +106,37 @@ noise_ratio_variance <- function(ebn0_db, esn0_db, snr_db, bits_per_symbol, sps,
   ratio <- names(given)[given]
   kinds <- c("number", "count", "samples")
   names(kinds) <- c(ratio, "bits_per_symbol", "sps")
+  if (is.null(bits_per_symbol)) kinds <- kinds[-2]
   check_arguments(kinds, environment(), call,
                   must_be = stats::setNames("a single finite number of dB", ratio))
+  if (ratio == "ebn0_db") {
+    bits_per_symbol <- symbol_bits(bits_per_symbol, constellation, call)
+  }
   if (is.null(power)) power <- 1 / sps
   linear <- 10^(get(ratio) / 10)
   if (ratio == "snr_db") return(power / linear)
   esn0 <- if (ratio == "ebn0_db") linear * bits_per_symbol else linear
   n0 <- power * sps / esn0
   if (complex) n0 else n0 / 2
+}
+
+# The bits per symbol that Eb/N0 needs: given, or the constellation's,
+# never a default.
+symbol_bits <- function(bits_per_symbol, constellation, call) {
+  if (!is.null(constellation)) {
+    check_constellation(constellation, call)
+    if (!is.null(bits_per_symbol) && bits_per_symbol != constellation$bits_per_symbol) {
+      stop_argument("bits_per_symbol", sprintf(
+        "`bits_per_symbol` must be %d, the bits per symbol of `constellation` (%s), not %s.",
+        constellation$bits_per_symbol, constellation$name, describe_value(bits_per_symbol)),
+        call)
+    }
+    return(constellation$bits_per_symbol)
+  }
+  if (is.null(bits_per_symbol)) {
+    stop_argument("bits_per_symbol", paste(
+      "`bits_per_symbol` is missing: with `ebn0_db`, give it or the `constellation`",
+      "whose symbols the signal carries."), call)
+  }
+  bits_per_symbol
 }

@@ -164,24 +164,26 @@ resampled_length <- function(n, plan) ceiling(n * plan$up / plan$down)
 #' @return The output's meta file name, invisibly.
 #' @section Errors:
 #' As [resample()]'s for `up`, `down`, `h`, `method` and `attenuation`, and
-#' [upfirdn_sigmf()]'s for the recordings, `datatype`, `block` and
-#' `ranges`.
+#' [upfirdn_sigmf()]'s for the recordings, `datatype`, `block`, `ranges`,
+#' `scale` and `overwrite`.
 #' @seealso [resample()]; [upfirdn_sigmf()], the file job it runs;
 #'   [resample_stream()] for a signal that arrives in blocks.
 #' @export
 #' @examples
-#' input <- file.path(tempdir(), "tone")
+#' input <- tempfile("tone")
+#' output <- tempfile("tone-44k1")
 #' x <- cos(2 * pi * 0.01 * (0:999))
 #' write_sigmf(x, input, datatype = "rf64_le", sample_rate = 48000)
-#' resample_sigmf(input, file.path(tempdir(), "tone-44k1"), 147, 160, ranges = 2)
-#' y <- read_sigmf(file.path(tempdir(), "tone-44k1"))
+#' resample_sigmf(input, output, 147, 160, ranges = 2)
+#' y <- read_sigmf(output)
 #' identical(y, resample(x, 147, 160))
 #' #> [1] TRUE
-#' read_sigmf_meta(file.path(tempdir(), "tone-44k1"))$global[["core:sample_rate"]]
+#' read_sigmf_meta(output)$global[["core:sample_rate"]]
 #' #> [1] 44100
 resample_sigmf <- function(input, output, up, down, h = NULL, datatype = NULL,
                            block = 2^20, ranges = future::nbrOfWorkers(),
-                           method = c("direct", "fft", "auto"), attenuation = 80) {
+                           method = c("direct", "fft", "auto"), attenuation = 80,
+                           scale = NULL, overwrite = FALSE) {
   call <- sys.call()
   stop_missing(call)
   plan <- resampling_plan(up, down, h, attenuation, !missing(attenuation), call)
@@ -191,7 +193,8 @@ resample_sigmf <- function(input, output, up, down, h = NULL, datatype = NULL,
                   format(plan$up), format(plan$down), plan$taps,
                   if (is.complex(plan$h)) "complex" else "real")
   filter_recording(input, output, rate, datatype, block, ranges, done, call,
-                   total = function(n) resampled_length(n, plan), skip = plan$skip)
+                   total = function(n) resampled_length(n, plan), skip = plan$skip,
+                   scale = scale, overwrite = overwrite)
 }
 
 # The greatest common divisor of two whole numbers (doubles), by Euclid.

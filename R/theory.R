@@ -29,7 +29,8 @@
 #'   relative accuracy of 1e-10.
 #'
 #' @param constellation A constellation from [psk()] or [qam()].
-#' @param ebn0_db Eb/N0 in dB: a numeric vector.
+#' @param ebn0_db Eb/N0 in dB: a numeric vector. `-Inf` (no signal) gives
+#'   the rates' limit, where every decision is a guess, and `Inf` gives 0.
 #' @return A double vector of rates, one per element of `ebn0_db`.
 #' @seealso [simulate_ber()], [count_errors()].
 #' @export
@@ -80,12 +81,17 @@ qam_rates <- function(esn0, constellation) {
   wrong <- 0
   for (i in level) {
     a <- (2 * i - L + 1) * d
+    # A bound in standard deviations from level i. With no signal (Es/N0 =
+    # 0, sigma infinite) every finite bound is at 0 and the infinite ones
+    # stay where they are: the decisions go to the two outer levels, half
+    # each, the limit of the rates.
+    z <- function(bound) ifelse(is.infinite(bound), bound, (bound - a) / sigma)
     # Each probability from the tails on its own side, which keeps small
     # ones accurate.
     p <- ifelse(level > i,
-                stats::pnorm((lower - a) / sigma, lower.tail = FALSE) -
-                  stats::pnorm((upper - a) / sigma, lower.tail = FALSE),
-                stats::pnorm((upper - a) / sigma) - stats::pnorm((lower - a) / sigma))
+                stats::pnorm(z(lower), lower.tail = FALSE) -
+                  stats::pnorm(z(upper), lower.tail = FALSE),
+                stats::pnorm(z(upper)) - stats::pnorm(z(lower)))
     p[i + 1] <- 0
     errors <- errors + sum(p * bit_distance(axis_label[i + 1], axis_label))
     wrong <- wrong + sum(p)

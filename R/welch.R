@@ -242,6 +242,14 @@ segment_window <- function(window, n, call) {
                                       n, paste0('"', window_choices, '"', collapse = ", ")),
                     call)
     }
+    # Tiny or huge values can square to 0 or Inf, which the density
+    # divides by.
+    energy <- sum(as.double(window)^2)
+    if (!(energy > 0 && is.finite(energy))) {
+      stop_argument("window", sprintf(
+        "`window` must have a positive finite energy, sum(window^2), not %s.",
+        format(energy)), call)
+    }
     return(as.double(window))
   }
   name <- check_choice(window, window_choices, "window", call)

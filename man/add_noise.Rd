@@ -10,19 +10,21 @@ add_noise(
   ebn0_db = NULL,
   esn0_db = NULL,
   snr_db = NULL,
-  bits_per_symbol = 1,
+  bits_per_symbol = NULL,
   sps = 1,
-  measure = FALSE
+  measure = FALSE,
+  constellation = NULL
 )
 
 noise_variance(
   ebn0_db = NULL,
   esn0_db = NULL,
   snr_db = NULL,
-  bits_per_symbol = 1,
+  bits_per_symbol = NULL,
   sps = 1,
   power = NULL,
-  complex = TRUE
+  complex = TRUE,
+  constellation = NULL
 )
 }
 \arguments{
@@ -30,12 +32,16 @@ noise_variance(
 
 \item{ebn0_db, esn0_db, snr_db}{The ratio, in dB: give exactly one.}
 
-\item{bits_per_symbol}{Bits per symbol, for \code{ebn0_db} (a
-constellation's \code{bits_per_symbol}): a single whole number, at least 1.}
+\item{bits_per_symbol}{Bits per symbol, for \code{ebn0_db}: a single whole
+number, at least 1. With \code{ebn0_db}, give it or \code{constellation}; there
+is no default, as a wrong count would shift the noise silently.}
 
 \item{sps}{Samples per symbol: a single whole number, at least 1.}
 
 \item{measure}{\code{FALSE} (the default) to take the signal's power as \code{1 / sps}, \code{TRUE} to measure it.}
+
+\item{constellation}{The constellation from \code{\link[=psk]{psk()}} or \code{\link[=qam]{qam()}} whose
+symbols the signal carries, for its bits per symbol with \code{ebn0_db}.}
 
 \item{power}{The signal's power per sample, for \code{noise_variance()}: \code{1 / sps} by default.}
 
@@ -81,15 +87,16 @@ parts, then \eqn{n} for the imaginary parts.
 \section{Errors}{
 
 Not exactly one ratio, a ratio that is not a single number (\code{-Inf} dB
-is not noise but a dead signal), a \code{bits_per_symbol} or \code{sps} that is
-not a whole number of at least 1, or a signal that is not numeric or
-complex stops with a message naming the argument.
+is not noise but a dead signal), \code{ebn0_db} without \code{bits_per_symbol} or
+\code{constellation} (or with both, disagreeing), a \code{bits_per_symbol} or
+\code{sps} that is not a whole number of at least 1, or a signal that is not
+numeric or complex stops with a message naming the argument.
 }
 
 \examples{
 set.seed(1)
 symbols <- modulate(rbinom(2e4, 1, 0.5), psk(4, pi / 4))
-noisy <- add_noise(symbols, ebn0_db = 6, bits_per_symbol = 2)
+noisy <- add_noise(symbols, ebn0_db = 6, constellation = psk(4, pi / 4))
 # The measured Es/N0, in dB: 6 dB plus 10 log10(2).
 10 * log10(mean(Mod(symbols)^2) / mean(Mod(noisy - symbols)^2))
 noise_variance(ebn0_db = 6, bits_per_symbol = 2)

@@ -23,7 +23,8 @@ changes of the symbols' rotation and decide them back from the changes
 (see Details).}
 
 \item{x}{Received samples, one per symbol: a complex vector, or a
-numeric one for real samples.}
+numeric one for real samples of a constellation of real points (BPSK
+with \code{phase = 0}).}
 
 \item{noise_var}{The noise variance in \code{x} (see Details): a single
 positive number.}
@@ -86,8 +87,9 @@ coherent detection at a given Eb/N0.
 
 Bits that are not 0 or 1 (\code{NA} included), a number of bits that is not
 a multiple of the bits per symbol, samples that are not numeric or
-complex, and a \code{noise_var} that is not a single positive number stop
-with a message that names the argument and what was given.
+complex, real samples for a constellation of complex points, and a
+\code{noise_var} that is not a single positive number stop with a message
+that names the argument and what was given.
 }
 
 \examples{

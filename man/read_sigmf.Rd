@@ -6,7 +6,7 @@
 \alias{write_sigmf}
 \title{Read and write SigMF recordings}
 \usage{
-read_sigmf(path, start = 0, count = NULL)
+read_sigmf(path, start = 0, count = NULL, scale = NULL)
 
 read_sigmf_meta(path)
 
@@ -16,7 +16,9 @@ write_sigmf(
   meta = NULL,
   datatype = NULL,
   sample_rate = NULL,
-  description = NULL
+  description = NULL,
+  scale = NULL,
+  overwrite = FALSE
 )
 }
 \arguments{
@@ -27,6 +29,11 @@ write_sigmf(
 
 \item{count}{The number of samples to read; \code{NULL} for all from \code{start}
 on.}
+
+\item{scale}{\code{NULL} (the default), or a single positive finite number:
+the stored values are the samples times \code{scale}. \code{write_sigmf()}
+multiplies the samples by it (and rounds them for an integer type),
+\code{read_sigmf()} divides the stored values by it.}
 
 \item{x}{The samples: a numeric or complex vector, or a matrix of one
 column per channel.}
@@ -40,6 +47,9 @@ which hold R's doubles exactly.}
 
 \item{sample_rate, description}{The sample rate in samples per second
 and a description, each written when given.}
+
+\item{overwrite}{\code{FALSE} (the default) to refuse a recording that
+exists, \code{TRUE} to replace it.}
 }
 \value{
 \code{read_sigmf()}: a complex vector for complex data types, a
@@ -60,46 +70,86 @@ The data types read and written are \verb{<r|c><f|i|u><bits>[_le|_be]}:
 real (\code{r}) or complex (\code{c}, I then Q) samples of IEEE floats (\code{f}, 32
 or 64 bits), signed (\code{i}) or unsigned (\code{u}) integers of 8, 16 or 32
 bits, little-endian (\verb{_le}) or big-endian (\verb{_be}); the 8-bit types have
-no suffix (\code{ci8}, \code{cu8}). Integer samples are read as the numbers
-stored, with no scale, and written rounded to the nearest whole number
-(halves to even); a value that the type cannot hold, \code{NA} among them,
-is an error. Float samples are read exactly and written as doubles
-rounded once to the nearest single-precision float for the 32-bit
-types. A recording of \code{core:num_channels} channels (samples
-interleaved channel by channel) reads as a matrix of one column per
-channel.
+no suffix (\code{ci8}, \code{cu8}). Float samples are read exactly and written as
+doubles rounded once to the nearest single-precision float for the
+32-bit types. Integer samples are read as the numbers stored; written,
+they must be whole numbers that the type holds: a value that is not
+whole, or that the type cannot hold (\code{NA} among them), is an error. For
+the usual full-scale use, give \code{scale}: \code{write_sigmf()} stores the
+samples times \code{scale}, rounded to the nearest whole number (halves to
+even) for the integer types, and \code{read_sigmf()} divides the stored
+numbers by the \code{scale} it is given (the recording does not keep it), so
+that \code{scale = 32767} stores samples of magnitude up to 1 as \code{ci16_le}. A
+recording of \code{core:num_channels} channels (samples interleaved channel
+by channel) reads as a matrix of one column per channel.
 
 The metadata is the meta file's JSON as a list (objects as named
 lists, arrays as lists) of its \code{global} object, \code{captures} and
 \code{annotations}, every key kept, those of other namespaces too, so that a
-read and a write lose nothing. \code{write_sigmf()} takes such a list and
-sets in it the datatype, the number of channels, \code{core:version} where
-it is missing and the arguments given; it drops \code{core:sha512}, which
-would no longer be checked against the new data. It writes both files
-to temporary names in the target folder first and renames them at the
-end, so a failed write leaves no partial recording.
+read and a write lose nothing. Keys are matched exactly, and an object
+that has a key twice is refused.
 
+The samples are read from the data file of the recording: \code{NAME.sigmf-data},
+or the file that \code{core:dataset} names, which must be a plain file name in
+the meta file's own folder (no folder in it, and not a link that leads
+out of that folder). A data file with \code{core:trailing_bytes} has its
+samples end before that many bytes at its end, which are not read.
 Captures with \code{core:header_bytes} (bytes inside the data file between
-segments) are refused, and so are \code{.sigmf} archives.
+segments) are refused, and so are \code{.sigmf} archives. Before a file is
+opened, it must be a regular file: a folder, a FIFO or a device is
+refused, never opened.
+
+\code{write_sigmf()} takes a metadata list and writes it for the new data
+file: it sets the datatype, the number of channels (kept where \code{meta}
+has it or there is more than one), \code{core:version} where it is missing
+and the arguments given, and drops every key that described another data
+file and would not hold for the new one: \code{core:dataset} (the new
+recording's data is \code{NAME.sigmf-data}), \code{core:sha512},
+\code{core:trailing_bytes}, \code{core:metadata_only} and \code{core:data_doi} in
+\code{global}, and \code{core:header_bytes} in the captures. Captures and
+annotations that describe samples beyond those written are an error.
+
+An existing recording of that name is an error unless \code{overwrite = TRUE}, which replaces it whole. Both files are written to temporary
+names in the target folder first, every write, flush and close checked,
+and are renamed to their names only once both are complete: a failed
+write (a full disk, say) is an error that names the file and the
+system's reason, leaves no partial recording behind and leaves an older
+recording of that name as it was.
 }
 \section{Errors}{
 
-Each names the file: a missing meta or data file, a meta file that is
-not JSON or lacks \code{global} and its \code{core:datatype}, a datatype not
-read here, a data file that is not a whole number of samples, captures
-or annotations past the end of the data (a truncated data file), a
-range beyond the end of the data, and a data file that ends before a
-read does.
+Each is of class \code{tolmaven_error_file} and names the file: a missing
+meta or data file, or one that is not a regular file; a meta file that
+is not JSON, is not an object, lacks \code{global} and its \code{core:datatype},
+has \code{captures} or \code{annotations} that are not arrays of objects, or has
+a key twice in an object; a datatype not read here; a
+\code{core:num_channels} that is not a whole number from 1 to 2147483647
+(the most columns of a matrix), a \code{core:trailing_bytes},
+\code{core:header_bytes}, \code{core:sample_start} or \code{core:sample_count} that is
+not a whole number of at least 0; a \code{core:dataset} that is not a plain
+file name in the meta file's folder; a data file that is not a whole
+number of samples, or shorter than its trailer; captures or annotations
+past the end of the data (a truncated data file); a range beyond the end
+of the data, and a data file that ends before a read does. Writing: an
+existing recording without \code{overwrite = TRUE}, a value the datatype
+cannot hold or that is not whole for an integer datatype, and a file
+that could not be written.
 }
 
 \examples{
-path <- file.path(tempdir(), "tone")
+path <- tempfile("tone")
 x <- exp(2i * pi * (0:7) / 8)
 write_sigmf(x, path, datatype = "cf32_le", sample_rate = 8000)
 read_sigmf(path, start = 2, count = 3)
 #> [1]  0.0000000+1.0000000i -0.7071068+0.7071068i -1.0000000+0.0000000i
 read_sigmf_meta(path)$global[["core:sample_rate"]]
 #> [1] 8000
+# Integer samples at full scale; the same name again needs overwrite.
+write_sigmf(x, path, datatype = "ci16_le", scale = 2^15 - 1, overwrite = TRUE)
+read_sigmf(path, count = 2)
+#> [1] 32767+    0i 23170+23170i
+read_sigmf(path, count = 2, scale = 2^15 - 1)
+#> [1] 1.0000000+0.0000000i 0.7071139+0.7071139i
 }
 \seealso{
 \code{\link[=upfirdn_sigmf]{upfirdn_sigmf()}} to filter a recording on file.

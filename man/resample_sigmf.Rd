@@ -14,7 +14,9 @@ resample_sigmf(
   block = 2^20,
   ranges = future::nbrOfWorkers(),
   method = c("direct", "fft", "auto"),
-  attenuation = 80
+  attenuation = 80,
+  scale = NULL,
+  overwrite = FALSE
 )
 }
 \arguments{
@@ -47,6 +49,13 @@ and the values are finite.}
 \item{attenuation}{The least stopband attenuation of the designed
 filter, in dB: a single number from 20 to 110, 80 by default. Only
 with \code{h = NULL}.}
+
+\item{scale}{\code{NULL}, or a single positive finite number by which the
+outputs are multiplied before they are stored (and rounded, for an
+integer \code{datatype}), as in \code{\link[=write_sigmf]{write_sigmf()}}.}
+
+\item{overwrite}{\code{FALSE} (the default) to refuse an output that exists,
+\code{TRUE} to replace it.}
 }
 \value{
 The output's meta file name, invisibly.
@@ -75,19 +84,20 @@ what was done.
 \section{Errors}{
 
 As \code{\link[=resample]{resample()}}'s for \code{up}, \code{down}, \code{h}, \code{method} and \code{attenuation}, and
-\code{\link[=upfirdn_sigmf]{upfirdn_sigmf()}}'s for the recordings, \code{datatype}, \code{block} and
-\code{ranges}.
+\code{\link[=upfirdn_sigmf]{upfirdn_sigmf()}}'s for the recordings, \code{datatype}, \code{block}, \code{ranges},
+\code{scale} and \code{overwrite}.
 }
 
 \examples{
-input <- file.path(tempdir(), "tone")
+input <- tempfile("tone")
+output <- tempfile("tone-44k1")
 x <- cos(2 * pi * 0.01 * (0:999))
 write_sigmf(x, input, datatype = "rf64_le", sample_rate = 48000)
-resample_sigmf(input, file.path(tempdir(), "tone-44k1"), 147, 160, ranges = 2)
-y <- read_sigmf(file.path(tempdir(), "tone-44k1"))
+resample_sigmf(input, output, 147, 160, ranges = 2)
+y <- read_sigmf(output)
 identical(y, resample(x, 147, 160))
 #> [1] TRUE
-read_sigmf_meta(file.path(tempdir(), "tone-44k1"))$global[["core:sample_rate"]]
+read_sigmf_meta(output)$global[["core:sample_rate"]]
 #> [1] 44100
 }
 \seealso{

@@ -23,10 +23,11 @@ simulate_ber(
 \item{ebn0_db}{Eb/N0 in dB: a numeric vector of finite values.}
 
 \item{taps}{The pulse-shaping filter's taps, of unit energy (those of
-\code{\link[=pulse_taps]{pulse_taps()}}), or \code{NULL} for none.}
+\code{\link[=pulse_taps]{pulse_taps()}} with \code{normalize = "energy"}, its default; within 1e-8),
+or \code{NULL} for none.}
 
-\item{sps}{Samples per symbol with \code{taps}: a single whole number; 1
-without them.}
+\item{sps}{Samples per symbol with \code{taps}, which need it: a single whole
+number; 1 without them.}
 
 \item{min_errors}{Bit errors at which a point stops: a single whole
 number, at least 1.}
@@ -36,7 +37,8 @@ up to whole batches, and counting the bits sent, those of a
 receiver's acquisition too): a single number, at least 1.}
 
 \item{batch_symbols}{Symbols per batch: a single whole number, at
-least 1. The results depend on it (it decides where the count stops).}
+least 1, taken down to the symbols that \code{max_bits} needs where it is
+more. The results depend on it (it decides where the count stops).}
 
 \item{seed}{A whole number, the seed of the batches' streams (as for
 \code{\link[=set.seed]{set.seed()}}), or \code{NULL}.}

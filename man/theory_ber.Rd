@@ -12,7 +12,8 @@ theory_ser(constellation, ebn0_db)
 \arguments{
 \item{constellation}{A constellation from \code{\link[=psk]{psk()}} or \code{\link[=qam]{qam()}}.}
 
-\item{ebn0_db}{Eb/N0 in dB: a numeric vector.}
+\item{ebn0_db}{Eb/N0 in dB: a numeric vector. \code{-Inf} (no signal) gives
+the rates' limit, where every decision is a guess, and \code{Inf} gives 0.}
 }
 \value{
 A double vector of rates, one per element of \code{ebn0_db}.

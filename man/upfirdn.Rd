@@ -81,13 +81,21 @@ benchmarks), but the outputs are not the exact sums above. Their error
 is bounded as an FFT's is, by the norms of the signal and the taps: for
 every output,
 \deqn{|\hat y_k - y_k| \le 8 \epsilon \log_2 N \sum_j |h_j|
-\sqrt{\textstyle\sum_i |x_i|^2},}{|error| <= 8 * eps * log2(N) *
-sum(abs(h)) * sqrt(sum(abs(x)^2)),}
+\sqrt{\textstyle\sum_i |x_i|^2} + 2^{-1074},}{|error| <= 8 * eps * log2(N) *
+sum(abs(h)) * sqrt(sum(abs(x)^2)) + 2^-1074,}
 with \eqn{\epsilon}{eps} machine epsilon, \eqn{N}{N} the block length
 (at most \eqn{2^{17}}{2^17} for branches of up to \eqn{2^{16}}{2^16}
 taps) and the sum over the \eqn{x_i}{x[i]} of the output's block (the
 samples of \code{x} within \eqn{N}{N} of those its products take), or over
-all of \code{x}. Where the products of an
+all of \code{x}. The bound holds for values of any size: each block of
+samples and each branch of taps is transformed scaled by the power of
+two that brings its largest value below 1 (which changes no bit where
+nothing underflows or overflows), and each output is scaled back with
+one rounding, which for an output below \eqn{2^{-1022}}{2^-1022} (tiny
+samples and taps, near \code{1e-160}, say) is a rounding to the subnormal
+doubles: the absolute term \eqn{2^{-1074}}{2^-1074}, the smallest
+double, covers it, where the first term alone may be smaller than any
+double. Where the products of an
 output are about as large as those around it, as in the interior of a
 random signal, that is a small multiple of \eqn{\epsilon \log_2 N}{eps
 * log2(N)} times the sum of the absolute values of its products. It is
@@ -147,7 +155,7 @@ upfirdn(c(1, 2), 1i)
 # A long filter through FFTs, within its error bound of the exact sums:
 x <- sin(seq_len(1e4) / 10)
 h <- rep(1 / 2048, 2048)
-bound <- 8 * .Machine$double.eps * 17 * sum(abs(h)) * sqrt(sum(x^2))
+bound <- 8 * .Machine$double.eps * 17 * sum(abs(h)) * sqrt(sum(x^2)) + 2^-1074
 max(abs(upfirdn(x, h, method = "fft") - upfirdn(x, h))) <= bound
 #> [1] TRUE
 }

@@ -14,7 +14,9 @@ upfirdn_sigmf(
   datatype = NULL,
   block = 2^20,
   ranges = future::nbrOfWorkers(),
-  method = c("direct", "fft", "auto")
+  method = c("direct", "fft", "auto"),
+  scale = NULL,
+  overwrite = FALSE
 )
 
 upfirdn_split(
@@ -52,6 +54,13 @@ the work runs in this process, without a future.}
 default), the exact sums; \code{"fft"}, through FFTs within the error bound
 that \code{?upfirdn} states; \code{"auto"}, through FFTs where they are expected
 to be faster for the range's window and its values are finite.}
+
+\item{scale}{\code{NULL}, or a single positive finite number by which the
+outputs are multiplied before they are stored (and rounded, for an
+integer \code{datatype}), as in \code{\link[=write_sigmf]{write_sigmf()}}.}
+
+\item{overwrite}{\code{FALSE} (the default) to refuse an output that exists,
+\code{TRUE} to replace it.}
 
 \item{x}{The signal: a numeric, logical or complex vector, or a matrix
 of signals in its columns. Logical and integer values are converted
@@ -91,15 +100,26 @@ own offset, so no samples pass between the workers and the caller. The
 ranges are disjoint and fall on whole samples, so no two writers touch
 the same byte, and the file is renamed to its name only once every
 range has returned: with workers on other machines, the folder must be
-one that they share. On an error or an interrupt (looked for between
-blocks), the temporary files are removed and no output is left behind.
+one that they share. Every write, flush and close is checked: on an
+error (a full disk, say) or an interrupt (looked for between blocks),
+the temporary files are removed, no output is left behind and an older
+recording of the output's name is left as it was. An existing output
+needs \code{overwrite = TRUE}, and so does an output that is the input, which
+is read whole before it is replaced.
 
 The output's metadata is the input's: its sample rate multiplied by
 \code{up / down}, its datatype the one written, its description saying what
-was done, \code{core:sha512} dropped, and every sample index (\code{core:offset},
-\code{core:sample_start}, \code{core:global_index}, \code{core:sample_count}) moved to
-the output's rate (\code{i * up / down}, rounded down; counts to cover the
-same span).
+was done, and every sample index (\code{core:offset}, \code{core:sample_start},
+\code{core:global_index}, \code{core:sample_count}) moved to the output's rate
+(\code{i * up / down}, rounded down; counts to cover the same span). The keys
+that described the input's data file alone are dropped, as
+\code{\link[=write_sigmf]{write_sigmf()}} drops them: \code{core:dataset} (the output's data is
+\code{NAME.sigmf-data}), \code{core:sha512}, \code{core:trailing_bytes},
+\code{core:metadata_only}, \code{core:data_doi}, and \code{core:header_bytes} in the
+captures. The input's samples end before its \code{core:trailing_bytes}, as
+\code{\link[=read_sigmf]{read_sigmf()}} reads them. Written as an integer type, the outputs must
+be whole numbers unless \code{scale} is given, by which they are multiplied
+and then rounded.
 
 \code{upfirdn_sigmf()} signals its progress through
 \link[progressr:progressor]{progressr}, a step a block, from any plan; the
@@ -135,12 +155,13 @@ recordings of a file job, must be on a file system the nodes share.
 }
 
 \examples{
-input <- file.path(tempdir(), "symbols")
+input <- tempfile("symbols")
 write_sigmf(complex(real = c(1, -1, 1, 1), imaginary = c(1, 1, -1, 1)),
             input, datatype = "cf32_le", sample_rate = 1000)
 taps <- pulse_taps(0.35, span = 4, sps = 4)
-upfirdn_sigmf(input, file.path(tempdir(), "shaped"), taps, up = 4)
-read_sigmf_meta(file.path(tempdir(), "shaped"))$global[["core:sample_rate"]]
+output <- tempfile("shaped")
+upfirdn_sigmf(input, output, taps, up = 4)
+read_sigmf_meta(output)$global[["core:sample_rate"]]
 #> [1] 4000
 identical(upfirdn_split(1:100, c(1, 2, 1), down = 3, ranges = 4),
           upfirdn(1:100, c(1, 2, 1), down = 3))

@@ -52,14 +52,17 @@
 // The long signals' routines, called by R code that has checked their
 // arguments: any range of upfirdn's outputs, upfirdn's length and the
 // input windows of ranges of outputs (upfirdn_routines.cpp), SigMF samples
-// from raw bytes and to them (sigmf_routines.cpp) and the file job's steps
-// (file_job_routines.cpp).
+// read from a data file and written to one, what a path names and files
+// written with every step checked (sigmf_routines.cpp), and the file
+// job's steps (file_job_routines.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
   X(tolmaven_upfirdn_range, 7)           \
   X(tolmaven_upfirdn_windows, 6)         \
   X(tolmaven_upfirdn_length, 4)          \
-  X(tolmaven_decode_samples, 6)          \
-  X(tolmaven_encode_samples, 5)          \
+  X(tolmaven_read_samples, 4)            \
+  X(tolmaven_write_samples, 3)           \
+  X(tolmaven_file_kinds, 1)              \
+  X(tolmaven_write_file, 3)              \
   X(tolmaven_upfirdn_file, 8)
 
 // The routines of resampling at any ratio (ratio_routines.cpp), called by

@@ -1,6 +1,7 @@
 // The .Call routine of the file job's steps (upfirdn_sigmf()), which read,
 // decode, filter, encode and write a run of ranges through buffers made
-// once for the run, over the codec of core/sample_formats.h. Every
+// once for the run, over the codec of core/sample_formats.h, writing
+// through the checked output of core/checked_files.h. Every
 // allocation through R runs under the unwind protection (r_safe.h), and so
 // does every call into R while buffers or files are held, so that a failed
 // allocation, an error or an interrupt releases them on its way out.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "call_routines.h"
+#include "core/checked_files.h"
 #include "core/codes.h"
 #include "core/fft_filter.h"
 #include "core/kernels.h"
@@ -26,31 +28,15 @@
 namespace {
 
 // What went wrong with one of the job's files, for R to word: the
-// core::FileProblem, and the file, 1 for the input, 2 for the output.
+// core::FileProblem, the file, 1 for the input, 2 for the output, and the
+// system's reason where it gave one.
 struct FileFailure {
   int problem;
   int file;
+  std::string reason;
 };
 
-// A data file's sample type: Format with the parts of a sample (2 where
-// complex) and the channels.
-struct Layout {
-  tolmaven::samples::Format format;
-  std::size_t parts;
-  std::size_t channels;
-  std::size_t sample_bytes() const {
-    return static_cast<std::size_t>(format.size) * parts * channels;
-  }
-};
-
-// The fields of core::LayoutField from d on, as R's layout gives them.
-Layout layout_of(const double* d) {
-  using namespace tolmaven::core;
-  const tolmaven::samples::Format f{static_cast<int>(d[kLayoutKind]),
-                                    static_cast<int>(d[kLayoutSize]), d[kLayoutBig] != 0};
-  return Layout{f, d[kLayoutComplex] != 0 ? std::size_t(2) : std::size_t(1),
-                static_cast<std::size_t>(d[kLayoutChannels])};
-}
+using tolmaven::samples::Layout;
 
 // The fields of a layout vector.
 constexpr std::size_t kLayoutFields = 0 TOLMAVEN_LAYOUT_FIELDS(TOLMAVEN_COUNT_CODE);
@@ -84,10 +70,9 @@ class FileJob {
           const std::string& out_name, const Layout& to, const Filter& filter)
       : from_(from), to_(to),
         filter_(filter), y_doubles_(from.parts == 2 || filter.complex ? 2 : 1),
-        in_(in_name, std::ios::binary),
-        out_(out_name, std::ios::binary | std::ios::in | std::ios::out) {
-    if (!in_) throw FileFailure{tolmaven::core::kFileNotOpened, 1};
-    if (!out_) throw FileFailure{tolmaven::core::kFileNotOpened, 2};
+        in_(in_name, std::ios::binary), out_(out_name, true) {
+    if (!in_) throw FileFailure{tolmaven::core::kFileNotOpened, 1, ""};
+    if (!out_.ok()) throw FileFailure{tolmaven::core::kFileNotOpened, 2, out_.reason()};
   }
 
   void reserve(std::size_t most_in, std::size_t most_out) {
@@ -98,27 +83,36 @@ class FileJob {
   }
 
   // Runs step s; false, with nothing written, where the output's type
-  // cannot hold an output, `unfit` then that value.
-  bool run(const Step& s, double& unfit) {
+  // cannot hold an output, `unfit` then that value and `problem` why
+  // (core::SampleProblem).
+  bool run(const Step& s, double& unfit, int& problem) {
     const std::size_t n = s.window.size, count = s.count;
+    // No outputs: nothing to read or write, however many channels.
+    if (count == 0) return true;
     read(s.window.start, n);
     for (std::size_t c = 0; c < from_.channels; ++c) {
       filter(window_.data() + c * n * from_.parts, n, s.first - s.window.shift, count,
              outputs_.data() + c * count * y_doubles_);
     }
-    std::size_t bad_part = 0;
+    tolmaven::samples::Misfit misfit;
     const std::size_t bad = tolmaven::samples::encode(
         to_.format, outputs_.data(), y_doubles_ == 2, count, to_.channels,
-        to_.parts, out_bytes_.data(), bad_part);
+        to_.parts, out_bytes_.data(), misfit);
     if (bad < count * to_.channels) {
-      unfit = outputs_[y_doubles_ == 2 ? 2 * bad + bad_part : bad];
+      unfit = outputs_[y_doubles_ == 2 ? 2 * bad + misfit.part : bad];
+      problem = misfit.problem;
       return false;
     }
-    out_.seekp(static_cast<std::streamoff>(s.at * to_.sample_bytes()));
-    out_.write(reinterpret_cast<const char*>(out_bytes_.data()),
-               static_cast<std::streamsize>(count * to_.sample_bytes()));
-    if (!out_.flush()) throw FileFailure{tolmaven::core::kFileNotWritten, 2};
+    if (!out_.write_at(static_cast<std::uint64_t>(s.at) * to_.sample_bytes(),
+                       out_bytes_.data(), count * to_.sample_bytes())) {
+      throw FileFailure{tolmaven::core::kFileNotWritten, 2, out_.reason()};
+    }
     return true;
+  }
+
+  // Flushes and closes the output, whose last writes may fail only now.
+  void finish() {
+    if (!out_.close()) throw FileFailure{tolmaven::core::kFileNotWritten, 2, out_.reason()};
   }
 
  private:
@@ -158,7 +152,7 @@ class FileJob {
   const Filter filter_;
   const std::size_t y_doubles_;
   std::ifstream in_;
-  std::fstream out_;
+  tolmaven::files::CheckedOutput out_;
   std::vector<unsigned char> in_bytes_, out_bytes_;
   std::vector<double> window_, outputs_;
 };
@@ -185,8 +179,8 @@ SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP samples, SE
     return Step{first, count, at, column(core::kPlanReport) != 0,
                 core::window_of(grid, first, count, n)};
   };
-  FileJob job(CHAR(STRING_ELT(files, 0)), layout_of(REAL(layouts)),
-              CHAR(STRING_ELT(files, 1)), layout_of(REAL(layouts) + kLayoutFields),
+  FileJob job(CHAR(STRING_ELT(files, 0)), tolmaven::samples::layout_of(REAL(layouts)),
+              CHAR(STRING_ELT(files, 1)), tolmaven::samples::layout_of(REAL(layouts) + kLayoutFields),
               filter);
   std::size_t most_in = 0, most_out = 0;
   for (std::size_t i = 0; i < steps; ++i) {
@@ -199,13 +193,16 @@ SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP samples, SE
     if (i > 0) tolmaven::check_interrupt();
     const Step step = step_at(i);
     double unfit = 0;
-    if (!job.run(step, unfit)) {
-      Rcpp::NumericVector value = tolmaven::unfilled(1);
+    int problem = 0;
+    if (!job.run(step, unfit, problem)) {
+      Rcpp::NumericVector value = tolmaven::unfilled(2);
       value[0] = unfit;
+      value[1] = problem;
       return value;
     }
     if (step.report && progress != R_NilValue) tolmaven::call_function(progress);
   }
+  job.finish();
   return R_NilValue;
 }
 
@@ -216,11 +213,11 @@ SEXP run_file_job(SEXP files, SEXP layouts, SEXP h, SEXP rates, SEXP samples, SE
 // sample type of the first layout in `layouts`) into the existing data
 // file files[2] (the second layout), with the taps h and the rates c(up,
 // down), by the core::Method `method`, calling `progress` after each step
-// that says so. NULL when done; where the output's type
-// cannot hold an output, that value (a double) instead, and the steps
-// stop; where a file fails, the integer c(core::FileProblem, 1 for the
-// input or 2 for the output), the files closed; where the FFT path has no
-// memory for its buffers, c(0, core::kNoMemory).
+// that says so. NULL when done; where the output's type cannot hold an
+// output, c(that value, core::SampleProblem) instead, and the steps stop;
+// where a file fails, list(core::FileProblem, 1 for the input or 2 for the
+// output, the system's reason or ""), the files closed; where the FFT path
+// has no memory for its buffers, c(0, core::kNoMemory), an integer vector.
 extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h, SEXP rates,
                                       SEXP samples, SEXP method, SEXP plan,
                                       SEXP progress) {
@@ -228,10 +225,14 @@ extern "C" SEXP tolmaven_upfirdn_file(SEXP files, SEXP layouts, SEXP h, SEXP rat
   try {
     return run_file_job(files, layouts, h, rates, samples, method, plan, progress);
   } catch (const FileFailure& failure) {
-    SEXP code = Rf_allocVector(INTSXP, 2);
-    INTEGER(code)[0] = failure.problem;
-    INTEGER(code)[1] = failure.file;
-    return code;
+    return Rcpp::unwindProtect([&] {
+      SEXP report = PROTECT(Rf_allocVector(VECSXP, 3));
+      SET_VECTOR_ELT(report, 0, Rf_ScalarInteger(failure.problem));
+      SET_VECTOR_ELT(report, 1, Rf_ScalarInteger(failure.file));
+      SET_VECTOR_ELT(report, 2, Rf_mkString(failure.reason.c_str()));
+      UNPROTECT(1);
+      return report;
+    });
   } catch (const tolmaven::FftBuffersShort&) {
     return tolmaven::bad_argument(0, tolmaven::core::kNoMemory);
   }

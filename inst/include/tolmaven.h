@@ -45,6 +45,7 @@
 #include <Rcpp.h>
 
 #include "tolmaven/buffers.h"
+#include "tolmaven/buffers/connection_rcpp.h"
 #include "tolmaven/receiver.h"
 
 namespace tolmaven {
@@ -77,7 +78,7 @@ SEXP vectors_result(Call call) {
 inline Rcpp::NumericVector rcosine(Rcpp::NumericVector t,
                                    Rcpp::NumericVector alpha,
                                    Rcpp::NumericVector T) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.rcosine_vectors(t, alpha, T); });
 }
 
@@ -85,20 +86,20 @@ inline Rcpp::NumericVector rcosine(Rcpp::NumericVector t,
 inline Rcpp::NumericVector sqrtrcosine(Rcpp::NumericVector t,
                                        Rcpp::NumericVector alpha,
                                        Rcpp::NumericVector T) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.sqrtrcosine_vectors(t, alpha, T); });
 }
 
 // sin(x) / x element by element, exactly 1 where x is zero.
 inline Rcpp::NumericVector sinc(Rcpp::NumericVector x) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.sinc_vectors(x); });
 }
 
 // The full convolution of x and h: conv_length() elements.
 inline Rcpp::NumericVector conv(Rcpp::NumericVector x,
                                 Rcpp::NumericVector h) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.conv_vectors(x, h); });
 }
 
@@ -107,7 +108,7 @@ inline Rcpp::NumericVector conv(Rcpp::NumericVector x,
 // x's attributes (a dim among them) are ignored.
 inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
                                    Rcpp::NumericVector h, int up, int down) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.upfirdn_vectors(x, h, up, down); });
 }
 
@@ -115,7 +116,7 @@ inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
 // list(c("foo", "bar"), c(0, 1)), unnamed, new on every call. Not part of
 // the pulse-shaping API.
 inline Rcpp::List rcpp_hello() {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] { return r.demonstration_list(); });
 }
 
@@ -127,7 +128,7 @@ inline Rcpp::List rcpp_hello() {
 inline Rcpp::NumericVector pulse(Rcpp::NumericVector t, double alpha,
                                  double sps,
                                  PulseShape shape = PulseShape::sqrt) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result(
       [&] { return r.pulse_vectors(t, alpha, sps, static_cast<int>(shape)); });
 }
@@ -139,7 +140,7 @@ inline Rcpp::NumericVector pulse_taps(double alpha, int span, int sps,
                                       PulseShape shape = PulseShape::sqrt,
                                       TapScale scale = TapScale::energy,
                                       double offset = 0) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   return detail::vectors_result([&] {
     return r.pulse_taps_vectors(alpha, span, sps, static_cast<int>(shape),
                                 static_cast<int>(scale), offset);
@@ -148,7 +149,7 @@ inline Rcpp::NumericVector pulse_taps(double alpha, int span, int sps,
 
 namespace detail {
 inline SEXP complex_upfirdn(SEXP x, SEXP h, int up, int down) {
-  const auto& r = routines();
+  const auto& r = routines_fetched_under_rcpp();
   return vectors_result([&] { return r.upfirdn_complex_vectors(x, h, up, down); });
 }
 }  // namespace detail
@@ -182,7 +183,7 @@ enum class Method : int { direct = 0, fft = 1, automatic = 2 };
 // conv() by the method given.
 inline Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h,
                                 Method method) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   const int code = static_cast<int>(method);
   return detail::vectors_result([&] { return r.conv_method_vectors(x, h, code); });
 }
@@ -191,7 +192,7 @@ inline Rcpp::NumericVector conv(Rcpp::NumericVector x, Rcpp::NumericVector h,
 inline Rcpp::NumericVector upfirdn(Rcpp::NumericVector x,
                                    Rcpp::NumericVector h, int up, int down,
                                    Method method) {
-  const auto& r = detail::routines();
+  const auto& r = detail::routines_fetched_under_rcpp();
   const int code = static_cast<int>(method);
   return detail::vectors_result(
       [&] { return r.upfirdn_method_vectors(x, h, up, down, code); });

@@ -74,15 +74,34 @@
   X(kSignedSamples, 1, "i")      \
   X(kUnsignedSamples, 2, "u")
 
+// Why a value cannot be stored as a datatype's value: outside the
+// integer type's range (NA and NaN too), or not a whole number where
+// integer values are not rounded.
+#define TOLMAVEN_SAMPLE_PROBLEMS(X)  \
+  X(kSampleOutOfRange, 1, "range")   \
+  X(kSampleNotWhole, 2, "not_whole")
+
 // A data file's sample type as the file job takes it, a vector of these
 // fields: the kind, the bytes of a value, big-endian or not, complex or
-// not, and the channels.
+// not, the channels, the scale the stored values are of the samples, and
+// whether integer values are rounded (else they must be whole).
 #define TOLMAVEN_LAYOUT_FIELDS(X) \
   X(kLayoutKind, 0, "kind")       \
   X(kLayoutSize, 1, "size")       \
   X(kLayoutBig, 2, "big")         \
   X(kLayoutComplex, 3, "complex") \
-  X(kLayoutChannels, 4, "channels")
+  X(kLayoutChannels, 4, "channels") \
+  X(kLayoutScale, 5, "scale")     \
+  X(kLayoutRounds, 6, "rounds")
+
+// What a path names, as the recordings look at it before opening one: no
+// file, a regular file, a folder, or something else (a FIFO, a device, a
+// socket), whose opening could block or never end.
+#define TOLMAVEN_FILE_KINDS(X)     \
+  X(kNoFile, 0, "missing")         \
+  X(kRegularFile, 1, "regular")    \
+  X(kFolder, 2, "folder")          \
+  X(kSpecialFile, 3, "special")
 
 // The columns of the file job's plan, a row a step: its first output and
 // count of outputs, whether progress is reported after it, and the sample
@@ -94,7 +113,8 @@
   X(kPlanAt, 3, "at")
 
 // What went wrong with a data file of the file job: it could not be
-// opened, it ended before the samples to read, or it could not be written.
+// opened, it ended before the samples to read, or it could not be written
+// (a write, a flush or its closing failed).
 #define TOLMAVEN_FILE_PROBLEMS(X)    \
   X(kFileNotOpened, 1, "not_opened") \
   X(kFileEnded, 2, "ended")          \
@@ -181,6 +201,8 @@
   T(scale, TapScale, TOLMAVEN_TAP_SCALES)         \
   T(outcome, TapsOutcome, TOLMAVEN_TAPS_OUTCOMES) \
   T(sample_kind, SampleKind, TOLMAVEN_SAMPLE_KINDS) \
+  T(sample_problem, SampleProblem, TOLMAVEN_SAMPLE_PROBLEMS) \
+  T(file_kind, FileKind, TOLMAVEN_FILE_KINDS) \
   T(layout_field, LayoutField, TOLMAVEN_LAYOUT_FIELDS) \
   T(plan_column, PlanColumn, TOLMAVEN_PLAN_COLUMNS) \
   T(file_problem, FileProblem, TOLMAVEN_FILE_PROBLEMS) \

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "core/codes.h"
@@ -44,6 +45,18 @@ double transform_per_product(std::size_t up, std::size_t down) {
 
 // Below this many products direct summation wins on the planning alone.
 constexpr double kLeastFftProducts = 1 << 22;
+
+// The exponent e with max |v| in [2^(e - 1), 2^e) over the n values of v
+// (pairs counted as two): multiplying them by 2^-e brings the largest
+// below 1 exactly, and 0 where they are all 0 or one is not finite.
+int largest_exponent(const double* v, std::size_t n) {
+  double most = 0;
+  for (std::size_t i = 0; i < n; ++i) most = std::max(most, std::fabs(v[i]));
+  if (most == 0 || !std::isfinite(most)) return 0;
+  int e = 0;
+  std::frexp(most, &e);
+  return e;
+}
 
 }  // namespace
 
@@ -164,17 +177,27 @@ FftFilter::FftFilter(const double* x, std::size_t n, bool x_complex,
 FftFilter::~FftFilter() = default;
 
 // Branch `phase` of the taps, h[phase], h[phase + up], ..., as a spectrum,
-// scaled by 1 / N (a power of two: exact), which FFTW's inverse leaves out.
+// scaled by 1 / N, which FFTW's inverse leaves out, and by the power of
+// two that brings the largest tap below 1 (tap_exponent_), so that the
+// transforms neither underflow nor overflow: powers of two are exact, so
+// taps of ordinary size give the same bits as unscaled.
 void FftFilter::load_branch(std::size_t phase) noexcept {
   Buffers& b = *buffers_;
   const std::size_t width = complex_ ? 2 : 1;
+  const std::size_t parts = h_complex_ ? 2 : 1;
+  int most = 0;
+  for (std::size_t j = phase; j < m_; j += up_) {
+    most = std::max(most, largest_exponent(h_ + parts * j, parts));
+  }
+  tap_exponent_ = most;
+  const double unit = std::ldexp(1.0, -most);
   std::fill(b.time, b.time + width * b.block, 0.0);
   for (std::size_t j = phase, i = 0; j < m_; j += up_, ++i) {
     if (h_complex_) {
-      b.time[2 * i] = h_[2 * j];
-      b.time[2 * i + 1] = h_[2 * j + 1];
+      b.time[2 * i] = h_[2 * j] * unit;
+      b.time[2 * i + 1] = h_[2 * j + 1] * unit;
     } else {
-      b.time[width * i] = h_[j];
+      b.time[width * i] = h_[j] * unit;
     }
   }
   b.transform(b.taps);
@@ -188,22 +211,29 @@ void FftFilter::load_branch(std::size_t phase) noexcept {
 
 // One block of overlap-save: x[start .. start + N - 1] (zeros outside x)
 // filtered with the loaded branch of t taps; its last N - t + 1 samples
-// are the branch's outputs start + t - 1 onwards.
+// are the branch's outputs start + t - 1 onwards, times 2^-block_shift_:
+// the block's samples are scaled by the power of two that brings the
+// largest below 1, as the taps are.
 void FftFilter::transform_block(std::ptrdiff_t start) noexcept {
   Buffers& b = *buffers_;
   const std::size_t width = complex_ ? 2 : 1;
+  const std::size_t parts = x_complex_ ? 2 : 1;
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(n_);
   const std::ptrdiff_t end = start + static_cast<std::ptrdiff_t>(b.block);
   const std::ptrdiff_t from = std::max<std::ptrdiff_t>(start, 0);
   const std::ptrdiff_t to = std::min(end, n);
+  const int sample_exponent =
+      from < to ? largest_exponent(x_ + parts * from, parts * (to - from)) : 0;
+  block_shift_ = sample_exponent + tap_exponent_;
+  const double unit = std::ldexp(1.0, -sample_exponent);
   double* t = b.time;
   std::fill(t, t + width * b.block, 0.0);
   for (std::ptrdiff_t i = from; i < to; ++i) {
     if (x_complex_) {
-      t[2 * (i - start)] = x_[2 * i];
-      t[2 * (i - start) + 1] = x_[2 * i + 1];
+      t[2 * (i - start)] = x_[2 * i] * unit;
+      t[2 * (i - start) + 1] = x_[2 * i + 1] * unit;
     } else {
-      t[width * (i - start)] = x_[i];
+      t[width * (i - start)] = x_[i] * unit;
     }
   }
   b.transform(b.spectrum);
@@ -233,6 +263,13 @@ void FftFilter::filter_branch(std::size_t phase, std::size_t first,
   const double* t = buffers_->time;
   for (std::size_t q = first; q <= last; q += valid) {
     transform_block(static_cast<std::ptrdiff_t>(q) - static_cast<std::ptrdiff_t>(taps - 1));
+    // The block's outputs scaled back, each rounded once: by a product
+    // with the power of two where it is a double, else by ldexp().
+    const int shift = block_shift_;
+    const bool by_product = shift >= std::numeric_limits<double>::min_exponent - 1 &&
+                            shift < std::numeric_limits<double>::max_exponent;
+    const double factor = by_product ? std::ldexp(1.0, shift) : 1.0;
+    const auto scaled = [=](double v) { return by_product ? v * factor : std::ldexp(v, shift); };
     const std::size_t count = std::min(valid, last - q + 1);
     std::size_t at = q * up_ + phase;
     std::size_t rest = at % down_;
@@ -240,8 +277,8 @@ void FftFilter::filter_branch(std::size_t phase, std::size_t first,
       if (rest == 0) {
         double* y = out + width * (at / down_ - out_first);
         const double* v = t + width * (taps - 1 + i);
-        y[0] = v[0];
-        if (complex_) y[1] = v[1];
+        y[0] = scaled(v[0]);
+        if (complex_) y[1] = scaled(v[1]);
       }
       rest += step;
       if (rest >= down_) rest -= down_;
@@ -250,6 +287,8 @@ void FftFilter::filter_branch(std::size_t phase, std::size_t first,
 }
 
 void FftFilter::run(std::size_t first, std::size_t count, double* out) noexcept {
+  // No outputs: nothing to write, out may be null.
+  if (count == 0) return;
   std::fill(out, out + (complex_ ? 2 : 1) * count, 0.0);
   if (!ready_ || first >= length_ || buffers_ == nullptr) return;
   count = std::min(count, length_ - first);
@@ -280,7 +319,7 @@ bool upfirdn_fft(const double* x, std::size_t n, const double* h,
 bool conv_fft(const double* x, std::size_t n, const double* h, std::size_t m,
               std::size_t first, std::size_t count, double* out) noexcept {
   if (n == 0 || m == 0) {
-    std::fill(out, out + count, 0.0);
+    if (count > 0) std::fill(out, out + count, 0.0);
     return true;
   }
   return upfirdn_fft(x, n, h, m, 1, 1, first, count, out);

@@ -2,8 +2,10 @@
 // branch at a time, for long filters, where direct summation's m products
 // per output cost more than a few transforms of a block. Not the exact
 // sums of kernels.h: each output is within a small multiple of machine
-// epsilon times log2 of the block length of the sum of the absolute
-// values of its products. Standard C++ and FFTW only: no R header.
+// epsilon times log2 of the block length of the norms of its block's
+// samples and taps, plus the smallest double where it underflows: every
+// block and branch is transformed scaled by a power of two that keeps its
+// values near 1. Standard C++ and FFTW only: no R header.
 #ifndef TOLMAVEN_CORE_FFT_FILTER_H
 #define TOLMAVEN_CORE_FFT_FILTER_H
 
@@ -67,6 +69,11 @@ class FftFilter {
   std::size_t length_ = 0;
   std::size_t block_ = 0;
   std::size_t loaded_phase_ = std::size_t(-1);
+  // The powers of two by which the loaded branch's taps, and the last
+  // block's samples and taps together, are scaled: 2^-tap_exponent_ and
+  // 2^-block_shift_.
+  int tap_exponent_ = 0;
+  int block_shift_ = 0;
   bool ready_ = false;
   std::unique_ptr<Buffers> buffers_;
 };

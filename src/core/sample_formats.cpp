@@ -4,6 +4,8 @@
 
 #include "core/sample_formats.h"
 
+#include "core/codes.h"
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -17,7 +19,16 @@ void Format::put(std::uint64_t u, unsigned char* b) const {
   }
 }
 
-bool Format::bits(double v, std::uint64_t& u) const {
+Layout layout_of(const double* d) {
+  using namespace core;
+  const Format f{static_cast<int>(d[kLayoutKind]), static_cast<int>(d[kLayoutSize]),
+                 d[kLayoutBig] != 0, d[kLayoutScale], d[kLayoutRounds] != 0};
+  return Layout{f, d[kLayoutComplex] != 0 ? std::size_t(2) : std::size_t(1),
+                static_cast<std::size_t>(d[kLayoutChannels])};
+}
+
+int Format::bits(double v, std::uint64_t& u) const {
+  if (scale != 1) v *= scale;
   if (kind == 0) {
     if (size == 8) {
       std::memcpy(&u, &v, 8);
@@ -27,14 +38,15 @@ bool Format::bits(double v, std::uint64_t& u) const {
       std::memcpy(&w, &f, 4);
       u = w;
     }
-    return true;
+    return 0;
   }
   const double r = std::nearbyint(v);
   const double span = std::ldexp(1.0, 8 * size);
   const double lo = kind == 2 ? 0 : -span / 2;
-  if (!(r >= lo && r < lo + span)) return false;
+  if (!(r >= lo && r < lo + span)) return core::kSampleOutOfRange;
+  if (!rounds && r != v) return core::kSampleNotWhole;
   u = static_cast<std::uint64_t>(static_cast<std::int64_t>(r));
-  return true;
+  return 0;
 }
 
 namespace {
@@ -161,8 +173,10 @@ bool decode_typed(bool swap, const unsigned char* b, std::size_t n,
 
 }  // namespace
 
-bool decode(const Format& f, const unsigned char* b, std::size_t n,
-            std::size_t ch, std::size_t parts, double* y) {
+namespace {
+
+bool decode_stored(const Format& f, const unsigned char* b, std::size_t n,
+                   std::size_t ch, std::size_t parts, double* y) {
   const bool swap = f.big == little_endian_host();
   static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE floats");
   switch (f.kind * 10 + f.size) {
@@ -178,10 +192,25 @@ bool decode(const Format& f, const unsigned char* b, std::size_t n,
   return false;
 }
 
+}  // namespace
+
+bool decode(const Format& f, const unsigned char* b, std::size_t n,
+            std::size_t ch, std::size_t parts, double* y) {
+  // No samples: nothing to visit, however many channels.
+  if (n == 0) return decode_stored(f, b, 0, 1, parts, y);
+  if (!decode_stored(f, b, n, ch, parts, y)) return false;
+  if (f.scale != 1) {
+    for (std::size_t k = 0; k < n * ch * parts; ++k) y[k] /= f.scale;
+  }
+  return true;
+}
+
 std::size_t encode(const Format& f, const double* v, bool v_complex,
                    std::size_t n, std::size_t ch, std::size_t parts,
-                   unsigned char* b, std::size_t& bad_part) {
-  if (f.kind == 0 && (f.size == 4 || f.size == 8) && ch == 1 && v_complex == (parts == 2)) {
+                   unsigned char* b, Misfit& misfit) {
+  if (n == 0) return 0;
+  if (f.kind == 0 && (f.size == 4 || f.size == 8) && ch == 1 && v_complex == (parts == 2) &&
+      f.scale == 1) {
     const bool swap = f.big == little_endian_host();
     if (f.size == 4) {
       encode_floats<float>(swap, v, n * parts, b);
@@ -195,9 +224,11 @@ std::size_t encode(const Format& f, const double* v, bool v_complex,
       const std::size_t at = c * n + i;
       for (std::size_t p = 0; p < parts; ++p) {
         const double value = v_complex ? v[2 * at + p] : (p == 0 ? v[at] : 0.0);
-        std::uint64_t u;
-        if (!f.bits(value, u)) {
-          bad_part = p;
+        std::uint64_t u = 0;
+        const int problem = f.bits(value, u);
+        if (problem != 0) {
+          misfit.part = p;
+          misfit.problem = problem;
           return at;
         }
         f.put(u, b + ((i * ch + c) * parts + p) * f.size);

@@ -98,6 +98,21 @@ TEST(BufferEdges, OutputsBeyondTheResultAreZerosWithoutWrapAround) {
             (std::vector<double>{3, 3, 0}));
 }
 
+// No outputs asked for: every function that writes outputs does nothing,
+// and out may be null, for the FFT path as for the direct sums.
+TEST(BufferEdges, NoOutputsWriteNothingAndTakeANullOutput) {
+  std::vector<double> x(300, 1.0);
+  std::vector<double> h(200, 0.5);
+  const std::size_t n = x.size(), m = h.size();
+  for (const std::size_t first : {std::size_t(0), std::size_t(7), kMax}) {
+    tolmaven::conv(x.data(), n, h.data(), m, first, 0, nullptr);
+    EXPECT_TRUE(tolmaven::upfirdn(x.data(), n, h.data(), m, 3, 2, first, 0, nullptr));
+    EXPECT_TRUE(tolmaven::conv_fft(x.data(), n, h.data(), m, first, 0, nullptr));
+    EXPECT_TRUE(tolmaven::upfirdn_fft(x.data(), n, h.data(), m, 3, 2, first, 0, nullptr));
+    EXPECT_TRUE(tolmaven::conv_fft(x.data(), 0, h.data(), m, first, 0, nullptr));
+  }
+}
+
 TEST(BufferEdges, UpfirdnCostsWhatCountCostsWhateverFirstAndUp) {
   // Output k = 2^40 + i of three samples upsampled by 2^40 meets tap i
   // and sample 1 only: a walk over the phases up to first would not end.

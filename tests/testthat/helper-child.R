@@ -17,5 +17,5 @@ interrupt_trials <- function(n, trials, calls = ".", types = ".", seed = 1) {
   lines <- run_in_child(readLines(test_path("fixtures", "interrupt-trials.R")),
                         c(n, trials, seed, calls, types), stderr = FALSE)
   utils::read.table(text = lines, col.names = c("call", "type", "interrupted",
-                                                "latency", "held"))
+                                                "latency", "held", "intact"))
 }

@@ -39,6 +39,18 @@ test_that("a simulation stops at the first batch with enough errors, or at its b
   expect_equal(result$theory, theory_ber(qam(16), c(0, 30)))
 })
 
+test_that("a batch holds no more symbols than the bit budget needs", {
+  # A batch of 2^31 - 1 QPSK symbols would take gigabytes: 50 symbols
+  # make the 100 bits.
+  result <- simulate_ber(psk(4), 5, batch_symbols = 2^31 - 1, max_bits = 100, seed = 1)
+  expect_identical(result$bits, 100)
+  expect_identical(result, simulate_ber(psk(4), 5, batch_symbols = 50, max_bits = 100,
+                                        seed = 1))
+  # Where the budget is a whole number of batches, they are as asked.
+  expect_identical(simulate_ber(psk(4), 30, batch_symbols = 30, max_bits = 120, seed = 1)$bits,
+                   120)
+})
+
 test_that("set.seed() or `seed` makes a simulation reproducible, and the caller's stream is left alone", {
   run <- function(...) simulate_ber(psk(8), 0:3, min_errors = 30, batch_symbols = 500, ...)
   set.seed(11)
@@ -135,7 +147,18 @@ test_that("bad simulation arguments stop with a message naming them", {
     list(quote(simulate_ber(qam(16), 1, batch_symbols = 1.5)), "`batch_symbols` must be a single whole number, at least 1, not 1.5."),
     list(quote(simulate_ber(qam(16), 1, seed = 1.5)), "`seed` must be NULL or a single whole number of at most 2^31 - 1 in size, not 1.5."),
     list(quote(simulate_ber(qam(16), 1, seed = 2^31)), "`seed` must be NULL or a single whole number of at most 2^31 - 1 in size, not 2147483648."),
-    list(quote(simulate_ber("qam", 1)), "`constellation` must be a constellation from psk() or qam(), not a character vector.")
+    list(quote(simulate_ber("qam", 1)), "`constellation` must be a constellation from psk() or qam(), not a character vector."),
+    # The link's noise needs the taps' samples per symbol and unit energy.
+    list(quote(simulate_ber(qam(16), c(6, 10), pulse_taps(0.35, 8, 4))), paste(
+      "`sps` is missing: with `taps`, give the samples per symbol that they were",
+      "designed for.")),
+    list(quote(simulate_ber(qam(16), 6, pulse_taps(0.35, 8, 4, normalize = "passband"), sps = 4)),
+         paste("`taps` must have unit energy, which the noise at each Eb/N0 assumes",
+               "(pulse_taps() with normalize = \"energy\"), not an energy of 0.246889.")),
+    list(quote(simulate_ber(qam(16), 6, 2 * pulse_taps(0.35, 8, 4), sps = 4)),
+         "not an energy of 4."),
+    list(quote(simulate_ber(psk(2), 6, batch_symbols = 3e9, max_bits = 1e10)),
+         "`batch_symbols` must be at most 2147483647, not 3000000000.")
   )
   expect_errors(cases, exact = FALSE)
 })

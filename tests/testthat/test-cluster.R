@@ -195,7 +195,7 @@ test_that("file and split jobs on Slurm give upfirdn() in memory, a job a range"
     after <- last_job()
     upfirdn_sigmf(input, output, h, case[[3]], case[[4]],
                   datatype = sub("..._", "f64_", case[[1]]), block = case[[5]],
-                  ranges = case[[6]])
+                  ranges = case[[6]], overwrite = TRUE)
     expect_identical_bits(read_sigmf(output), whole, info = info)
     expect_identical_bits(upfirdn_split(x, h, case[[3]], case[[4]], ranges = case[[6]]),
                           whole, info = info)

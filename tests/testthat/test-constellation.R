@@ -73,10 +73,9 @@ test_that("hard decisions are the nearest point's bits, samples far outside incl
     expected <- as.vector(t(bits_of(nearest_labels(x, cs), cs$bits_per_symbol)))
     expect_identical(demodulate(x, cs), expected, info = name)
   }
-  # Real samples read as complex ones with imaginary part 0.
+  # Real samples of BPSK, whose points are real.
   x <- c(-2, -0.1, 0.3, 5)
   expect_identical(demodulate(x, psk(2)), c(1L, 1L, 0L, 0L))
-  expect_identical(demodulate(x, qam(16)), demodulate(complex(real = x), qam(16)))
 })
 
 test_that("bits may be integer, logical or double, and samples with NA decide nothing", {
@@ -129,7 +128,8 @@ test_that("LLRs follow their definition: exact to 1e-10, max-log to the bit", {
     cs <- case[[1]]
     x <- sample(cs$points, 30, TRUE) +
       complex(real = rnorm(30), imaginary = rnorm(30)) * sqrt(case[[2]] / 2)
-    for (samples in list(x, Re(x))) {
+    # Real samples, for the constellation of real points.
+    for (samples in if (all(Im(cs$points) == 0)) list(x, Re(x)) else list(x)) {
       expect_equal(llr(samples, cs, case[[2]]), reference_llr(samples, cs, case[[2]]),
                    tolerance = 1e-10, info = cs$name)
       expect_identical(llr(samples, cs, case[[2]], "max-log"),
@@ -178,12 +178,27 @@ test_that("bad input stops with a message naming the argument and what was given
     list(quote(modulate(factor(c(0, 1)), psk(2))), "`bits` must be a vector of 0 and 1, not an object of class \"factor\"."),
     list(quote(modulate(c(0, 1), list())), "`constellation` must be a constellation from psk() or qam(), not a list."),
     list(quote(demodulate("a", psk(2))), "`x` must be a numeric or complex vector, not a character vector."),
+    # Real samples of a complex constellation lose their quadrature part.
+    list(quote(demodulate(c(1, -1), qam(16))), paste(
+      "`x` must be complex for 16-QAM, whose points are complex: real samples have",
+      "no quadrature part to decide by, not a double vector.")),
+    list(quote(demodulate(1L, psk(4))), "`x` must be complex for QPSK"),
+    list(quote(llr(c(0.5, -1), psk(8), 1)), "`x` must be complex for 8-PSK"),
+    list(quote(llr(1, psk(2, phase = pi / 4), 1)), "`x` must be complex for BPSK"),
     list(quote(llr(1, psk(2), -1)), "`noise_var` must be a single positive number, not -1."),
     list(quote(llr(1, psk(2), 0)), "`noise_var` must be a single positive number, not 0."),
     list(quote(llr(1, psk(2))), "`noise_var` is missing."),
     list(quote(llr(1, psk(2), 1, "maxlog")), "`method` must be one of")
   )
   expect_errors(cases, exact = FALSE)
+})
+
+test_that("real samples of a constellation of real points decide as its complex ones", {
+  x <- c(0.3, -2, 1e-9, -0.1)
+  expect_identical(demodulate(x, psk(2)), demodulate(complex(real = x), psk(2)))
+  # Real noise of variance 0.5 is complex noise of 1 seen in one part.
+  expect_identical(llr(x, psk(2), 0.5), llr(complex(real = x), psk(2), 1))
+  expect_equal(llr(x, psk(2), 0.5), 2 * x / 0.5, tolerance = 1e-14)
 })
 
 test_that("a constellation prints its summary and, when small, its points", {

@@ -23,7 +23,7 @@ test_that("the file job is upfirdn() of the whole recording, to the bit", {
     if (case[[3]] < 0) h <- complex(real = h, imaginary = spread_doubles(m))
     output <- file.path(folder, "out")
     upfirdn_sigmf(input, output, h, case[[4]], case[[5]], datatype = case[[8]],
-                  block = case[[6]], ranges = case[[7]])
+                  block = case[[6]], ranges = case[[7]], overwrite = TRUE)
     y <- upfirdn(read_sigmf(input), h, case[[4]], case[[5]])
     type <- read_sigmf_meta(output)$global[["core:datatype"]]
     expect_identical(data_bytes(output), expected_bytes(y, type, folder), info = info)
@@ -80,6 +80,43 @@ test_that("an output that the datatype cannot hold stops the job, leaving no fil
   }
 })
 
+test_that("the file job reads the samples before the input's trailer, and stores integers whole or scaled", {
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  set.seed(12)
+  values <- as.integer(round(rnorm(2 * 300) * 1000))
+  input <- file.path(folder, "in")
+  writeLines('{"global": {"core:datatype": "ci16_le", "core:trailing_bytes": 16}}',
+             paste0(input, ".sigmf-meta"))
+  writeBin(c(writeBin(values, raw(), size = 2), as.raw(rep(0x7f, 16))),
+           paste0(input, ".sigmf-data"))
+  x <- read_sigmf(input)
+  expect_length(x, 300)
+  h <- c(0.25, 0.5, 0.25)
+  y <- upfirdn(x, h, up = 2)
+  upfirdn_sigmf(input, file.path(folder, "out"), h, up = 2, datatype = "cf64_le",
+                block = 64, ranges = 2)
+  expect_identical_bits(read_sigmf(file.path(folder, "out")), y)
+  expect_null(read_sigmf_meta(file.path(folder, "out"))$global[["core:trailing_bytes"]])
+  # Outputs that are not whole numbers need a scale for an integer type.
+  expect_error(upfirdn_sigmf(input, file.path(folder, "int"), h, up = 2, datatype = "ci16_le"),
+               "is not a whole number, which its datatype ci16_le needs: give `scale`",
+               class = "tolmaven_error_file")
+  expect_false(any(startsWith(list.files(folder, all.files = TRUE), ".int")))
+  upfirdn_sigmf(input, file.path(folder, "int"), h, up = 2, datatype = "ci16_le", scale = 4,
+                block = 100, ranges = 3)
+  write_sigmf(y, file.path(folder, "expected"), datatype = "ci16_le", scale = 4)
+  expect_identical(data_bytes(file.path(folder, "int")),
+                   data_bytes(file.path(folder, "expected")))
+  # resample_sigmf() runs the same job: its scale, and the trailer left out.
+  resample_sigmf(input, file.path(folder, "resampled"), 3, 2, datatype = "ci16_le",
+                 scale = 8, block = 100, ranges = 2)
+  write_sigmf(resample(x, 3, 2), file.path(folder, "expected"), datatype = "ci16_le",
+              scale = 8, overwrite = TRUE)
+  expect_identical(data_bytes(file.path(folder, "resampled")),
+                   data_bytes(file.path(folder, "expected")))
+})
+
 test_that("a file job reports its progress a block at a time", {
   folder <- new_folder()
   old <- options(progressr.enable = TRUE)
@@ -96,14 +133,14 @@ test_that("a file job reports its progress a block at a time", {
     }
     withCallingHandlers(
       upfirdn_sigmf(input, file.path(folder, "out"), c(1, 2, 3), block = 100,
-                    ranges = ranges),
+                    ranges = ranges, overwrite = TRUE),
       progression = note)
     # 1002 outputs in steps of at most 100.
     expect_identical(unlist(updates), rep(1, 11), info = ranges)
   }
 })
 
-test_that("a file job stopped by an interrupt leaves no file and holds no memory", {
+test_that("a file job stopped by an interrupt leaves no file, the old output intact, and holds no memory", {
   skip_on_cran()
   skip_on_os("windows")
   old <- options(progressr.enable = TRUE)
@@ -117,7 +154,8 @@ test_that("a file job stopped by an interrupt leaves no file and holds no memory
   # been made and partly written: the job's check before its next step
   # (or R's own, on the way there) stops it.
   input <- make_recording(folder, "in", 1000)
-  before <- list.files(folder, all.files = TRUE, no.. = TRUE)
+  output <- make_recording(folder, "out", 10)
+  before <- folder_state(folder)
   h <- spread_doubles(201)
   used <- used_mb()
   updates <- 0
@@ -129,14 +167,42 @@ test_that("a file job stopped by an interrupt leaves no file and holds no memory
   }
   got <- tryCatch({
     withCallingHandlers(
-      upfirdn_sigmf(input, file.path(folder, "out"), h, block = 100, ranges = 1),
+      upfirdn_sigmf(input, output, h, block = 100, ranges = 1, overwrite = TRUE),
       progression = interrupt_at_update)
     "returned"
   }, interrupt = function(c) "interrupted")
   expect_identical(got, "interrupted")
   expect_identical(updates, 1)
-  expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), before)
+  expect_identical(folder_state(folder), before)
   expect_lt(used_mb() - used, 5)
+})
+
+test_that("a file job whose worker is killed mid-job leaves no file and the old output intact", {
+  skip_on_cran()
+  skip_on_os("windows")  # SIGKILL
+  folder <- new_folder()
+  on.exit({
+    future::plan(future::sequential)
+    unlink(folder, recursive = TRUE)
+  })
+  set.seed(13)
+  input <- make_recording(folder, "in", 10000)
+  output <- make_recording(folder, "out", 10)
+  before <- folder_state(folder)
+  # Each of the two workers keeps a file_range() that writes its range's
+  # first step and then kills its own process: certainly mid-job.
+  future::plan(future::multisession, workers = 2)
+  invisible(future.apply::future_lapply(1:2, function(i) {
+    range <- asNamespace("tolmaven")$file_range
+    utils::assignInNamespace("file_range", function(steps, job) {
+      range(steps[1, , drop = FALSE], job)
+      tools::pskill(Sys.getpid(), tools::SIGKILL)
+    }, "tolmaven")
+  }))
+  expect_error(upfirdn_sigmf(input, output, spread_doubles(31), block = 1000, ranges = 2,
+                             overwrite = TRUE),
+               class = "FutureError")
+  expect_identical(folder_state(folder), before)
 })
 
 test_that("split upfirdn() is the whole one, to the bit, for any ranges", {

@@ -42,7 +42,9 @@ test_that("delays and symbol counts that cannot be met stop with a message", {
     list(quote(matched_filter(signal, tx, 4, delay = -1)), "`delay` must be a single whole number of samples, 0 or more, not -1."),
     list(quote(matched_filter(cbind(signal, signal), tx, 4)), "`x` must be a vector, one signal, not a matrix."),
     list(quote(matched_filter(signal, tx, 0)), "`sps` must be a single whole number of samples, at least 1, not 0."),
-    list(quote(matched_filter(signal, tx)), "`sps` is missing.")
+    list(quote(matched_filter(signal, tx)), "`sps` is missing."),
+    list(quote(shape_symbols(c(1, -1), tx)), "`sps` is missing."),
+    list(quote(shape_symbols(taps = tx, sps = 4)), "`symbols` is missing.")
   )
   expect_errors(cases, exact = FALSE)
   expect_identical(matched_filter(signal[1:3], tx, 4), numeric(0))

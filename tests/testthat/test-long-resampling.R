@@ -30,7 +30,7 @@ test_that("resample_sigmf() is resample() of the whole recording, to the bit", {
     }
     output <- file.path(folder, "out")
     resample_sigmf(input, output, case[[3]], case[[4]], h = h, datatype = case[[8]],
-                   block = case[[6]], ranges = case[[7]])
+                   block = case[[6]], ranges = case[[7]], overwrite = TRUE)
     y <- resample(read_sigmf(input), case[[3]], case[[4]], h = h)
     type <- read_sigmf_meta(output)$global[["core:datatype"]]
     expect_identical(data_bytes(output), expected_bytes(y, type, folder), info = info)

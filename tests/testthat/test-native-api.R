@@ -85,25 +85,30 @@ test_that("a client reaches the FFT path by a method and through buffers", {
   expect_error(client$client_upfirdn_by(x, h, 1, 1, -1), "`method` must be", fixed = TRUE)
 })
 
+# Lines of a child R's script that, where its second argument is "hide",
+# leave it a library path of Rcpp alone, whatever the user's libraries
+# hold. .libPaths() always keeps R's own libraries, where tolmaven may be
+# installed too, so the path is set where .libPaths() keeps it.
+hide_tolmaven <- c(
+  "if (args[2] == 'hide') {",
+  "  lib <- tempfile('lib')",
+  "  dir.create(lib)",
+  "  file.copy(find.package('Rcpp'), lib, recursive = TRUE)",
+  "  assign('.lib.loc', lib, envir = environment(.libPaths))",
+  "}")
+
 test_that("a client loads tolmaven when it is not loaded, or fails with R's error", {
   skip_on_cran()
   # A child R compiles the client, unloads tolmaven, then calls a wrapper:
   # first with tolmaven on the library path, where the call loads it, then
   # with a library path of Rcpp alone (already loaded by then, as the
-  # client needs it), whatever the user's libraries hold. .libPaths()
-  # always keeps R's own libraries, where tolmaven may be installed too, so
-  # the path is set where .libPaths() keeps it.
+  # client needs it).
   lines <- c(
     "args <- commandArgs(TRUE)",
     "client <- new.env()",
     "Rcpp::sourceCpp(args[1], env = client, showOutput = FALSE)",
     "unloadNamespace('tolmaven')",
-    "if (args[2] == 'hide') {",
-    "  lib <- tempfile('lib')",
-    "  dir.create(lib)",
-    "  file.copy(find.package('Rcpp'), lib, recursive = TRUE)",
-    "  assign('.lib.loc', lib, envir = environment(.libPaths))",
-    "}",
+    hide_tolmaven,
     "loaded_before <- 'tolmaven' %in% loadedNamespaces()",
     "got <- tryCatch(round(client$client_sinc(c(0, pi / 2)), 6), error = conditionMessage)",
     "cat(loaded_before, 'tolmaven' %in% loadedNamespaces(),",
@@ -116,6 +121,52 @@ test_that("a client loads tolmaven when it is not loaded, or fails with R's erro
   expect_identical(run("keep"), "FALSE|TRUE|TRUE|1|0.63662")
   hidden <- run("hide")
   expect_match(hidden, "^FALSE\\|FALSE\\|FALSE\\|there is no package called")
+})
+
+test_that("files that include the headers in either order each keep their own fetch", {
+  skip_on_cran()
+  skip_on_os("windows")
+  # One library of two files, linked in both orders: plain.cpp includes
+  # the buffer and receiver headers alone, rcpp.cpp includes Rcpp first.
+  # With tolmaven hidden, each call of a buffer function or of a loop's
+  # constructor fails to fetch: plain.cpp's by R's error, rcpp.cpp's
+  # through its frame as Rcpp::LongjumpException, caught and its local
+  # object destroyed, whichever file the linker met first.
+  # Built without inlining, as a debugging build is, so that each call
+  # goes to the one definition of a name that the linker keeps.
+  folder <- new_folder()
+  on.exit(unlink(folder, recursive = TRUE))
+  file.copy(test_path("fixtures", "layers", c("plain.cpp", "rcpp.cpp")), folder)
+  includes <- paste0("-I", shQuote(c(system.file("include", package = "Rcpp"),
+                                     system.file("include", package = "tolmaven"))),
+                     collapse = " ")
+  build <- function(library, sources) {
+    system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", library, sources),
+            stdout = FALSE, stderr = FALSE,
+            env = c(paste0("PKG_CPPFLAGS=", shQuote(includes)), "PKG_CXXFLAGS=-fno-inline",
+                    paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))))
+  }
+  old <- setwd(folder)
+  built <- c(build("plain-first.so", c("plain.cpp", "rcpp.cpp")),
+             build("rcpp-first.so", c("rcpp.cpp", "plain.cpp")))
+  setwd(old)
+  expect_identical(built, c(0L, 0L))
+  lines <- c(
+    "args <- commandArgs(TRUE)",
+    "invisible(loadNamespace('Rcpp'))",
+    "dyn.load(args[1])",
+    hide_tolmaven,
+    "call <- function(name) tryCatch(round(.Call(name, c(0, pi / 2)), 6),",
+    "  error = function(e) sub('there is no package called .*', 'no package', conditionMessage(e)))",
+    "cat(call('plain_sinc'), call('rcpp_sinc'), call('plain_loop'), call('rcpp_loop'),",
+    "    .Call('rcpp_unwound'), sep = '|')")
+  for (library in c("plain-first.so", "rcpp-first.so")) {
+    path <- file.path(folder, library)
+    expect_identical(run_guarded_child(lines, c(path, "keep")),
+                     "1|0.63662|1|0.63662|1|1|0|2", info = library)
+    expect_identical(run_guarded_child(lines, c(path, "hide")),
+                     "no package|no package|no package|no package|2|2", info = library)
+  }
 })
 
 test_that("a client package calls tolmaven::conv from its own .Call routine", {

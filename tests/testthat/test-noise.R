@@ -28,6 +28,9 @@ test_that("the noise has the Es/N0 asked for, within 1 %, real or complex, at 1 
 test_that("Eb/N0 counts the bits per symbol, and SNR is per sample", {
   cases <- list(
     list(noise_variance(ebn0_db = 3, bits_per_symbol = 4), 1 / (4 * 10^0.3)),
+    list(noise_variance(ebn0_db = 3, constellation = qam(16)), 1 / (4 * 10^0.3)),
+    list(noise_variance(ebn0_db = 3, bits_per_symbol = 6, constellation = qam(64)),
+         1 / (6 * 10^0.3)),
     list(noise_variance(esn0_db = 10, sps = 8), 1 / 10),
     list(noise_variance(esn0_db = 10, sps = 8, complex = FALSE), 1 / 20),
     list(noise_variance(esn0_db = 0, sps = 4, power = 2), 8),
@@ -62,7 +65,16 @@ test_that("bad noise arguments stop with a message naming them", {
     list(quote(add_noise(1:3, esn0_db = 1, sps = "8")), "`sps` must be a single whole number of samples, at least 1, not a character vector."),
     list(quote(noise_variance(esn0_db = 1, power = NA)), "`power` must be a single finite number, not NA."),
     list(quote(add_noise("a", esn0_db = 1)), "`x` must be a numeric or complex vector, not a character vector."),
-    list(quote(add_noise(1, esn0_db = 1, measure = NA)), "`measure` must be TRUE or FALSE, not NA.")
+    list(quote(add_noise(1, esn0_db = 1, measure = NA)), "`measure` must be TRUE or FALSE, not NA."),
+    # Eb/N0 needs the bits per symbol: there is no default.
+    list(quote(add_noise(1:3 + 0i, ebn0_db = 10)), paste(
+      "`bits_per_symbol` is missing: with `ebn0_db`, give it or the `constellation`",
+      "whose symbols the signal carries.")),
+    list(quote(noise_variance(ebn0_db = 10)), "`bits_per_symbol` is missing"),
+    list(quote(add_noise(1, ebn0_db = 10, constellation = qam(16), bits_per_symbol = 2)),
+         "`bits_per_symbol` must be 4, the bits per symbol of `constellation` (16-QAM), not 2."),
+    list(quote(add_noise(1, ebn0_db = 10, constellation = 16)),
+         "`constellation` must be a constellation from psk() or qam(), not a double vector.")
   )
   expect_errors(cases, exact = FALSE)
 })

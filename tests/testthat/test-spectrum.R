@@ -102,6 +102,15 @@ test_that("a response has the same bits whether its transform's plan was kept or
   expect_identical(again, first)
 })
 
+test_that("no frequencies give an empty response", {
+  for (h in list(c(1, 1), 1i)) {
+    r <- freq_response(h, f = numeric(0))
+    expect_identical(r$f, numeric(0))
+    expect_identical(r$response, complex(0))
+    expect_identical(nrow(as.data.frame(r)), 0L)
+  }
+})
+
 test_that("the grids are one-sided for real taps and centred when whole", {
   expect_identical(freq_response(1, 4)$f, c(0, 1, 2, 3) / 8)
   expect_identical(freq_response(1, 4, whole = TRUE)$f, c(-2, -1, 0, 1) / 4)

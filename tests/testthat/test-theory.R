@@ -43,6 +43,18 @@ test_that("M-PSK rates meet the Gaussian's integral over the decision sectors", 
   }
 })
 
+test_that("with no signal the rates are their limits, and with no noise 0", {
+  # Every decision a guess: the symbol error rate is 1 - 1 / M, and the
+  # rates are where they tend at vanishing Eb/N0.
+  for (cs in list(psk(2), psk(8), qam(4), qam(16), qam(64, labels = "natural"))) {
+    expect_identical(theory_ser(cs, -Inf), 1 - 1 / cs$M, info = cs$name)
+    expect_equal(theory_ber(cs, -Inf), theory_ber(cs, -400), tolerance = 1e-12,
+                 info = cs$name)
+    expect_identical(theory_ber(cs, Inf), 0, info = cs$name)
+  }
+  expect_identical(theory_ber(qam(16), c(-Inf, -Inf)), c(0.5, 0.5))
+})
+
 test_that("error counting gives counts and rates, an NA counting as an error", {
   cases <- list(
     list(c(0, 1, 1, 0), c(0, 1, 1, 0), 1, c(4, 0, 0, 4, 0, 0)),

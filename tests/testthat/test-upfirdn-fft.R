@@ -3,9 +3,12 @@
 
 # The FFT path's bound on every output's error (see ?upfirdn): 8 machine
 # epsilons times log2 of the block length (at most 2^17 here) times the
-# taps' absolute sum and the signal's norm.
-fft_error_bound <- function(x, h) {
-  8 * .Machine$double.eps * 17 * sum(Mod(h)) * sqrt(sum(Mod(x)^2))
+# taps' absolute sum and the signal's norm, plus the smallest double. The
+# first term is computed from x and h scaled by 2^k, and scaled back: the
+# bound of tiny values whose squares would underflow.
+fft_error_bound <- function(x, h, k = 0) {
+  8 * .Machine$double.eps * 17 * sum(Mod(h * 2^k)) * sqrt(sum(Mod(x * 2^k)^2)) * 2^(-2 * k) +
+    2^-1074
 }
 
 random_values <- function(n, complex) {
@@ -33,6 +36,33 @@ test_that("the FFT path is within its error bound of the direct sums", {
     expect_length(fft, length(direct))
     expect_lte(max(Mod(fft - direct)), fft_error_bound(x, h), label = label)
   }
+})
+
+test_that("the FFT path holds its bound for values of any size, its outputs subnormal too", {
+  set.seed(25)
+  # (scale of x and h, k with the values times 2^k near 1): the outputs
+  # of the first two are subnormal, those of the third near the largest
+  # doubles. The exact sums are taken of the values times 2^k and scaled
+  # back, which rounds once.
+  cases <- list(c(1e-160, 530), c(1e-157, 520), c(1e150, -500))
+  for (case in cases) {
+    for (complex in c(FALSE, TRUE)) {
+      x <- random_values(3000, complex) * case[[1]]
+      h <- random_values(300, FALSE) * case[[1]]
+      k <- case[[2]]
+      for (rate in list(c(1, 1), c(3, 2))) {
+        exact <- upfirdn(x * 2^k, h * 2^k, rate[1], rate[2]) * 2^(-2 * k)
+        fft <- upfirdn(x, h, rate[1], rate[2], method = "fft")
+        expect_lte(max(Mod(fft - exact)), fft_error_bound(x, h, k),
+                   label = paste(case[[1]], complex, toString(rate)))
+      }
+    }
+  }
+  # Values of ordinary size come out as before the scaling, to the bit.
+  x <- random_values(5000, FALSE) * 3
+  h <- random_values(2048, FALSE) / 7
+  expect_identical(upfirdn(x, h, method = "fft") * 2^10,
+                   upfirdn(x * 2^5, h * 2^5, method = "fft"))
 })
 
 test_that("the FFT path filters a matrix by columns, keeping its column names", {

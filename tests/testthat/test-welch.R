@@ -267,6 +267,11 @@ test_that("bad arguments stop with the argument's name and what was given", {
          '`window` must be 4 finite numbers, not all zero, or one of "hann", "hamming", "blackman", "rectangular".'),
     list(quote(welch(1:10, 4, window = numeric(4))),
          '`window` must be 4 finite numbers, not all zero, or one of "hann", "hamming", "blackman", "rectangular".'),
+    # Values whose squares are no longer a finite positive energy.
+    list(quote(welch(1:10, 4, window = rep(1e-170, 4))),
+         "`window` must have a positive finite energy, sum(window^2), not 0."),
+    list(quote(welch(1:10, 4, window = c(1e200, 1, 1, 1))),
+         "`window` must have a positive finite energy, sum(window^2), not Inf."),
     list(quote(welch(1:10, 4, fs = 0)), "`fs` must be a single positive finite number, not 0."),
     list(quote(welch(1:10 + 0i, 4, onesided = TRUE)),
          "`onesided` must be FALSE for a complex signal `x`."),

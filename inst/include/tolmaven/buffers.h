@@ -20,7 +20,14 @@
 // tolmaven cannot be loaded it raises R's error, which leaves the C++ stack
 // by a long jump, so connect() where an R error may be raised (with Rcpp
 // included first, the header fetches under Rcpp::unwindProtect instead, and
-// the error reaches the caller as Rcpp::LongjumpException).
+// the error reaches the caller as Rcpp::LongjumpException). That is
+// settled for each file by the order of its includes, and the files of one
+// program may differ: the functions whose fetch differs are declared in an
+// inline namespace of their layer (tolmaven::with_rcpp or tolmaven::plain),
+// so each file gets its own, as its order says. An UpfirdnFilter is then
+// a type of its file's layer: a function of a file of one layer that takes
+// one made in a file of the other does not link, rather than mixing the
+// two.
 //
 // Buffers: `out` of the element-wise functions (rcosine, sqrtrcosine,
 // pulse, sinc) may be their input itself, for an in-place call, but must not

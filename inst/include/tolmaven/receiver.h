@@ -6,13 +6,18 @@
 // carrier_block() and equalize_block() (see their help pages for the
 // algorithms). Included by <tolmaven.h>; needs only the routine table of
 // <tolmaven/buffers.h> (tolmaven/buffers/connection.h), so it may be
-// included alone, with or without Rcpp.
+// included alone, with or without Rcpp. Like UpfirdnFilter, each loop is
+// a type of its file's fetch layer (see <tolmaven/buffers.h>).
 //
 // A loop holds its state in tolmaven's library (allocated there with the C
 // library's allocator, never through R), copies as an independent
 // continuation, and calls no R API and throws nothing once connect() has
 // run (or it was made on R's main thread), so each loop may run on a
-// thread of its own; one loop must not be used by two threads at once. A
+// thread of its own; one loop must not be used by two threads at once.
+// Made on R's main thread before connect(), a loop fetches the routines
+// as connect() does, and where tolmaven cannot be loaded it leaves as
+// connect() does: by R's error, or as Rcpp::LongjumpException where Rcpp
+// was included first (so its constructors are not noexcept). A
 // loop that could not be made (parameters refused, memory short, or made
 // on another thread before connect()) is not valid(): its block functions
 // return false or std::size_t(-1) and write nothing. The functions stop
@@ -117,6 +122,10 @@ class LoopHandle {
 
 }  // namespace detail
 
+// The loops, which fetch the routine table, in this file's fetch layer
+// (connection.h).
+inline namespace TOLMAVEN_FETCH_LAYER {
+
 // Symbol timing recovery, as R's timing_sync(): the square-root
 // raised-cosine matched filter (alpha, span, sps) in `arms` polyphase arms
 // with its derivative bank, a detector, and a second-order loop of noise
@@ -130,7 +139,7 @@ class TimingSync {
   TimingSync() noexcept {}
   TimingSync(std::size_t sps, double alpha, std::size_t span, std::size_t arms,
              TimingDetector detector, double bandwidth, double damping,
-             Constellation decisions = Constellation(), double instant = 0.0) noexcept {
+             Constellation decisions = Constellation(), double instant = 0.0) {
     const detail::Routines* r = detail::buffer_routines();
     if (r == nullptr) return;
     h_ = detail::LoopHandle<TimingSyncState>(
@@ -175,7 +184,7 @@ class CarrierSync {
   CarrierSync(Constellation constellation, double bandwidth, double damping,
               double frequency = 0.0, double phase = 0.0,
               const std::complex<double>* preamble = nullptr,
-              std::size_t preamble_length = 0) noexcept {
+              std::size_t preamble_length = 0) {
     const detail::Routines* r = detail::buffer_routines();
     if (r == nullptr) return;
     h_ = detail::LoopHandle<CarrierSyncState>(
@@ -216,7 +225,7 @@ class Equalizer {
   Equalizer(Constellation constellation, std::size_t taps, EqualizerAlgorithm algorithm,
             double step, std::size_t sps, std::size_t delay,
             const std::complex<double>* training = nullptr, std::size_t training_length = 0,
-            const std::complex<double>* initial = nullptr) noexcept
+            const std::complex<double>* initial = nullptr)
       : taps_(taps) {
     const detail::Routines* r = detail::buffer_routines();
     if (r == nullptr) return;
@@ -259,6 +268,7 @@ class Equalizer {
   std::size_t taps_ = 0;
 };
 
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace tolmaven
 
 #endif

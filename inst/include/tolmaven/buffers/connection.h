@@ -3,8 +3,16 @@
 // thread, and connect(). Part of <tolmaven/buffers.h>, which states the
 // contract on threads; include that header rather than this one.
 //
-// This is the one place that depends on whether Rcpp was included first:
-// with Rcpp, the fetch runs under Rcpp::unwindProtect.
+// How a failed fetch leaves depends on whether Rcpp was included before
+// this header: with Rcpp the fetch runs under Rcpp::unwindProtect, without
+// it R's error long-jumps. The table itself is one for the whole program;
+// every function whose body differs between the two is declared in an
+// inline namespace named for its layer, TOLMAVEN_FETCH_LAYER (with_rcpp or
+// plain), which the section headers open too. So the files of one program
+// may include the headers in either order: each calls tolmaven::conv()
+// and the like as written, and each layer's functions are distinct
+// functions, one definition per name, instead of two bodies of which the
+// linker would keep one.
 #ifndef TOLMAVEN_BUFFERS_CONNECTION_H
 #define TOLMAVEN_BUFFERS_CONNECTION_H
 
@@ -58,17 +66,10 @@ inline SEXP fetch_routines(void*) {
   return R_NilValue;
 }
 
-inline const Routines& routines() {
-  const Routines* table = fetched_routines().load(std::memory_order_acquire);
-  if (table == nullptr) {
-#ifdef Rcpp_hpp
-    Rcpp::unwindProtect(fetch_routines, nullptr);
-#else
-    fetch_routines(nullptr);
-#endif
-    table = fetched_routines().load(std::memory_order_acquire);
-  }
-  return *table;
+// The table, fetched now where it was not; R's error long-jumps out.
+inline const Routines& routines_fetched_plainly() {
+  if (fetched_routines().load(std::memory_order_acquire) == nullptr) fetch_routines(nullptr);
+  return *fetched_routines().load(std::memory_order_acquire);
 }
 
 // Whether this is the process's first thread, where R runs; true where the
@@ -82,6 +83,30 @@ inline bool on_main_thread() {
   return true;
 #endif
 }
+
+// Complex numbers as the (re, im) pairs of doubles the routines take.
+inline const double* doubles(const std::complex<double>* z) {
+  return reinterpret_cast<const double*>(z);
+}
+
+}  // namespace detail
+}  // namespace tolmaven
+
+#ifdef Rcpp_hpp
+#include "connection_rcpp.h"
+#define TOLMAVEN_FETCH_LAYER with_rcpp
+#define TOLMAVEN_FETCHED_ROUTINES routines_fetched_under_rcpp
+#else
+#define TOLMAVEN_FETCH_LAYER plain
+#define TOLMAVEN_FETCHED_ROUTINES routines_fetched_plainly
+#endif
+
+namespace tolmaven {
+namespace detail {
+inline namespace TOLMAVEN_FETCH_LAYER {
+
+// The table, fetched now where it was not, as this file's layer fetches.
+inline const Routines& routines() { return TOLMAVEN_FETCHED_ROUTINES(); }
 
 // The table for a buffer function: fetched already, or fetched now on R's
 // main thread; null on another thread before connect(), where fetching
@@ -105,16 +130,17 @@ inline const Routines* buffer_routines_or_nan(double* out, std::size_t count) {
   return table;
 }
 
-// Complex numbers as the (re, im) pairs of doubles the routines take.
-inline const double* doubles(const std::complex<double>* z) {
-  return reinterpret_cast<const double*>(z);
-}
-
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace detail
+
+inline namespace TOLMAVEN_FETCH_LAYER {
 
 // Fetches the addresses of all of tolmaven's routines, on R's main thread.
 inline void connect() { detail::routines(); }
 
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace tolmaven
+
+#undef TOLMAVEN_FETCHED_ROUTINES
 
 #endif

@@ -30,6 +30,9 @@ enum class TapsOutcome : int {
   not_connected = 4
 };
 
+// In this file's fetch layer (connection.h).
+inline namespace TOLMAVEN_FETCH_LAYER {
+
 // The pulse right at every time, R's pulse(): the formulas of rcosine()
 // and sqrtrcosine() with sps as T, bit for bit, except within 1/32 of a
 // period of the singular times, where an exact rearrangement of the
@@ -69,7 +72,10 @@ inline TapsOutcome pulse_taps(double alpha, std::size_t span, std::size_t sps,
       offset, out));
 }
 
+}  // namespace TOLMAVEN_FETCH_LAYER
+
 namespace detail {
+inline namespace TOLMAVEN_FETCH_LAYER {
 inline bool upfirdn_pairs(const double* x, std::size_t n, bool x_complex,
                           const double* h, std::size_t m, bool h_complex,
                           std::size_t up, std::size_t down, std::size_t first,
@@ -80,7 +86,9 @@ inline bool upfirdn_pairs(const double* x, std::size_t n, bool x_complex,
                                     first, count,
                                     reinterpret_cast<double*>(out));
 }
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace detail
+inline namespace TOLMAVEN_FETCH_LAYER {
 
 // upfirdn() of a complex signal and/or complex taps, outputs first ..
 // first + count - 1 into out[0 .. count - 1], the bits of R's upfirdn():
@@ -113,6 +121,7 @@ inline bool upfirdn(const std::complex<double>* x, std::size_t n,
                                m, true, up, down, first, count, out);
 }
 
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace tolmaven
 
 #endif

@@ -9,13 +9,17 @@
 #include "connection.h"
 
 namespace tolmaven {
+// In this file's fetch layer (connection.h).
+inline namespace TOLMAVEN_FETCH_LAYER {
 
 // The same outputs as conv() and upfirdn() (tolmaven/buffers/kernels.h),
 // computed through FFTs (FFTW, overlap-save): much faster for long
-// filters, but not the exact sums. Each output is within a small multiple of machine epsilon times
-// log2 of the transforms' block length of the sum of the absolute values
-// of its products, and a non-finite value in x or h spreads to every
-// output of the blocks it meets. Each call makes its FFTW plans and
+// filters, but not the exact sums. Each output is within 8 machine
+// epsilons times log2 of the transforms' block length times the absolute
+// sum of the taps and the norm of its block's samples, plus 2^-1074 (the
+// smallest double) where it underflows, for values of any size; a
+// non-finite value in x or h spreads to every output of the blocks it
+// meets. A count of 0 writes nothing, and `out` may then be null. Each call makes its FFTW plans and
 // buffers and frees them before it returns; making and freeing plans takes
 // a lock, since FFTW's planner is not safe on two threads at once, so
 // threads may call these at the same time, but a call is worth its
@@ -40,6 +44,7 @@ inline bool upfirdn_fft(const double* x, std::size_t n, const double* h,
          r->upfirdn_fft_buffers(x, n, h, m, up, down, first, count, out);
 }
 
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace tolmaven
 
 #endif

@@ -9,6 +9,8 @@
 #include "connection.h"
 
 namespace tolmaven {
+// In this file's fetch layer (connection.h).
+inline namespace TOLMAVEN_FETCH_LAYER {
 
 // The raised-cosine pulse at the n times t[0 .. n - 1], into out[0 .. n - 1]:
 // sinc(u) cos(pi alpha u) / (1 - (2 alpha u)^2) with u = t / trunc(T),
@@ -85,6 +87,7 @@ inline bool upfirdn(const double* x, std::size_t n, const double* h,
          r->upfirdn_buffers(x, n, h, m, up, down, first, count, out);
 }
 
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace tolmaven
 
 #endif

@@ -15,6 +15,9 @@ namespace tolmaven {
 // Whether a filter's signal is real or complex.
 enum class Samples { real, complex };
 
+// In this file's fetch layer (connection.h).
+inline namespace TOLMAVEN_FETCH_LAYER {
+
 // upfirdn() a block at a time: made from taps, up and down, it takes a
 // signal in blocks of any lengths (empty and shorter than the filter
 // included) and returns for each block the outputs that block completes,
@@ -148,6 +151,7 @@ class UpfirdnFilter {
   bool h_complex_ = false;
 };
 
+}  // namespace TOLMAVEN_FETCH_LAYER
 }  // namespace tolmaven
 
 #endif
