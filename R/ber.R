@@ -99,8 +99,9 @@
 #'   confidence interval), `symbol_errors`, `ser` and `theory`
 #'   ([theory_ber()], which leaves out the interference between symbols
 #'   that truncated pulses leave: at the lowest rates a link with short
-#'   filters lies measurably above it). Its `plot()` method draws the rates with their
-#'   intervals against the theoretical curve.
+#'   filters lies measurably above it). [plot()][plot.tolmaven_ber] draws
+#'   the rates with their intervals against the theoretical curve, and
+#'   overlays several tables.
 #' @seealso [theory_ber()], [count_errors()].
 #' @export
 #' @examples
@@ -358,23 +359,73 @@ ber_table <- function(points, constellation) {
   out
 }
 
+#' Plot bit error rates
+#'
+#' Draws one or more error-rate curves from [simulate_ber()] against Eb/N0
+#' on a logarithmic axis (base graphics), as bertool overlays them: each
+#' simulated curve's rates as points with their 95 % intervals, and the
+#' theoretical curve of its constellation ([theory_ber()]) as a line in
+#' the same colour, lighter (once for each constellation).
+#'
+#' Points without errors have no rate to draw on a logarithmic axis and
+#' are left out; their intervals' upper ends still set the axis.
+#'
+#' @param x A `"tolmaven_ber"` table from [simulate_ber()].
+#' @param y Further tables to overlay: `NULL`, one table, or a list of them.
+#' @param ... Further arguments to [graphics::plot()] for the axes, such as
+#'   `xlim` or `ylim`.
+#' @param labels Legend labels for `x` and the tables of `y`; by default
+#'   the constellations' names.
+#' @param col Colours of the curves, recycled.
+#' @param theory `FALSE` to leave out the theoretical curves.
+#' @param main,xlab,ylab Titles; `main` by default names the constellation
+#'   of a single curve.
+#' @return `x`, invisibly.
+#' @seealso [simulate_ber()], [theory_ber()].
 #' @export
-plot.tolmaven_ber <- function(x, main = NULL, xlab = "Eb/N0 (dB)",
-                              ylab = "bit error rate", ...) {
-  cs <- attr(x, "constellation")
-  if (is.null(main)) main <- paste(cs$name, "bit error rate")
-  grid <- seq(min(x$ebn0_db), max(x$ebn0_db), length.out = 100)
-  theory <- theory_ber(cs, grid)
-  shown <- x$errors > 0
-  bottom <- min(c(x$lower[shown], x$upper, theory))
-  graphics::plot(range(x$ebn0_db), c(bottom, max(x$upper, theory)), type = "n",
-                 log = "y", main = main, xlab = xlab, ylab = ylab, ...)
-  graphics::lines(grid, theory, col = "grey50", lwd = 2)
-  graphics::arrows(x$ebn0_db[shown], x$lower[shown], x$ebn0_db[shown], x$upper[shown],
-                   angle = 90, code = 3, length = 0.03, col = "firebrick")
-  graphics::points(x$ebn0_db[shown], x$ber[shown], pch = 19, col = "firebrick")
-  graphics::legend("bottomleft", c("simulated, 95 % interval", "theory"),
-                   col = c("firebrick", "grey50"), pch = c(19, NA), lty = c(NA, 1),
-                   lwd = c(NA, 2), bty = "n")
+#' @examples
+#' set.seed(1)
+#' qpsk <- simulate_ber(psk(4, pi / 4), 0:6, min_errors = 100, batch_symbols = 5000)
+#' qam16 <- simulate_ber(qam(16), 0:10, min_errors = 100, batch_symbols = 5000)
+#' plot(qpsk, qam16)
+plot.tolmaven_ber <- function(x, y = NULL, ..., labels = NULL, col = curve_colours,
+                              theory = TRUE, main = NULL, xlab = "Eb/N0 (dB)",
+                              ylab = "bit error rate") {
+  curves <- c(list(x), if (inherits(y, "tolmaven_ber")) list(y) else y)
+  names <- vapply(curves, function(r) attr(r, "constellation")$name, "")
+  if (is.null(labels)) labels <- names
+  if (is.null(main)) {
+    main <- if (length(curves) == 1L) paste(names, "bit error rate") else "Bit error rate"
+  }
+  col <- rep_len(col, length(curves))
+  with_theory <- theory & !duplicated(names)
+  lines <- lapply(seq_along(curves), function(i) {
+    if (!with_theory[[i]]) return(NULL)
+    r <- curves[[i]]
+    grid <- seq(min(r$ebn0_db), max(r$ebn0_db), length.out = 100)
+    list(x = grid, y = theory_ber(attr(r, "constellation"), grid))
+  })
+  shown <- lapply(curves, function(r) r$errors > 0)
+  values <- c(unlist(Map(function(r, s) c(r$lower[s], r$upper), curves, shown)),
+              unlist(lapply(lines, `[[`, "y")))
+  values <- values[values > 0]
+  graphics::plot(range(unlist(lapply(curves, `[[`, "ebn0_db"))), range(values),
+                 type = "n", log = "y", main = main, xlab = xlab, ylab = ylab, ...)
+  for (i in seq_along(curves)) {
+    if (!is.null(lines[[i]])) {
+      graphics::lines(lines[[i]], col = grDevices::adjustcolor(col[[i]], 0.5), lwd = 2)
+    }
+    r <- curves[[i]][shown[[i]], ]
+    graphics::arrows(r$ebn0_db, r$lower, r$ebn0_db, r$upper, angle = 90, code = 3,
+                     length = 0.03, col = col[[i]])
+    graphics::points(r$ebn0_db, r$ber, pch = 19, col = col[[i]])
+  }
+  graphics::legend("bottomleft",
+                   c(labels, if (any(with_theory)) "theory (lines)"),
+                   col = c(col, if (any(with_theory)) "grey50"),
+                   pch = c(rep(19, length(curves)), if (any(with_theory)) NA),
+                   lty = c(rep(NA, length(curves)), if (any(with_theory)) 1),
+                   lwd = c(rep(NA, length(curves)), if (any(with_theory)) 2),
+                   bty = "n")
   invisible(x)
 }

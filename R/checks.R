@@ -244,3 +244,11 @@ describe_values <- function(x) {
   sprintf("c(%s)", paste(shown, collapse = ", "))
 }
 
+# Stops where a routine could not make its FFT's plan or buffers: `points`
+# is the transform's length, which argument `arg` gave.
+stop_transform_failed <- function(arg, points, call) {
+  stop_tolmaven("size", sprintf(paste(
+    "`%s` asks for transforms of %s points, which could not be made: FFTW",
+    "takes at most %d points, and needs memory for them."),
+    arg, format(points, scientific = FALSE), .Machine$integer.max), call, arg = arg)
+}

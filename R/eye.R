@@ -21,6 +21,18 @@
 #' it is odd. Only the traces that lie wholly within `x` are drawn; a
 #' signal too short for one is an error, found before anything is built.
 #'
+#' At few samples per symbol the traces would be jagged lines between the
+#' samples, so they are drawn, as a scope draws them, from the signal
+#' interpolated by a whole factor: by default the least that gives at least
+#' 32 samples per symbol (8 at 4 samples per symbol; 1, none, from 32).
+#' The interpolation is [resample()]'s, its filter's delay taken out: the
+#' interpolated signal passes within about 1e-4 of its band-limited values
+#' wherever the signal's spectrum lies below 0.9 of its Nyquist rate, as
+#' shaped signals' does (below \eqn{(1 + \alpha) / 2}{(1 + alpha) / 2} of
+#' the symbol rate), and the traces hold the same instants and times, at
+#' `interpolation` times as many samples. Only the stretch of `x` the traces
+#' cover is interpolated, with a margin for the filter.
+#'
 #' A complex signal is drawn as two panels: side by side, in a layout of
 #' their own that is restored afterwards (after an error too), when the
 #' device shows one plot at a time; in the next two cells of the caller's
@@ -36,6 +48,10 @@
 #' @param symbols The number of sampling instants, from the first: a single
 #'   whole number, at least 1, or `NULL` (the default) for every instant
 #'   up to the end of `x`.
+#' @param interpolation The factor by which the traces are interpolated: a
+#'   single whole number, at least 1 (1 keeps the signal's own samples), or
+#'   `NULL` (the default) for the least factor that gives 32 samples per
+#'   symbol or more.
 #' @param plot `FALSE` to return the traces without drawing them.
 #' @param col Colour of the traces, recycled over them; by default a
 #'   translucent blue, so that dense bundles show darker.
@@ -44,45 +60,60 @@
 #' @param ... Further arguments to [graphics::matplot()], such as `ylim`,
 #'   `lwd`, `lty` or `type`; they take the place of the defaults
 #'   (`type = "l"`, `lty = 1`).
-#' @return Invisibly, the traces: a matrix with one column per sampling
-#'   instant and one row per sample of a trace, complex for a complex `x`,
-#'   whose row names are the times in symbol periods.
+#' @return Invisibly, an object of class `"tolmaven_eye"`, which
+#'   [plot()][plot.tolmaven_eye] draws and `print()` describes: a list of
+#'   `traces`, a matrix with one column per sampling instant and one row
+#'   per sample of a trace, complex for a complex `x`, whose row names are
+#'   the times in symbol periods (with `interpolation = 1`, the signal's
+#'   own samples); and `sps`, `span`, `offset` and `interpolation`.
 #' @seealso [pulse_taps()], [upfirdn()].
 #' @export
 #' @examples
 #' set.seed(1)
 #' symbols <- sample(c(-1, 1), 200, replace = TRUE)
-#' taps <- pulse_taps(0.35, span = 8, sps = 8, shape = "normal", normalize = "none")
-#' signal <- upfirdn(symbols, taps, up = 8)
-#' # The filter delays the first symbol by 8 * 8 / 2 samples.
-#' traces <- eye_diagram(signal, sps = 8, offset = 32, symbols = 200,
-#'                       main = "alpha = 0.35")
-#' dim(traces)
-#' #> [1]  17 200
-#' # Each trace passes through its symbol at the instant.
-#' all(traces["0", ] == symbols)
+#' taps <- pulse_taps(0.35, span = 8, sps = 4, shape = "normal", normalize = "none")
+#' signal <- upfirdn(symbols, taps, up = 4)
+#' # The filter delays the first symbol by 8 * 4 / 2 samples.
+#' eye <- eye_diagram(signal, sps = 4, offset = 16, symbols = 200,
+#'                    main = "alpha = 0.35")
+#' eye
+#' #> Eye diagram of a real signal: 200 traces of 65 samples, 2 symbols at 32
+#' #> samples per symbol (4 in the signal, interpolated by 8)
+#' # At the signal's own samples, each trace passes through its symbol at
+#' # the instant:
+#' own <- eye_diagram(signal, sps = 4, offset = 16, symbols = 200,
+#'                    interpolation = 1, plot = FALSE)
+#' dim(own$traces)
+#' #> [1]   9 200
+#' all(own$traces["0", ] == symbols)
 #' #> [1] TRUE
 eye_diagram <- function(x, sps, span = 2, offset = 0, symbols = NULL,
-                        plot = TRUE,
-                        col = grDevices::rgb(0.1, 0.2, 0.6, 0.15),
+                        interpolation = NULL, plot = TRUE, col = eye_colour,
                         main = "Eye diagram", xlab = "time (symbol periods)",
                         ylab = "signal", ...) {
   call <- sys.call()
   stop_missing(call)
-  check_eye_arguments(x, offset, symbols, plot, environment(), call)
+  check_eye_arguments(x, offset, plot, environment(), call)
   window <- eye_window(length(x), sps, span, offset, symbols)
   if (is.null(window)) {
     stop_argument("x", paste("`x` is too short for one trace of `span` symbols",
                              "around a sampling instant."), call)
   }
-  traces <- eye_traces(x, sps, window, call)
-  if (plot) {
-    draw_eye(traces, list(col = col, xlab = xlab, ylab = ylab, ...), main)
-  }
-  invisible(traces)
+  if (is.null(interpolation)) interpolation <- max(1, ceiling(eye_resolution / sps))
+  eye <- structure(list(traces = eye_traces(x, window, interpolation, call),
+                        sps = sps, span = span, offset = offset,
+                        interpolation = interpolation),
+                   class = "tolmaven_eye")
+  if (plot) plot(eye, col = col, main = main, xlab = xlab, ylab = ylab, ...)
+  invisible(eye)
 }
 
-check_eye_arguments <- function(x, offset, symbols, plot, env, call) {
+# The samples per symbol that the default interpolation reaches, and the
+# traces' default colour.
+eye_resolution <- 32
+eye_colour <- grDevices::rgb(0.1, 0.2, 0.6, 0.15)
+
+check_eye_arguments <- function(x, offset, plot, env, call) {
   check_arguments(c(x = "vector", sps = "samples", span = "symbols",
                     offset = "sample_offset"), env, call)
   if (!is.null(dim(x))) {
@@ -90,7 +121,7 @@ check_eye_arguments <- function(x, offset, symbols, plot, env, call) {
                                describe_dim(dim(x))), call)
   }
   check_number(offset, "offset", argument_phrases[["sample_offset"]], is_whole_count, call)
-  check_arguments(c(symbols = "count"), env, call, or_null = TRUE)
+  check_arguments(c(symbols = "count", interpolation = "count"), env, call, or_null = TRUE)
   check_flag(plot, "plot", call)
 }
 
@@ -109,20 +140,82 @@ eye_window <- function(n, sps, span, offset, symbols) {
 }
 
 # The stretches of x around its sampling instants: 2 * half + 1 samples
-# each, centred on the instant, one column per instant. The routine copies
-# them in ranges between checks for an interrupt, into a matrix whose
-# dimensions R counts in integers.
-eye_traces <- function(x, sps, window, call) {
-  rows <- 2 * window$half + 1
+# each, centred on the instant, one column per instant; `factor` times as
+# many samples (less the last factor - 1) from x interpolated by it. The
+# routine copies them in ranges between checks for an interrupt, into a
+# matrix whose dimensions R counts in integers.
+eye_traces <- function(x, window, factor, call) {
+  half <- window$half * factor
+  rows <- 2 * half + 1
   if (window$count > .Machine$integer.max || rows > .Machine$integer.max) {
     stop_tolmaven("size", sprintf(paste(
       "`x` gives traces of %s samples at %s sampling instants, more than a",
       "matrix holds (%d rows or columns): set `symbols` or a shorter `span`."),
       format(rows), format(window$count), .Machine$integer.max), call)
   }
-  steps <- seq(-window$half, window$half)
-  .Call(tolmaven_eye_traces, x, window$first - window$half, sps, window$count,
-        as.character(steps / sps))
+  first <- window$first - window$half
+  if (factor > 1) {
+    interpolated <- interpolated_stretch(x, first, window, factor)
+    x <- interpolated$y
+    first <- interpolated$first
+  }
+  .Call(tolmaven_eye_traces, x, first, window$sps * factor, window$count,
+        as.character(seq(-half, half) / (window$sps * factor)))
+}
+
+# The stretch of x that the traces cover, from sample `first` (from 0),
+# and a margin of the filter's half length on either side, as far as x
+# goes, interpolated by `factor` with resample()'s filter: y, and the
+# sample of y at which the traces start.
+interpolated_stretch <- function(x, first, window, factor) {
+  h <- factor * resampling_filter(factor, 1)
+  margin <- ceiling(length(h) / (2 * factor)) + 1
+  last <- first + 2 * window$half + (window$count - 1) * window$sps
+  from <- max(0, first - margin)
+  to <- min(length(x) - 1, last + margin)
+  list(y = resample(x[(from + 1):(to + 1)], factor, 1, h),
+       first = (first - from) * factor)
+}
+
+#' @export
+print.tolmaven_eye <- function(x, ...) {
+  traces <- x$traces
+  drawn <- x$sps * x$interpolation
+  text <- sprintf(paste("Eye diagram of a %s signal: %d trace%s of %d samples, %s symbol%s",
+                        "at %s samples per symbol%s"),
+                  if (is.complex(traces)) "complex" else "real", ncol(traces),
+                  if (ncol(traces) == 1L) "" else "s", nrow(traces), format(x$span),
+                  if (x$span == 1) "" else "s", format(drawn),
+                  if (x$interpolation == 1) "" else {
+                    sprintf(" (%s in the signal, interpolated by %s)", format(x$sps),
+                            format(x$interpolation))
+                  })
+  writeLines(strwrap(text, width = 0.9 * getOption("width")))
+  invisible(x)
+}
+
+#' Plot an eye diagram
+#'
+#' Draws the traces of an eye diagram from [eye_diagram()] (base graphics):
+#' one panel, or two for a complex signal (its in-phase and quadrature
+#' parts), with the sampling instant dotted.
+#'
+#' @param x A `"tolmaven_eye"` from [eye_diagram()].
+#' @inheritParams eye_diagram
+#' @return `x`, invisibly.
+#' @seealso [eye_diagram()].
+#' @export
+#' @examples
+#' set.seed(1)
+#' taps <- pulse_taps(0.5, span = 8, sps = 4)
+#' signal <- upfirdn(sample(c(-1, 1), 300, TRUE) + 0i, taps, up = 4)
+#' eye <- eye_diagram(signal, 4, offset = 16, symbols = 300, plot = FALSE)
+#' plot(eye, col = "#1F77B430", main = "square-root pulse, alpha = 0.5")
+plot.tolmaven_eye <- function(x, col = eye_colour, main = "Eye diagram",
+                              xlab = "time (symbol periods)", ylab = "signal",
+                              ...) {
+  draw_eye(x$traces, list(col = col, xlab = xlab, ylab = ylab, ...), main)
+  invisible(x)
 }
 
 # One panel, or two for complex traces; `args` are matplot()'s, where the

@@ -98,19 +98,15 @@ raised_cosine_shape <- function(f, alpha, sps, root) {
 #' not including 1/2; for `whole = TRUE` (the default for complex taps)
 #' the `n` frequencies \eqn{k / n}, centred: from
 #' \eqn{-\lfloor n/2 \rfloor / n}{-floor(n / 2) / n} up to below 1/2. The
-#' grid is computed with one [fft()] of the taps folded onto the circle of
-#' `n` points (`2 * n` for the one-sided grid), which is exact for taps
-#' longer than the grid too. For real taps the one-sided grid's transform
-#' has half that length, `n`: the even points of the folded taps go in as
-#' the real parts and the odd ones as the imaginary parts, and compiled
-#' code unpacks the real sequence's transform from the result, with the
-#' twiddle factors \eqn{e^{-2 \pi i k / (2n)}}{exp(-2i pi k / (2n))} from
-#' libm's cosines and sines and the angle-sum formulas. Where that length
-#' has a prime factor above 7, where `fft()` slows down in proportion to it, the
-#' transform is computed as a chirp-z transform from `fft()`s of a fast
-#' length instead. At given frequencies `f` the sum is evaluated directly,
-#' each angle reduced to a fraction of a turn first. Both agree with the
-#' sum written plainly to within about `1e-14 * sum(Mod(h))`.
+#' grid is computed with one FFT (FFTW's) of the taps folded onto the circle
+#' of `n` points (`2 * n` for the one-sided grid), which is exact for taps
+#' longer than the grid too; real taps take FFTW's transform of real data,
+#' whose bins above the middle are the conjugates of those below. FFTW's
+#' plans for the last few lengths are kept for the calls that follow,
+#' since making one costs more than the transform itself. At given
+#' frequencies `f` the sum is evaluated directly, each angle reduced to a
+#' fraction of a turn first. Both agree with the sum written plainly to
+#' within about `1e-14 * sum(Mod(h))`.
 #'
 #' `as.data.frame()` gives, for each frequency: `response` (complex),
 #' `db`, \eqn{20 \log_{10}|H(f)|}{20 log10 |H(f)|} (`-Inf` where the
@@ -164,18 +160,24 @@ freq_response <- function(h, n = 512, f = NULL, whole = is.complex(h), fs = 1) {
   call <- sys.call()
   stop_missing(call)
   check_arguments(c(h = "taps", n = "count"), environment(), call)
-  check_arguments(c(f = "numeric_vector"), environment(), call, or_null = TRUE)
+  # The defaults of f and fs need no check: short calls feel what checks
+  # cost.
+  if (!is.null(f)) {
+    check_arguments(c(f = "numeric_vector"), environment(), call, or_null = TRUE)
+  }
   check_flag(whole, "whole", call)
-  check_positive(fs, "fs", call)
+  if (!identical(fs, 1)) check_positive(fs, "fs", call)
   if (is.logical(h) || is.integer(h)) h <- as.double(h)
-  grid <- if (is.null(f)) list(n = n, whole = whole)
+  grid <- NULL
   if (is.null(f)) {
+    grid <- list(n = n, whole = whole)
     f <- grid_frequencies(n, whole)
     if (fs != 1) f <- fs * f
   }
-  structure(list(f = f, response = response_values(h, f / fs, grid), taps = h,
-                 fs = fs, grid = grid),
-            class = "tolmaven_response")
+  out <- list(f = f, response = response_values(h, f / fs, grid, call), taps = h,
+              fs = fs, grid = grid)
+  class(out) <- "tolmaven_response"
+  out
 }
 
 # seq.int() of whole numbers is a compact integer sequence: the division
@@ -185,15 +187,13 @@ grid_frequencies <- function(n, whole) {
 }
 
 # The DTFT of h on the grid, or at the frequencies f (cycles per sample).
-response_values <- function(h, f, grid) {
+response_values <- function(h, f, grid, call = NULL) {
   if (is.null(grid)) return(dtft_at(h, f))
   n <- grid$n
   if (grid$whole) {
-    dtft_circle(h, n)[(seq_len(n) - 1 - n %/% 2) %% n + 1]
-  } else if (is.double(h)) {
-    dtft_half_circle(h, 2 * n)
+    dtft_grid(h, n, call = call)[(seq_len(n) - 1 - n %/% 2) %% n + 1]
   } else {
-    dtft_circle(h, 2 * n)[seq_len(n)]
+    dtft_grid(h, 2 * n, n, call = call)
   }
 }
 
@@ -242,4 +242,9 @@ print.tolmaven_response <- function(x, ...) {
 # How frequencies are counted: cycles per sample, times fs.
 frequency_unit <- function(fs) {
   if (fs == 1) "cycles per sample" else sprintf("with fs = %s", format(fs))
+}
+
+# How times are counted: samples, over fs.
+time_unit <- function(fs) {
+  if (fs == 1) "samples" else sprintf("with fs = %s", format(fs))
 }

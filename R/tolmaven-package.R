@@ -19,7 +19,8 @@
 #'   exactly as written, with fixed rules at the special times.
 #' * [sinc()]: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 #' * [eye_diagram()]: the eye of a shaped signal (both parts of a complex
-#'   one), drawn from the symbols' sampling instants, and its traces.
+#'   one), around the symbols' sampling instants, its traces interpolated
+#'   smooth, with print and plot methods.
 #'
 #' @section Multirate filtering:
 #' * [upfirdn()]: upsample, filter and downsample, computed polyphase, for
@@ -35,8 +36,10 @@
 #' @section Spectra, design and resampling:
 #' * [pulse_spectrum()]: the pulses' spectra in closed form;
 #'   [freq_response()]: the response of filter taps, with dB, phase, group
-#'   delay and a plot method; [welch()]: the power spectral density of a
-#'   signal.
+#'   delay and a plot method; [welch()]: the power spectral density or
+#'   power spectrum of a signal or of channels, detrended, padded, their
+#'   mean or median; [spectrogram()]: the same spectra over time, with a
+#'   plot in dB.
 #' * [lowpass()], [highpass()], [bandpass()], [bandstop()] and
 #'   [kaiser_window()]: Kaiser-window designs; [remez()]: equiripple
 #'   designs by the Parks-McClellan algorithm; [firls()]: least-squares

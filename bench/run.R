@@ -586,6 +586,7 @@ fft_rows <- function() {
 }
 fft_rows()
 source("bench/design.R")
+source("bench/spectra.R")
 source("bench/resample.R")
 
 # Every allocation of one call, as R's memory profiler sees it.

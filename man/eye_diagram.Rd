@@ -10,8 +10,9 @@ eye_diagram(
   span = 2,
   offset = 0,
   symbols = NULL,
+  interpolation = NULL,
   plot = TRUE,
-  col = grDevices::rgb(0.1, 0.2, 0.6, 0.15),
+  col = eye_colour,
   main = "Eye diagram",
   xlab = "time (symbol periods)",
   ylab = "signal",
@@ -34,6 +35,11 @@ single whole number, 0 or more.}
 whole number, at least 1, or \code{NULL} (the default) for every instant
 up to the end of \code{x}.}
 
+\item{interpolation}{The factor by which the traces are interpolated: a
+single whole number, at least 1 (1 keeps the signal's own samples), or
+\code{NULL} (the default) for the least factor that gives 32 samples per
+symbol or more.}
+
 \item{plot}{\code{FALSE} to return the traces without drawing them.}
 
 \item{col}{Colour of the traces, recycled over them; by default a
@@ -47,9 +53,12 @@ translucent blue, so that dense bundles show darker.}
 (\code{type = "l"}, \code{lty = 1}).}
 }
 \value{
-Invisibly, the traces: a matrix with one column per sampling
-instant and one row per sample of a trace, complex for a complex \code{x},
-whose row names are the times in symbol periods.
+Invisibly, an object of class \code{"tolmaven_eye"}, which
+\link[=plot.tolmaven_eye]{plot()} draws and \code{print()} describes: a list of
+\code{traces}, a matrix with one column per sampling instant and one row
+per sample of a trace, complex for a complex \code{x}, whose row names are
+the times in symbol periods (with \code{interpolation = 1}, the signal's
+own samples); and \code{sps}, \code{span}, \code{offset} and \code{interpolation}.
 }
 \description{
 Overlays the stretches of a shaped signal around each symbol's sampling
@@ -74,6 +83,18 @@ has \code{span * sps + 1} samples when \code{span * sps} is even and one more wh
 it is odd. Only the traces that lie wholly within \code{x} are drawn; a
 signal too short for one is an error, found before anything is built.
 
+At few samples per symbol the traces would be jagged lines between the
+samples, so they are drawn, as a scope draws them, from the signal
+interpolated by a whole factor: by default the least that gives at least
+32 samples per symbol (8 at 4 samples per symbol; 1, none, from 32).
+The interpolation is \code{\link[=resample]{resample()}}'s, its filter's delay taken out: the
+interpolated signal passes within about 1e-4 of its band-limited values
+wherever the signal's spectrum lies below 0.9 of its Nyquist rate, as
+shaped signals' does (below \eqn{(1 + \alpha) / 2}{(1 + alpha) / 2} of
+the symbol rate), and the traces hold the same instants and times, at
+\code{interpolation} times as many samples. Only the stretch of \code{x} the traces
+cover is interpolated, with a margin for the filter.
+
 A complex signal is drawn as two panels: side by side, in a layout of
 their own that is restored afterwards (after an error too), when the
 device shows one plot at a time; in the next two cells of the caller's
@@ -82,15 +103,21 @@ layout when it was set with \code{par(mfrow)} or \code{par(mfcol)}.
 \examples{
 set.seed(1)
 symbols <- sample(c(-1, 1), 200, replace = TRUE)
-taps <- pulse_taps(0.35, span = 8, sps = 8, shape = "normal", normalize = "none")
-signal <- upfirdn(symbols, taps, up = 8)
-# The filter delays the first symbol by 8 * 8 / 2 samples.
-traces <- eye_diagram(signal, sps = 8, offset = 32, symbols = 200,
-                      main = "alpha = 0.35")
-dim(traces)
-#> [1]  17 200
-# Each trace passes through its symbol at the instant.
-all(traces["0", ] == symbols)
+taps <- pulse_taps(0.35, span = 8, sps = 4, shape = "normal", normalize = "none")
+signal <- upfirdn(symbols, taps, up = 4)
+# The filter delays the first symbol by 8 * 4 / 2 samples.
+eye <- eye_diagram(signal, sps = 4, offset = 16, symbols = 200,
+                   main = "alpha = 0.35")
+eye
+#> Eye diagram of a real signal: 200 traces of 65 samples, 2 symbols at 32
+#> samples per symbol (4 in the signal, interpolated by 8)
+# At the signal's own samples, each trace passes through its symbol at
+# the instant:
+own <- eye_diagram(signal, sps = 4, offset = 16, symbols = 200,
+                   interpolation = 1, plot = FALSE)
+dim(own$traces)
+#> [1]   9 200
+all(own$traces["0", ] == symbols)
 #> [1] TRUE
 }
 \seealso{

@@ -42,19 +42,15 @@ at \eqn{-f} is the conjugate of that at \eqn{f}) the \code{n} frequencies
 not including 1/2; for \code{whole = TRUE} (the default for complex taps)
 the \code{n} frequencies \eqn{k / n}, centred: from
 \eqn{-\lfloor n/2 \rfloor / n}{-floor(n / 2) / n} up to below 1/2. The
-grid is computed with one \code{\link[=fft]{fft()}} of the taps folded onto the circle of
-\code{n} points (\code{2 * n} for the one-sided grid), which is exact for taps
-longer than the grid too. For real taps the one-sided grid's transform
-has half that length, \code{n}: the even points of the folded taps go in as
-the real parts and the odd ones as the imaginary parts, and compiled
-code unpacks the real sequence's transform from the result, with the
-twiddle factors \eqn{e^{-2 \pi i k / (2n)}}{exp(-2i pi k / (2n))} from
-libm's cosines and sines and the angle-sum formulas. Where that length
-has a prime factor above 7, where \code{fft()} slows down in proportion to it, the
-transform is computed as a chirp-z transform from \code{fft()}s of a fast
-length instead. At given frequencies \code{f} the sum is evaluated directly,
-each angle reduced to a fraction of a turn first. Both agree with the
-sum written plainly to within about \code{1e-14 * sum(Mod(h))}.
+grid is computed with one FFT (FFTW's) of the taps folded onto the circle
+of \code{n} points (\code{2 * n} for the one-sided grid), which is exact for taps
+longer than the grid too; real taps take FFTW's transform of real data,
+whose bins above the middle are the conjugates of those below. FFTW's
+plans for the last few lengths are kept for the calls that follow,
+since making one costs more than the transform itself. At given
+frequencies \code{f} the sum is evaluated directly, each angle reduced to a
+fraction of a turn first. Both agree with the sum written plainly to
+within about \code{1e-14 * sum(Mod(h))}.
 
 \code{as.data.frame()} gives, for each frequency: \code{response} (complex),
 \code{db}, \eqn{20 \log_{10}|H(f)|}{20 log10 |H(f)|} (\code{-Inf} where the

@@ -9,23 +9,29 @@
   y = NULL,
   ...,
   labels = NULL,
-  col = c("steelblue", "firebrick", "darkorange", "forestgreen", "purple"),
+  col = curve_colours,
   ylim = NULL,
-  main = "Power spectral density",
+  unit = NULL,
+  main = NULL,
   xlab = NULL,
-  ylab = "density (dB)"
+  ylab = NULL
 )
 }
 \arguments{
 \item{x}{A \code{"tolmaven_psd"} from \code{\link[=welch]{welch()}}.}
 
-\item{y}{Further spectra to overlay: \code{NULL}, one spectrum, or a list of
-them.}
+\item{y}{Further spectra to overlay, of the \code{scaling} of \code{x} (one axis
+of dB cannot hold densities and powers in bins both): \code{NULL}, one
+spectrum, or a list of them.}
 
 \item{...}{Further arguments to \code{\link[graphics:plot.default]{graphics::plot()}}, such as \code{xlim}.}
 
-\item{labels}{Legend labels for \code{x} and the spectra of \code{y}, or \code{NULL}
-for no legend.}
+\item{labels}{Legend labels for the curves (the channels of \code{x}, then
+those of the spectra of \code{y}), or \code{NULL}: the channels' names (or
+numbers) where some spectrum has several channels, a spectrum of one
+channel among them named by its place ("spectrum 2"), and none
+otherwise. Where the spectra's sampling rates differ, each label gets
+its own (the rates alone label curves that have no label).}
 
 \item{col}{Colours of the curves, recycled.}
 
@@ -33,15 +39,22 @@ for no legend.}
 value (but no more than 150 dB below the largest) to 3 dB above the
 largest.}
 
-\item{main, xlab, ylab}{Titles.}
+\item{unit}{The unit of frequency: by default cycles per sample where
+every \code{fs} is 1 and hertz otherwise; name it where \code{fs} counts
+something else, such as \code{"cycles per symbol"} for \code{fs = sps}. The
+density's axis is in dB per that unit.}
+
+\item{main, xlab, ylab}{Titles; by default the title says what \code{x} holds
+("Power spectral density", or "Power spectrum" for \code{scaling = "spectrum"}) and the axes name their units.}
 }
 \value{
 \code{x}, invisibly.
 }
 \description{
 Draws one or more Welch spectra from \code{\link[=welch]{welch()}} in dB,
-\eqn{10 \log_{10}}{10 log10} of the density, against frequency (base
-graphics).
+\eqn{10 \log_{10}}{10 log10} of the density (or of the power, for
+\code{scaling = "spectrum"}), against frequency (base graphics); each
+channel of a spectrum of several is a curve of its own.
 }
 \examples{
 set.seed(1)
@@ -49,6 +62,10 @@ taps <- lowpass(0.2, 0.05)
 coloured <- upfirdn(rnorm(1e5), taps)
 plot(welch(coloured, 512), welch(rnorm(1e5), 512),
      labels = c("low-pass noise", "white noise"))
+# The same sound at two rates, each curve labelled with its own:
+tone <- function(fs) cos(2 * pi * 1000 * (0:(2 * fs - 1)) / fs) + rnorm(2 * fs, sd = 0.01)
+plot(welch(tone(8000), 256, fs = 8000), welch(tone(48000), 1536, fs = 48000),
+     labels = c("8 kHz", "48 kHz"))
 }
 \seealso{
 \code{\link[=welch]{welch()}}.

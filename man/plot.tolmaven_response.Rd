@@ -11,8 +11,9 @@
   ideal = NULL,
   phase = FALSE,
   labels = NULL,
-  col = c("steelblue", "firebrick", "darkorange", "forestgreen", "purple"),
+  col = curve_colours,
   ylim = NULL,
+  unit = NULL,
   main = "Frequency response",
   xlab = NULL,
   ylab = "magnitude (dB)"
@@ -34,13 +35,18 @@ responses) giving the ideal response, real or complex, such as
 \item{phase}{\code{TRUE} to draw the phase in a second panel below.}
 
 \item{labels}{Legend labels for \code{x} and the responses of \code{y}; \code{NULL} for
-no legend when there is one response and the number of taps otherwise.}
+no legend when there is one response and the number of taps otherwise.
+Where the responses' sampling rates differ, each label gets its own.}
 
 \item{col}{Colours of the curves, recycled.}
 
 \item{ylim}{The magnitude axis, in dB.}
 
-\item{main, xlab, ylab}{Titles.}
+\item{unit}{The unit of frequency: by default cycles per sample where
+every \code{fs} is 1 and hertz otherwise; name it where \code{fs} counts
+something else, such as \code{"cycles per symbol"} for \code{fs = sps}.}
+
+\item{main, xlab, ylab}{Titles; \code{xlab} names \code{unit} by default.}
 }
 \value{
 \code{x}, invisibly. With \code{phase = TRUE} the two panels are set with

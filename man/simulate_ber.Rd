@@ -56,8 +56,9 @@ A data frame of class \code{tolmaven_ber}, one row per Eb/N0:
 confidence interval), \code{symbol_errors}, \code{ser} and \code{theory}
 (\code{\link[=theory_ber]{theory_ber()}}, which leaves out the interference between symbols
 that truncated pulses leave: at the lowest rates a link with short
-filters lies measurably above it). Its \code{plot()} method draws the rates with their
-intervals against the theoretical curve.
+filters lies measurably above it). \link[=plot.tolmaven_ber]{plot()} draws
+the rates with their intervals against the theoretical curve, and
+overlays several tables.
 }
 \description{
 Sends random bits through a link at each Eb/N0 and counts the bit

@@ -27,7 +27,8 @@ optional fractional delay.
 exactly as written, with fixed rules at the special times.
 \item \code{\link[=sinc]{sinc()}}: the unnormalised sinc function \eqn{\sin(x) / x}{sin(x) / x}.
 \item \code{\link[=eye_diagram]{eye_diagram()}}: the eye of a shaped signal (both parts of a complex
-one), drawn from the symbols' sampling instants, and its traces.
+one), around the symbols' sampling instants, its traces interpolated
+smooth, with print and plot methods.
 }
 }
 
@@ -51,8 +52,10 @@ plan, with the same bits.
 \itemize{
 \item \code{\link[=pulse_spectrum]{pulse_spectrum()}}: the pulses' spectra in closed form;
 \code{\link[=freq_response]{freq_response()}}: the response of filter taps, with dB, phase, group
-delay and a plot method; \code{\link[=welch]{welch()}}: the power spectral density of a
-signal.
+delay and a plot method; \code{\link[=welch]{welch()}}: the power spectral density or
+power spectrum of a signal or of channels, detrended, padded, their
+mean or median; \code{\link[=spectrogram]{spectrogram()}}: the same spectra over time, with a
+plot in dB.
 \item \code{\link[=lowpass]{lowpass()}}, \code{\link[=highpass]{highpass()}}, \code{\link[=bandpass]{bandpass()}}, \code{\link[=bandstop]{bandstop()}} and
 \code{\link[=kaiser_window]{kaiser_window()}}: Kaiser-window designs; \code{\link[=remez]{remez()}}: equiripple
 designs by the Parks-McClellan algorithm; \code{\link[=firls]{firls()}}: least-squares

@@ -10,12 +10,17 @@ welch(
   overlap = segment\%/\%2,
   window = "hann",
   fs = 1,
-  onesided = !is.complex(x)
+  onesided = !is.complex(x),
+  scaling = c("density", "spectrum"),
+  detrend = c("none", "constant", "linear"),
+  nfft = segment,
+  average = c("mean", "median")
 )
 }
 \arguments{
 \item{x}{The signal: a numeric, logical or complex vector of at least
-\code{segment} samples.}
+\code{segment} samples, or a matrix of such signals in its columns (the
+channels), each analysed alone.}
 
 \item{segment}{The segment length \eqn{L}, in samples: a single whole
 number, at least 1; 256 by default.}
@@ -30,44 +35,68 @@ averaging over overlapping segments wants: for Hann, \eqn{0.5 - 0.5
 a numeric vector of \code{segment} values, not all zero, such as
 \code{kaiser_window(segment, 8)}. A segment of one sample takes the
 window 1 whatever the choice (the periodic Hann formula would give 0
-there, and a window's scale cancels out of the density), so
+there, and a window's scale cancels out of the result), so
 \code{welch(x, 1)} is the mean power of \code{x} over \code{fs}.}
 
 \item{fs}{The sampling rate: a single positive finite number, 1 by
 default (frequencies in cycles per sample).}
 
-\item{onesided}{\code{TRUE} for the one-sided density of a real signal;
+\item{onesided}{\code{TRUE} for the one-sided spectrum of a real signal;
 \code{FALSE} for the two-sided one, centred on zero, which complex signals
 always get.}
+
+\item{scaling}{\code{"density"} (the default) for a power spectral density,
+power per unit of frequency; \code{"spectrum"} for the power in each bin.}
+
+\item{detrend}{What each segment loses before it is windowed:
+\code{"none"} (the default), \code{"constant"}, its mean, or \code{"linear"}, its
+straight line fitted by least squares (both parts of a complex
+signal).}
+
+\item{nfft}{The length of each transform, at least \code{segment}: the
+segments are padded with zeros to it, for a finer grid of
+frequencies. A single whole number, \code{segment} by default.}
+
+\item{average}{\code{"mean"} (the default) or \code{"median"}, with its bias
+corrected, of the segments' periodograms.}
 }
 \value{
 An object of class \code{"tolmaven_psd"}: a list of \code{f}, the
-frequencies, \code{psd}, the density there, and \code{fs}, \code{segment},
-\code{overlap}, \code{segments} (the number averaged) and \code{onesided}.
-\link[=plot.tolmaven_psd]{plot()} draws it in dB, \code{as.data.frame()} gives \code{f}
-and \code{psd}.
+frequencies, \code{psd}, the spectrum there (a matrix of one column per
+channel for a matrix \code{x}, with its column names), and \code{fs},
+\code{segment}, \code{overlap}, \code{nfft}, \code{segments} (the number averaged),
+\code{onesided}, \code{window}, \code{scaling}, \code{detrend} and \code{average}.
+\link[=plot.tolmaven_psd]{plot()} draws it in dB, \code{as.data.frame()} gives
+\code{f} and \code{psd} (one column per channel).
 }
 \description{
-The averaged modified periodogram of the real or complex signal \code{x}:
-\code{x} is cut into segments of \code{segment} samples that overlap by \code{overlap}
-samples, each is multiplied by the window and transformed with
-\code{\link[=fft]{fft()}}, and the squared magnitudes are averaged over the segments.
+The averaged modified periodogram of the real or complex signal \code{x} (or
+of each column of a matrix of channels): \code{x} is cut into segments of
+\code{segment} samples that overlap by \code{overlap} samples, each (less its mean
+or its straight line, with \code{detrend}) is multiplied by the window,
+padded with zeros to \code{nfft} points and transformed, and the squared
+magnitudes are averaged over the segments: their mean, or their median
+corrected for its bias.
 }
 \details{
 With the window \eqn{w} of length \eqn{L} = \code{segment}, the \eqn{K}
 segments \eqn{x_j} (samples that do not fill a last segment are left
-out) and the sampling rate \eqn{f_s} = \code{fs}, the density at the
-frequency \eqn{k f_s / L}{k fs / L} is
-\deqn{P_k = \frac{1}{f_s \sum_n w_n^2} \cdot \frac{1}{K} \sum_j \left| \sum_n w_n x_{j,n} e^{-2 \pi i k n / L} \right|^2,}{P[k] = (1 / (fs sum(w^2))) mean over j of |fft(w * x_j)[k]|^2,}
-a power spectral density in power per unit of frequency: over all
-\eqn{L} frequencies it sums, times the spacing \eqn{f_s / L}{fs / L}, to
-the mean power of the windowed segments, and a white noise of variance
-\eqn{\sigma^2}{sigma^2} comes out flat at \eqn{\sigma^2 / f_s}{sigma^2 /
-fs}. Two-sided (\code{onesided = FALSE}, the default for complex signals) it
-is given at the \eqn{L} frequencies from \eqn{-\lfloor L/2 \rfloor f_s /
-L}{-floor(L / 2) fs / L} to below \eqn{f_s / 2}{fs / 2}, centred on zero.
-One-sided (the default for real signals, whose density is even) it is
-given from 0 to \eqn{\lfloor L/2 \rfloor f_s / L}{floor(L / 2) fs / L},
+out), detrended, \eqn{N} = \code{nfft} and the sampling rate \eqn{f_s} =
+\code{fs}, the density at the frequency \eqn{k f_s / N}{k fs / N} is
+\deqn{P_k = \frac{1}{f_s \sum_n w_n^2} \cdot \frac{1}{K} \sum_j \left| \sum_{n < L} w_n x_{j,n} e^{-2 \pi i k n / N} \right|^2,}{P[k] = (1 / (fs sum(w^2))) mean over j of |fft(c(w * x_j, zeros))[k]|^2,}
+a power spectral density in power per unit of frequency (\code{scaling = "density"}, the default): over all \eqn{N} frequencies it sums, times
+the spacing \eqn{f_s / N}{fs / N}, to the mean power of the windowed
+segments, and a white noise of variance \eqn{\sigma^2}{sigma^2} comes
+out flat at \eqn{\sigma^2 / f_s}{sigma^2 / fs}. With \code{scaling = "spectrum"} the factor \eqn{1 / (f_s \sum_n w_n^2)}{1 / (fs sum(w^2))}
+is \eqn{1 / (\sum_n w_n)^2}{1 / sum(w)^2} instead, the power spectrum:
+a sinusoid of amplitude \eqn{a}{a} at a bin's frequency reads its power
+there, \eqn{a^2 / 2}{a^2 / 2} one-sided (half of it at each of \eqn{\pm
+f}{+-f} two-sided), whatever the rate and the window. Two-sided
+(\code{onesided = FALSE}, the default for complex signals) the result is
+given at the \eqn{N} frequencies from \eqn{-\lfloor N/2 \rfloor f_s /
+N}{-floor(N / 2) fs / N} to below \eqn{f_s / 2}{fs / 2}, centred on zero.
+One-sided (the default for real signals, whose spectrum is even) it is
+given from 0 to \eqn{\lfloor N/2 \rfloor f_s / N}{floor(N / 2) fs / N},
 with the power of each negative frequency added to its positive twin: the
 values there are doubled, those at 0 and at \eqn{f_s / 2}{fs / 2} kept,
 so the one-sided density of real white noise is \eqn{2 \sigma^2 /
@@ -75,27 +104,35 @@ f_s}{2 sigma^2 / fs} and it still integrates to the signal's power.
 With \code{fs = sps}, frequencies are in cycles per symbol and the density is
 per cycle per symbol.
 
-The segments go through \code{\link[=mvfft]{mvfft()}} as the columns of matrices, a block
-of them at a time. A real signal's segments are transformed two at a
-time, one as the real and one as the imaginary part of a complex column:
-with \eqn{Z = A + iB}{Z = A + iB}, \eqn{|A_k|^2 + |B_k|^2 = (|Z_k|^2 +
-|Z_{-k}|^2) / 2}{|A[k]|^2 + |B[k]|^2 = (|Z[k]|^2 + |Z[-k]|^2) / 2},
-exactly, so half the transforms do the work. The gathering under the
-window and the sums of the squared magnitudes run in compiled code: each
-frequency's sum adds \eqn{\mathrm{Re}^2 + \mathrm{Im}^2}{Re^2 + Im^2} of
-one column after another in double precision, so the result is the same
-on every call, whatever the blocks, and within a few units of rounding of
-the formula above times the number of segments.
+With \code{average = "median"} each frequency takes the median of its \eqn{K}
+periodograms, robust to bursts that a few segments hold, divided by the
+median's bias: for noise the periodograms at a frequency are
+exponentially distributed, and the median of \eqn{K} of them expects
+\eqn{\sum_{l=1}^{K'} (-1)^{l+1} / l}{sum over l = 1 ... K' of (-1)^(l +
+1) / l} times their mean, with \eqn{K'}{K'} the odd one of \eqn{K} and
+\eqn{K - 1}{K - 1} (the mean of the two middle values of an even count
+expects the same as the median of one fewer), the correction
+\code{scipy.signal.welch()} makes.
+
+The periodograms are those of \code{\link[=spectrogram]{spectrogram()}}, computed one segment
+after another with FFTW's transforms (of real data for a real signal);
+the mean adds them in order, so it is the mean of the spectrogram's
+columns, to the bit, and the same arguments give the same bits on every
+call. Each is within a few units of rounding of the formula above. The
+plans of FFTW for the last few lengths are kept for the calls that
+follow, since making one costs more than a short transform.
 }
 \section{Errors}{
 
 Each bad argument stops with a message that names it and what was
-given: \code{x} missing, not numeric, logical or complex, a matrix of more
-than one column, or shorter than \code{segment}; \code{segment} not a single
-whole number of at least 1; \code{overlap} not a whole number from 0 to
-\code{segment - 1}; \code{window} neither a choice nor \code{segment} finite numbers,
-not all zero; \code{fs} not a single positive finite number; \code{onesided} not
-\code{TRUE} or \code{FALSE}, or \code{TRUE} for a complex signal.
+given: \code{x} missing, not numeric, logical or complex, or of fewer than
+\code{segment} samples; \code{segment} not a single whole number of at least 1;
+\code{overlap} not a whole number from 0 to \code{segment - 1}; \code{window} neither
+a choice nor \code{segment} finite numbers, not all zero (nor summing to zero
+for \code{scaling = "spectrum"}); \code{fs} not a single positive finite number;
+\code{onesided} not \code{TRUE} or \code{FALSE}, or \code{TRUE} for a complex signal;
+\code{scaling}, \code{detrend} or \code{average} not one of its choices; \code{nfft} not a
+whole number from \code{segment} to \eqn{2^{31} - 1}{2^31 - 1}.
 }
 
 \examples{
@@ -110,8 +147,19 @@ p
 round(mean(p$psd[-c(1, 65)]), 1)
 #> [1] 8.1
 plot(p)
+
+# A tone of amplitude 2 (power 2, 3 dB) at 1 kHz reads its power at any
+# rate with scaling = "spectrum":
+tone_db <- sapply(c(8000, 16000, 48000), function(fs) {
+  tone <- 2 * cos(2 * pi * 1000 * (0:(fs - 1)) / fs)
+  s <- welch(tone, segment = fs / 100, fs = fs, scaling = "spectrum")
+  10 * log10(max(s$psd))
+})
+round(tone_db, 2)
+#> [1] 3.01 3.01 3.01
 }
 \seealso{
+\code{\link[=spectrogram]{spectrogram()}} for the periodograms over time,
 \code{\link[=freq_response]{freq_response()}} for the response of filter taps, and
 \code{\link[=pulse_spectrum]{pulse_spectrum()}} for the pulses' ideal spectra.
 }

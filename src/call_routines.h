@@ -72,15 +72,13 @@
   X(tolmaven_ratio_range, 7)       \
   X(tolmaven_ratio_place, 3)
 
-// The routines of the functions that look at signals
-// (analysis_routines.cpp), called by R code that has checked their
-// arguments: the passes around the FFTs of welch() and freq_response(),
-// and eye_diagram()'s traces.
-#define TOLMAVEN_ANALYSIS_ROUTINES(X)   \
-  X(tolmaven_windowed_segments, 5)      \
-  X(tolmaven_add_squared_magnitudes, 2) \
-  X(tolmaven_fold_in_pairs, 2)          \
-  X(tolmaven_unpack_real_dft, 2)        \
+// The routines of the functions that look at signals, called by R code
+// that has checked their arguments: the transforms of welch(),
+// spectrogram() and freq_response() (spectral_routines.cpp), and
+// eye_diagram()'s traces (analysis_routines.cpp).
+#define TOLMAVEN_ANALYSIS_ROUTINES(X) \
+  X(tolmaven_segment_spectra, 9)      \
+  X(tolmaven_taps_dft, 3)             \
   X(tolmaven_eye_traces, 5)
 
 // The receiver's loops and differential labels (receiver_routines.cpp),
@@ -131,6 +129,7 @@
 #define TOLMAVEN_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 #define TOLMAVEN_SEXP_ARGS_8 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define TOLMAVEN_SEXP_ARGS_9 TOLMAVEN_SEXP_ARGS_8, SEXP
 
 #define TOLMAVEN_DECLARE_ROUTINE(name, args) SEXP name(TOLMAVEN_SEXP_ARGS_##args);
 extern "C" {

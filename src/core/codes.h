@@ -155,6 +155,13 @@
   X(kRemezAlternation, 2, "alternation")  \
   X(kRemezGrid, 3, "grid")
 
+// What each segment of a spectrum loses before it is windowed: nothing,
+// its mean, or its straight line fitted by least squares.
+#define TOLMAVEN_DETRENDS(X)      \
+  X(kNoDetrend, 0, "none")        \
+  X(kConstantDetrend, 1, "constant") \
+  X(kLinearDetrend, 2, "linear")
+
 // The fields of R's stateful filter, in the order of the lists that
 // upfirdn_filter() makes (src/stream_routines.cpp): the taps, the rates,
 // the samples held, the place in the signal (core::StreamPosition) and a
@@ -205,7 +212,8 @@
   T(fir_response, FirResponse, TOLMAVEN_FIR_RESPONSES) \
   T(remez_outcome, RemezOutcome, TOLMAVEN_REMEZ_OUTCOMES) \
   T(state_field, StateField, TOLMAVEN_STATE_FIELDS) \
-  T(state_fault, StateFault, TOLMAVEN_STATE_FAULTS)
+  T(state_fault, StateFault, TOLMAVEN_STATE_FAULTS) \
+  T(detrend, Detrend, TOLMAVEN_DETRENDS)
 
 namespace tolmaven {
 namespace core {

@@ -2,40 +2,20 @@
 
 #include "core/fft_filter.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <new>
 
 #include "core/codes.h"
+#include "core/fftw_plans.h"
 #include "core/kernels.h"
 #include "core/variants.h"
 
 namespace tolmaven {
 namespace core {
 namespace {
-
-// FFTW's planner, plan destruction and allocator keep state of their own
-// and must not run on two threads at once; only executing a plan may.
-// Buffer functions may be called from many threads, so every FFTW call but
-// execution takes this lock: a spin lock on an atomic flag, which needs no
-// thread library on any platform (planning with FFTW_ESTIMATE is short).
-std::atomic_flag planner_busy = ATOMIC_FLAG_INIT;
-
-class PlannerLock {
- public:
-  PlannerLock() {
-    while (planner_busy.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  ~PlannerLock() { planner_busy.clear(std::memory_order_release); }
-  PlannerLock(const PlannerLock&) = delete;
-  PlannerLock& operator=(const PlannerLock&) = delete;
-};
 
 // Products per output of direct summation: one real sum for real x and h,
 // two with one of them complex, four with both.

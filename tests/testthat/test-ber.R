@@ -114,6 +114,27 @@ test_that("the same simulation gives the same table on every future plan", {
   expect_identical(run(), sequential)
 })
 
+test_that("error-rate tables plot alone or overlaid, each with its constellation's theory", {
+  # 30 dB has no errors: nothing to draw there on a log axis, but no error.
+  qpsk <- simulate_ber(psk(4, pi / 4), c(0, 4, 30), min_errors = 20, max_bits = 2e4,
+                       batch_symbols = 1000, seed = 1)
+  bpsk <- simulate_ber(psk(2), c(0, 4), min_errors = 20, batch_symbols = 1000, seed = 2)
+  also_qpsk <- simulate_ber(psk(4, pi / 4), c(0, 4), min_errors = 20, batch_symbols = 1000,
+                            seed = 3)
+  drawn <- drawn_text(expect_identical(plot(qpsk), qpsk))
+  expect_true(all(c("QPSK bit error rate", "QPSK", "theory (lines)", "Eb/N0 (dB)") %in% drawn))
+  drawn <- drawn_text(plot(qpsk, list(bpsk, also_qpsk), labels = c("a", "b", "c"),
+                           col = c("red", "blue", "green")))
+  expect_true(all(c("Bit error rate", "a", "b", "c", "red", "blue", "green") %in% drawn))
+  # One theoretical curve for each constellation: QPSK's in the colour of
+  # its first table, at half opacity.
+  expect_true(all(grDevices::adjustcolor(c("red", "blue"), 0.5) %in% drawn))
+  expect_false(grDevices::adjustcolor("green", 0.5) %in% drawn)
+  drawn <- drawn_text(plot(bpsk, qpsk, theory = FALSE))
+  expect_true(all(c("BPSK", "QPSK") %in% drawn))
+  expect_false("theory (lines)" %in% drawn)
+})
+
 test_that("bad simulation arguments stop with a message naming them", {
   cases <- list(
     list(quote(simulate_ber(qam(16))), "`ebn0_db` is missing."),

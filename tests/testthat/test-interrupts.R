@@ -65,17 +65,19 @@ test_that("an interrupt handler sees an interrupt of a long call", {
   expect_identical(out, "interrupted 1 ")
 })
 
-test_that("an interrupt stops upfirdn() and eye_diagram() soon, for every input type, and leaves nothing held", {
+test_that("an interrupt stops upfirdn(), eye_diagram() and spectrogram() soon, for every input type, and leaves nothing held", {
   skip_on_cran()
   skip_on_os("windows")
   # Integer and logical signals are converted to doubles first, which must
   # stop at an interrupt too; eye_diagram() copies traces of twice the
-  # signal's size. Bounds for a busy machine: the checks come every
+  # signal's size; spectrogram() transforms segments, holding FFTW's plan
+  # and buffers. Bounds for a busy machine: the checks come every
   # millisecond or so of work.
-  got <- interrupt_trials(2e7, trials = 4, calls = "^(upfirdn|eye_diagram)$")
+  got <- interrupt_trials(2e7, trials = 4, calls = "^(upfirdn|eye_diagram|spectrogram)$")
   expect_setequal(paste(got$call, got$type),
                   c(paste("upfirdn", c("double", "integer", "logical", "complex")),
-                    paste("eye_diagram", c("double", "integer"))))
+                    paste("eye_diagram", c("double", "integer")),
+                    paste("spectrogram", c("double", "integer", "complex"))))
   expect_true(all(got$interrupted == 4),
               label = paste(got$call, got$type, got$interrupted, collapse = ", "))
   expect_true(all(got$latency < 0.5), label = paste(got$latency, collapse = " "))

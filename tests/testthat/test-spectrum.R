@@ -90,6 +90,18 @@ test_that("responses on grids and at given frequencies are the DTFT", {
   }
 })
 
+test_that("a response has the same bits whether its transform's plan was kept or made anew", {
+  # FFTW's plans of the last lengths are kept between calls, at most 16 of
+  # them: after 40 other lengths, the first length's plan is made again.
+  set.seed(33)
+  h <- rnorm(50)
+  z <- complex(real = h, imaginary = rev(h))
+  first <- list(freq_response(h, 300), freq_response(z, 300), welch(h, 10, nfft = 30))
+  for (n in 301:340) freq_response(h, n)
+  again <- list(freq_response(h, 300), freq_response(z, 300), welch(h, 10, nfft = 30))
+  expect_identical(again, first)
+})
+
 test_that("no frequencies give an empty response", {
   for (h in list(c(1, 1), 1i)) {
     r <- freq_response(h, f = numeric(0))
@@ -166,6 +178,46 @@ test_that("plots draw the responses and spectra, overlays and ideal included", {
   expect_identical(plot(p, list(p), labels = c("a", "b")), p)
 })
 
+test_that("plots name their axes' units and, where the rates differ, each curve's rate", {
+  tone <- function(fs) cos(2 * pi * 1000 * (0:(fs / 4 - 1)) / fs)
+  at_8k <- welch(tone(8000), 256, fs = 8000)
+  at_48k <- welch(tone(48000), 1536, fs = 48000)
+  taps <- pulse_taps(0.25, 4, 4, "normal", "passband")
+  cases <- list(
+    list(quote(plot(at_8k, at_48k)),
+         c("Power spectral density", "frequency (Hz)", "density (dB/Hz)", "fs = 8000 Hz",
+           "fs = 48000 Hz")),
+    list(quote(plot(at_8k, list(at_48k), labels = c("a", "b"))),
+         c("a, fs = 8000 Hz", "b, fs = 48000 Hz")),
+    list(quote(plot(welch(tone(8000), 256, scaling = "spectrum"))),
+         c("Power spectrum", "frequency (cycles per sample)", "power (dB)")),
+    list(quote(plot(welch(cbind(l = tone(8000), r = tone(8000)), 256))),
+         c("frequency (cycles per sample)", "density (dB per cycle per sample)", "l", "r")),
+    # A spectrum of one channel beside one of several is named by its place.
+    list(quote(plot(at_8k, welch(cbind(tone(8000), tone(8000)), 256, fs = 8000))),
+         c("spectrum 1", "channel 1", "channel 2")),
+    list(quote(plot(welch(cbind(l = tone(8000), r = tone(8000)), 256, fs = 8000), at_48k)),
+         c("l, fs = 8000 Hz", "r, fs = 8000 Hz", "spectrum 2, fs = 48000 Hz")),
+    list(quote(plot(welch(tone(8000), 256, fs = 4), unit = "cycles per symbol")),
+         c("frequency (cycles per symbol)", "density (dB per cycle per symbol)")),
+    list(quote(plot(freq_response(taps, 64, fs = 4), freq_response(taps, 64, fs = 8))),
+         c("frequency (Hz)", "17 taps, fs = 4 Hz", "17 taps, fs = 8 Hz")),
+    list(quote(plot(freq_response(taps, 64, fs = 4), unit = "cycles per symbol")),
+         "frequency (cycles per symbol)"),
+    list(quote(plot(spectrogram(tone(8000), 64, fs = 8000))),
+         c("time (s)", "frequency (Hz)", "dB/Hz")),
+    list(quote(plot(spectrogram(tone(8000), 64, scaling = "spectrum"))),
+         c("time (samples)", "frequency (cycles per sample)", "dB"))
+  )
+  for (case in cases) {
+    drawn <- drawn_text(eval(case[[1]]))
+    expect_true(all(case[[2]] %in% drawn),
+                label = paste(setdiff(case[[2]], drawn), collapse = ", "))
+  }
+  # One rate: no rate in the legend.
+  expect_false(any(grepl("fs =", drawn_text(plot(at_8k, at_8k, labels = c("a", "b"))))))
+})
+
 test_that("bad arguments stop with the argument's name and what was given", {
   cases <- list(
     list(quote(pulse_spectrum("a", 0.5, 4)), "`f` must be a numeric vector, not a character vector."),
@@ -188,4 +240,9 @@ test_that("bad arguments stop with the argument's name and what was given", {
          "`fs` must be a single positive finite number, not of length 2.")
   )
   expect_errors(cases)
+  # A method's error names the method's call, as R's own methods do.
+  mixed <- quote(plot(welch(1:300, 64), list(welch(1:300, 64),
+                                             welch(1:300, 64, scaling = "spectrum"))))
+  expect_errors(list(list(mixed, paste('`y` must hold spectra of the scaling of `x`,',
+                                       '"density", not "spectrum".'))), exact = FALSE)
 })

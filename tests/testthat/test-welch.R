@@ -39,34 +39,20 @@ test_that("the density is the averaged periodogram, each side arranged", {
   }
 })
 
-test_that("the squared magnitudes add up segment after segment, whatever the blocks", {
-  # 16-sample segments: 4096 to a block, so 8749 of them take three blocks,
-  # the last of an odd count. A real signal's segments go in pairs as the
-  # parts of complex columns.
+test_that("the mean adds the spectrogram's columns one after another, whatever the ranges", {
+  # 16-sample segments 8 apart: 37499 of them take three ranges between
+  # checks for an interrupt. The mean is the sum of the periodograms in
+  # order, so it has the bits of the spectrogram's columns added in R.
   set.seed(43)
-  w <- hann(16)
-  running_sum <- function(columns) {
-    power <- 0
-    for (z in columns) {
-      z <- fft(z)
-      power <- power + (Re(z) * Re(z) + Im(z) * Im(z))
-    }
-    power
+  x <- rnorm(3e5)
+  z <- complex(real = x, imaginary = rev(x))
+  in_order <- function(s) Reduce(`+`, split(s$psd, col(s$psd))) / ncol(s$psd)
+  for (args in list(list(x), list(x, onesided = FALSE), list(z),
+                    list(x, detrend = "linear", nfft = 20, scaling = "spectrum"))) {
+    p <- do.call(welch, c(args, segment = 16))
+    expect_identical(p$segments, 37499)
+    expect_identical(p$psd, in_order(do.call(spectrogram, c(args, segment = 16))))
   }
-  segment <- function(x, j) w * x[8 * j + seq_len(16)]
-  z <- complex(real = rnorm(70000), imaginary = rnorm(70000))
-  x <- rnorm(70000)
-  K <- (70000 - 16) %/% 8 + 1
-  complex_power <- running_sum(lapply(seq_len(K) - 1, function(j) segment(z, j)))
-  pairs <- lapply(seq(0, K - 1, by = 2), function(j) {
-    complex(real = segment(x, j), imaginary = if (j + 1 < K) segment(x, j + 1) else 0)
-  })
-  real_power <- running_sum(pairs)
-  real_power <- (real_power + real_power[c(1, 16:2)]) / 2
-  k <- seq_len(16) - 1 - 8
-  expect_identical(welch(z, 16)$psd, (complex_power / (K * sum(w * w)))[k %% 16 + 1])
-  expect_identical(welch(x, 16, onesided = FALSE)$psd,
-                   (real_power / (K * sum(w * w)))[k %% 16 + 1])
 })
 
 test_that("white noise of variance s^2 comes out flat at s^2 / fs", {
@@ -156,12 +142,119 @@ test_that("a spectrum prints what it holds", {
   expect_identical(names(as.data.frame(welch(rnorm(300), 64))), c("f", "psd"))
 })
 
+test_that("welch() agrees with scipy.signal.welch to 1e-12 on every option", {
+  # Sides, scalings, detrending, padding, means and medians of odd and even
+  # counts, windows named and given, a matrix of channels and one sample a
+  # segment (tools/scipy-spectra.py).
+  for (case in scipy_spectra("welch")) {
+    p <- do.call(welch, c(list(case$x), case$args))
+    info <- paste(names(case$args), case$args, sep = " = ", collapse = ", ")
+    expect_equal(p$f, case$f, tolerance = 1e-14, info = info)
+    expect_equal(unname(p$psd), case$psd, tolerance = 1e-12, info = info)
+  }
+})
+
+test_that("scaling = \"spectrum\" reads a tone's power at its frequency, at any rate and window", {
+  # A tone of amplitude 2 at 1 kHz on a bin of the grid: power 2 one-sided,
+  # half of it at each of +-1 kHz two-sided; complex, all of it at +1 kHz.
+  for (fs in c(8000, 16000, 48000)) {
+    t <- 0:(fs - 1) / fs
+    tone <- 2 * cos(2 * pi * 1000 * t + 0.3)
+    for (window in c("hann", "hamming", "blackman", "rectangular")) {
+      one <- welch(tone, fs / 100, window = window, fs = fs, scaling = "spectrum")
+      expect_equal(one$psd[one$f == 1000], 2, tolerance = 1e-12, info = fs)
+      two <- welch(tone, fs / 100, window = window, fs = fs, scaling = "spectrum",
+                   onesided = FALSE)
+      expect_equal(two$psd[abs(two$f) == 1000], c(1, 1), tolerance = 1e-12, info = fs)
+      z <- welch(2 * exp(2i * pi * 1000 * t), fs / 100, window = window, fs = fs,
+                 scaling = "spectrum")
+      expect_equal(z$psd[z$f == 1000], 4, tolerance = 1e-12, info = fs)
+    }
+  }
+})
+
+test_that("the median, its bias taken out, reads the noise under bursts that the mean takes in", {
+  set.seed(45)
+  x <- rnorm(2^17)
+  for (segments in c(1023, 1024)) {
+    burst <- x[seq_len((segments + 1) * 64)]
+    p <- welch(burst, 128, average = "median")
+    expect_identical(p$segments, segments)
+    # About a thousand segments of white noise: the median within a few
+    # percent of the level 2, as the mean is.
+    expect_lt(abs(mean(p$psd[2:64]) / 2 - 1), 0.03)
+    # Bursts of 1000 times the noise's amplitude, each in 2 of every 100
+    # segments.
+    hit <- burst
+    for (start in seq(1, length(hit), by = 64 * 100)) hit[start + 0:63] <- 1000 * hit[start + 0:63]
+    expect_lt(abs(mean(welch(hit, 128, average = "median")$psd[2:64]) / 2 - 1), 0.06)
+    expect_gt(mean(welch(hit, 128)$psd[2:64]) / 2, 1000)
+  }
+})
+
+test_that("detrending takes a segment's mean or line out, whatever they were", {
+  set.seed(46)
+  x <- rnorm(2000)
+  z <- complex(real = x, imaginary = rev(x))
+  t <- seq_along(x)
+  for (signal in list(x, z)) {
+    for (window in c("hann", "rectangular")) {
+      level <- welch(signal, 100, window = window, detrend = "constant")$psd
+      expect_equal(welch(signal + 5, 100, window = window, detrend = "constant")$psd,
+                   level, tolerance = 1e-10)
+      line <- welch(signal, 100, window = window, detrend = "linear")$psd
+      expect_equal(welch(signal + 5 - 0.01 * t, 100, window = window, detrend = "linear")$psd,
+                   line, tolerance = 1e-10)
+    }
+    # Without detrending the constant shows at 0.
+    expect_gt(welch(signal + 5, 100)$psd[which(welch(signal, 100)$f == 0)], 100)
+  }
+})
+
+test_that("a matrix's channels are each the spectrum of its column", {
+  set.seed(47)
+  x <- cbind(left = rnorm(1000), right = rnorm(1000, sd = 2))
+  for (average in c("mean", "median")) {
+    p <- welch(x, 64, detrend = "linear", nfft = 100, average = average)
+    expect_identical(dimnames(p$psd), list(NULL, c("left", "right")))
+    expect_identical(p$psd[, "left"], welch(x[, 1], 64, detrend = "linear", nfft = 100,
+                                             average = average)$psd)
+    expect_identical(p$psd[, "right"], welch(x[, 2], 64, detrend = "linear", nfft = 100,
+                                              average = average)$psd)
+  }
+  z <- matrix(complex(real = rnorm(600), imaginary = rnorm(600)), ncol = 3)
+  pz <- welch(z, 50)
+  expect_identical(dim(pz$psd), c(50L, 3L))
+  expect_identical(pz$psd[, 3], welch(z[, 3], 50)$psd)
+  expect_named(as.data.frame(p), c("f", "psd.left", "psd.right"))
+  # A matrix of one column is one signal.
+  expect_identical(welch(x[, 1, drop = FALSE], 64)$psd, welch(x[, 1], 64)$psd)
+})
+
+test_that("a spectrum's print says which options made it", {
+  set.seed(48)
+  x <- cbind(rnorm(1000), rnorm(1000))
+  printed <- function(p) paste(capture.output(print(p)), collapse = " ")
+  expect_identical(printed(welch(x, 100, 50, "hamming", fs = 8, scaling = "spectrum",
+                                 detrend = "constant", nfft = 128, average = "median")),
+                   paste("Welch power spectrum, one-sided, 2 channels: 65 frequencies",
+                         "from 0 to 4 with fs = 8, 19 segments of 100 samples overlapping",
+                         "by 50, each less its mean, padded to 128 points, Hamming window,",
+                         "their median"))
+  expect_identical(printed(welch(x[, 1] + 0i, 10, 0, "rect", detrend = "linear")),
+                   paste("Welch power spectral density, two-sided: 10 frequencies from",
+                         "-0.5 to 0.4 cycles per sample, 100 segments of 10 samples",
+                         "overlapping by 0, each less its straight line, Rectangular window"))
+})
+
 test_that("bad arguments stop with the argument's name and what was given", {
   cases <- list(
     list(quote(welch()), "`x` is missing."),
-    list(quote(welch("a")), "`x` must be a numeric, logical or complex vector, not a character vector."),
-    list(quote(welch(matrix(0, 300, 2))), "`x` must be one signal, not a matrix of 2 columns."),
+    list(quote(welch("a")),
+         "`x` must be a numeric, logical or complex vector or matrix, not a character vector."),
     list(quote(welch(1:10)), "`x` must hold at least `segment` = 256 samples, not 10."),
+    list(quote(welch(matrix(0, 10, 2))),
+         "`x` must hold at least `segment` = 256 samples a column, not 10."),
     list(quote(welch(1:10, 2.5)),
          "`segment` must be a single whole number of samples, at least 1, not 2.5."),
     list(quote(welch(1:10, 4, 4)),
@@ -183,7 +276,21 @@ test_that("bad arguments stop with the argument's name and what was given", {
     list(quote(welch(1:10 + 0i, 4, onesided = TRUE)),
          "`onesided` must be FALSE for a complex signal `x`."),
     list(quote(welch(1:10, 4, onesided = "yes")),
-         "`onesided` must be TRUE or FALSE, not a character vector.")
+         "`onesided` must be TRUE or FALSE, not a character vector."),
+    list(quote(welch(1:10, 4, scaling = "power")),
+         '`scaling` must be one of "density", "spectrum", not "power".'),
+    list(quote(welch(1:10, 4, detrend = TRUE)),
+         '`detrend` must be one of "none", "constant", "linear", not a logical vector.'),
+    list(quote(welch(1:10, 4, average = "mode")),
+         '`average` must be one of "mean", "median", not "mode".'),
+    list(quote(welch(1:10, 4, nfft = 3)),
+         "`nfft` must be a single whole number from `segment` to 2^31 - 1, not 3."),
+    list(quote(welch(1:10, 4, nfft = 8.5)),
+         "`nfft` must be a single whole number from `segment` to 2^31 - 1, not 8.5."),
+    list(quote(welch(1:10, 4, nfft = 2^31)),
+         "`nfft` must be a single whole number from `segment` to 2^31 - 1, not 2147483648."),
+    list(quote(welch(1:10, 4, window = c(1, -1, 1, -1), scaling = "spectrum")),
+         '`window` must not sum to zero for `scaling = "spectrum"`.')
   )
   expect_errors(cases)
 })
