@@ -14,7 +14,10 @@
 
 # Runs call() under an elapsed-time limit of `limit` seconds: the error it
 # stopped with (NULL when none came), whether call() returned, and the
-# seconds until it returned or stopped.
+# seconds until it returned or stopped. The limit is lifted inside the
+# tryCatch() as soon as call() returns: a call that returns just as its
+# limit comes must not meet the limit in this helper's own code outside
+# it. (A limit that stops R lifts itself.)
 under_time_limit <- function(call, limit) {
   returned <- FALSE
   setTimeLimit(elapsed = limit, transient = TRUE)
@@ -22,6 +25,7 @@ under_time_limit <- function(call, limit) {
   start <- proc.time()[["elapsed"]]
   error <- tryCatch({
     call()
+    setTimeLimit(elapsed = Inf)
     returned <- TRUE
     NULL
   }, error = identity)
