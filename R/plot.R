@@ -115,7 +115,9 @@ plot.tolmaven_response <- function(x, y = NULL, ..., ideal = NULL, phase = FALSE
 plot.tolmaven_psd <- function(x, y = NULL, ..., labels = NULL, col = curve_colours,
                               ylim = NULL, unit = NULL,
                               main = NULL, xlab = NULL, ylab = NULL) {
-  spectra <- c(list(x), if (inherits(y, "tolmaven_psd")) list(y) else y)
+  given <- x
+  spectra <- lapply(c(list(x), if (inherits(y, "tolmaven_psd")) list(y) else y), psd_fields)
+  x <- spectra[[1L]]
   # Densities and powers in bins differ by the bins' width: one axis of dB
   # cannot hold both.
   other <- setdiff(vapply(spectra, `[[`, "", "scaling"), x$scaling)
@@ -131,7 +133,7 @@ plot.tolmaven_psd <- function(x, y = NULL, ..., labels = NULL, col = curve_colou
   if (is.null(xlab)) xlab <- units$frequency
   if (is.null(ylab)) ylab <- if (density) sprintf("density (%s)", units$density) else "power (dB)"
   draw_curves(curves$f, curves$db, col, labels, ylim, main, xlab, ylab, ...)
-  invisible(x)
+  invisible(given)
 }
 
 # One curve for each channel of each spectrum: its frequencies, its values

@@ -290,13 +290,24 @@ median_spectra <- function(columns, plan) {
 #' @export
 as.data.frame.tolmaven_psd <- function(x, ...) data.frame(f = x$f, psd = x$psd)
 
+# Spectra saved before welch() took scaling, detrend, nfft and average
+# hold none of those fields: they were densities of the mean of
+# periodograms, neither detrended nor padded.
+psd_fields <- function(x) {
+  earlier <- list(scaling = "density", average = "mean", detrend = "none", nfft = x$segment)
+  absent <- setdiff(names(earlier), names(x))
+  x[absent] <- earlier[absent]
+  x
+}
+
 #' @export
 print.tolmaven_psd <- function(x, ...) {
-  what <- if (x$scaling == "density") "power spectral density" else "power spectrum"
-  channels <- NCOL(x$psd)
-  text <- sprintf("Welch %s, %s%s: %s%s", what, sides_text(x$onesided),
+  p <- psd_fields(x)
+  what <- if (p$scaling == "density") "power spectral density" else "power spectrum"
+  channels <- NCOL(p$psd)
+  text <- sprintf("Welch %s, %s%s: %s%s", what, sides_text(p$onesided),
                   if (channels > 1L) sprintf(", %d channels", channels) else "",
-                  segments_text(x), if (x$average == "median") ", their median" else "")
+                  segments_text(p), if (p$average == "median") ", their median" else "")
   writeLines(strwrap(text, width = 0.9 * getOption("width")))
   invisible(x)
 }

@@ -247,6 +247,19 @@ test_that("a spectrum's print says which options made it", {
                          "overlapping by 0, each less its straight line, Rectangular window"))
 })
 
+test_that("a spectrum saved before the options existed still prints and plots", {
+  # The fields welch() returned before these options: a density of the mean
+  # periodogram, neither detrended nor padded.
+  now <- welch(rnorm(1000), 100, 0, "rectangular")
+  earlier <- structure(unclass(now)[c("f", "psd", "fs", "segment", "overlap", "segments",
+                                     "onesided", "window")], class = "tolmaven_psd")
+  printed <- function(p) capture.output(print(p))
+  expect_identical(printed(earlier), printed(now))
+  pdf(NULL)
+  on.exit(dev.off())
+  expect_identical(plot(earlier, now), earlier)
+})
+
 test_that("bad arguments stop with the argument's name and what was given", {
   cases <- list(
     list(quote(welch()), "`x` is missing."),
