@@ -82,9 +82,9 @@ resample_file_rows <- function(x, z) {
     out <- file.path(folder, paste0(kind, "-out"))
     # Its bits first, written as doubles; then timed as the input's floats.
     resample_sigmf(input, out, 147, 160, ranges = 1,
-                   datatype = if (kind == "real") "rf64_le" else "cf64_le")
+                   datatype = if (kind == "real") "rf64_le" else "cf64_le", overwrite = TRUE)
     same_bits(read_sigmf(out), resample(held, 147, 160), "resample_sigmf() and resample()")
-    job <- function() resample_sigmf(input, out, 147, 160, ranges = 1)
+    job <- function() resample_sigmf(input, out, 147, 160, ranges = 1, overwrite = TRUE)
     r <- race(job, list(function() resample(held, 147, 160)), times = max(5L, rounds %/% 2L))
     add_row(sprintf("resample_sigmf(), 1e6 %s samples (%s) by 147/160, one process", kind,
                     if (kind == "real") "rf32" else "cf32"),
