@@ -209,8 +209,8 @@ upfirdn_length <- function(n, m, up, down) {
         as.double(down))
 }
 
-# Logical and integer values as doubles, keeping the shape.
+# Logical and integer values as doubles, keeping the shape; converted by
+# the routine, which an interrupt stops however long the signal.
 as_values <- function(x) {
-  if (is.logical(x) || is.integer(x)) storage.mode(x) <- "double"
-  x
+  if (is.logical(x) || is.integer(x)) .Call(tolmaven_as_doubles, x) else x
 }

@@ -50,12 +50,14 @@
   X(tolmaven_add_noise, 3)
 
 // The long signals' routines, called by R code that has checked their
-// arguments: any range of upfirdn's outputs, upfirdn's length and the
-// input windows of ranges of outputs (upfirdn_routines.cpp), SigMF samples
+// arguments: a long integer or logical signal as doubles, any range of
+// upfirdn's outputs, upfirdn's length and the input windows of ranges of
+// outputs (upfirdn_routines.cpp), SigMF samples
 // read from a data file and written to one, what a path names and files
 // written with every step checked (sigmf_routines.cpp), and the file
 // job's steps (file_job_routines.cpp).
 #define TOLMAVEN_LONG_SIGNAL_ROUTINES(X) \
+  X(tolmaven_as_doubles, 1)              \
   X(tolmaven_upfirdn_range, 7)           \
   X(tolmaven_upfirdn_windows, 6)         \
   X(tolmaven_upfirdn_length, 4)          \

@@ -17,6 +17,18 @@
 #include "r_safe.h"
 #include "upfirdn_vectors.h"
 
+// The integer or logical signal x as doubles, with its names, dim and
+// dimnames, converted in ranges with a check for an interrupt between
+// them: R's own conversion of a hundred million elements is one stretch
+// that no interrupt can cut short.
+extern "C" SEXP tolmaven_as_doubles(SEXP x) {
+  BEGIN_RCPP
+  return tolmaven::elementwise(x, [](const double* in, R_xlen_t n, double* out) {
+    std::copy(in, in + n, out);
+  });
+  END_RCPP
+}
+
 // Outputs first .. first + count - 1 of upfirdn(x, h, up, down) by the
 // core::Method `method`, for R code that has checked the arguments: x and
 // h double or complex vectors, h of at least one tap, up and down whole
