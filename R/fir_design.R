@@ -90,8 +90,8 @@ remez <- function(n, bands, desired, weight = NULL, fs = 1,
   call <- sys.call()
   type <- fir_type(environment(), call)
   check_arguments(c(grid_density = "count", max_iterations = "count"), environment(), call)
-  spec <- design_bands(bands, desired, weight, fs, call, touching = FALSE)
-  design <- .Call(tolmaven_remez, as.double(n), spec, codes$fir_response[[type]],
+  band_table <- design_bands(bands, desired, weight, fs, call, touching = FALSE)
+  design <- .Call(tolmaven_remez, as.double(n), band_table, codes$fir_response[[type]],
                   as.double(grid_density), as.integer(max_iterations))
   if (design$outcome != codes$remez_outcome[["converged"]]) {
     remez_failure(design, max_iterations, call)
@@ -210,12 +210,12 @@ firls <- function(n, bands, desired, weight = NULL, fs = 1,
                   type = c("bandpass", "differentiator", "hilbert")) {
   call <- sys.call()
   type <- fir_type(environment(), call)
-  spec <- design_bands(bands, desired, weight, fs, call, touching = TRUE)
-  least_squares_taps(n, spec, type)
+  band_table <- design_bands(bands, desired, weight, fs, call, touching = TRUE)
+  least_squares_taps(n, band_table, type)
 }
 
 # The taps of firls() for the bands of design_bands().
-least_squares_taps <- function(n, spec, type) {
+least_squares_taps <- function(n, band_table, type) {
   antisymmetric <- type != "bandpass"
   odd <- n %% 2 == 1
   # phi_m(f) = cos or sin of pi * nu_m * f, nu_m whole: 2m for odd n
@@ -225,19 +225,19 @@ least_squares_taps <- function(n, spec, type) {
   sum_index <- outer(nu, nu, `+`)
   # J(k) = sum_b w_b integral over band b of cos(pi k f), k = 0 .. max.
   k <- 0:max(sum_index)
-  lower <- spec[1, ]
-  upper <- spec[2, ]
+  lower <- band_table[1, ]
+  upper <- band_table[2, ]
   mid <- (lower + upper) / 2
   half <- (upper - lower) / 2
-  w <- spec[5, ]
-  omega <- pi * outer(k, rep(1, ncol(spec)))
+  w <- band_table[5, ]
+  omega <- pi * outer(k, rep(1, ncol(band_table)))
   J <- drop(band_cos_integrals(omega, mid, half) %*% w)
   sign <- if (antisymmetric) -1 else 1
   gram <- (J[diff_index + 1] + sign * J[sum_index + 1]) / 2
   dim(gram) <- dim(diff_index)
   # v_m = sum_b w_b integral of D phi_m, D = D(mid) + slope * (f - mid).
-  slope <- ifelse(upper > lower, (spec[4, ] - spec[3, ]) / (upper - lower), 0)
-  at_mid <- (spec[3, ] + spec[4, ]) / 2
+  slope <- ifelse(upper > lower, (band_table[4, ] - band_table[3, ]) / (upper - lower), 0)
+  at_mid <- (band_table[3, ] + band_table[4, ]) / 2
   # D = a0 + a1 u + a2 u^2, u = f - mid, in each band.
   if (type == "differentiator") {
     # D(f) = d(f) f, with d linear across the band.
@@ -249,7 +249,7 @@ least_squares_taps <- function(n, spec, type) {
     a1 <- slope
     a2 <- 0
   }
-  v <- drop(band_moment_integrals(pi * outer(nu, rep(1, ncol(spec))), mid, half,
+  v <- drop(band_moment_integrals(pi * outer(nu, rep(1, ncol(band_table))), mid, half,
                                   a0, a1, a2, antisymmetric) %*% w)
   taps_from_amplitude(solve_normal_equations(gram, v), odd, antisymmetric)
 }

@@ -156,9 +156,9 @@ scaled_bessel_i0 <- function(x) {
 lowpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
   stop_missing(call)
-  spec <- kaiser_spec(environment(), call, 1L)
-  kaiser_filter(spec, cutoffs = spec$cutoff, signs = 1, impulse = 0,
-                bands = rbind(c(0, spec$edges[[1]], 1), c(spec$edges[[2]], 0.5, 0)),
+  targets <- kaiser_targets(environment(), call, 1L)
+  kaiser_filter(targets, cutoffs = targets$cutoff, signs = 1, impulse = 0,
+                bands = rbind(c(0, targets$edges[[1]], 1), c(targets$edges[[2]], 0.5, 0)),
                 call = call)
 }
 
@@ -167,9 +167,9 @@ lowpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 highpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
   stop_missing(call)
-  spec <- kaiser_spec(environment(), call, 1L)
-  kaiser_filter(spec, cutoffs = spec$cutoff, signs = -1, impulse = 1,
-                bands = rbind(c(0, spec$edges[[1]], 0), c(spec$edges[[2]], 0.5, 1)),
+  targets <- kaiser_targets(environment(), call, 1L)
+  kaiser_filter(targets, cutoffs = targets$cutoff, signs = -1, impulse = 1,
+                bands = rbind(c(0, targets$edges[[1]], 0), c(targets$edges[[2]], 0.5, 1)),
                 call = call)
 }
 
@@ -178,9 +178,9 @@ highpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 bandpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
   stop_missing(call)
-  spec <- kaiser_spec(environment(), call, 2L)
-  e <- spec$edges
-  kaiser_filter(spec, cutoffs = spec$cutoff, signs = c(-1, 1), impulse = 0,
+  targets <- kaiser_targets(environment(), call, 2L)
+  e <- targets$edges
+  kaiser_filter(targets, cutoffs = targets$cutoff, signs = c(-1, 1), impulse = 0,
                 bands = rbind(c(0, e[[1]], 0), c(e[[2]], e[[3]], 1), c(e[[4]], 0.5, 0)),
                 call = call)
 }
@@ -190,9 +190,9 @@ bandpass <- function(cutoff, transition, attenuation = 60, fs = 1) {
 bandstop <- function(cutoff, transition, attenuation = 60, fs = 1) {
   call <- sys.call()
   stop_missing(call)
-  spec <- kaiser_spec(environment(), call, 2L)
-  e <- spec$edges
-  kaiser_filter(spec, cutoffs = spec$cutoff, signs = c(1, -1), impulse = 1,
+  targets <- kaiser_targets(environment(), call, 2L)
+  e <- targets$edges
+  kaiser_filter(targets, cutoffs = targets$cutoff, signs = c(1, -1), impulse = 1,
                 bands = rbind(c(0, e[[1]], 1), c(e[[2]], e[[3]], 0), c(e[[4]], 0.5, 1)),
                 call = call)
 }
@@ -206,7 +206,7 @@ max_attenuation <- 250
 # a sibling), checked: cutoff (`count` of them) and transition in cycles
 # per sample, the attenuation, and the edges of the transition bands,
 # cutoff -+ transition / 2, in increasing order.
-kaiser_spec <- function(env, call, count) {
+kaiser_targets <- function(env, call, count) {
   fs <- env$fs
   check_positive(fs, "fs", call)
   nyquist <- if (identical(fs, 1)) "1/2" else sprintf("fs / 2 = %s", describe_value(fs / 2))
@@ -269,10 +269,10 @@ max_lowpass_taps <- 1e7
 # bands (a matrix of one row per band: lower edge, upper edge, gain) on
 # the check grid: the core's screen passes over the lengths it can rule
 # out, and each length it cannot is checked in full.
-kaiser_filter <- function(spec, cutoffs, signs, impulse, bands, call) {
-  beta <- kaiser_beta(spec$attenuation)
-  delta <- 10^(-spec$attenuation / 20)
-  m <- kaiser_length(spec$attenuation, spec$transition)
+kaiser_filter <- function(targets, cutoffs, signs, impulse, bands, call) {
+  beta <- kaiser_beta(targets$attenuation)
+  delta <- 10^(-targets$attenuation / 20)
+  m <- kaiser_length(targets$attenuation, targets$transition)
   ideal <- rbind(cutoffs, signs)
   checked <- t(bands)
   repeat {

@@ -76,10 +76,10 @@ SEXP tolmaven_kaiser_screen(SEXP m, SEXP last, SEXP ideal, SEXP impulse,
     const double* v = REAL(bands) + 3 * b;
     checked[b] = kz::CheckedBand{v[0], v[1], v[2]};
   }
-  const kz::Ideal spec{cutoffs.data(), signs.data(), terms, Rf_asReal(impulse)};
+  const kz::Ideal ideal{cutoffs.data(), signs.data(), terms, Rf_asReal(impulse)};
   const std::size_t until = static_cast<std::size_t>(Rf_asReal(last));
   const std::size_t length = kz::first_candidate(
-      static_cast<std::size_t>(Rf_asReal(m)), until, spec, Rf_asReal(beta),
+      static_cast<std::size_t>(Rf_asReal(m)), until, ideal, Rf_asReal(beta),
       checked.data(), count, Rf_asReal(delta), poll_interrupt, nullptr);
   Rcpp::NumericVector out(2);
   out[0] = static_cast<double>(length);

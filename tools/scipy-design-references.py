@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Writes tests/testthat/fixtures/scipy-designs.json: scipy.signal.remez()
 # and firls() taps for the designs test-fir-design.R compares with, the
-# specifications of scipy's own tests among them. Run with Debian's
+# designs of scipy's own tests among them. Run with Debian's
 # python3 and python3-scipy, from the package root:
 #   /usr/bin/python3 tools/scipy-design-references.py
 # Each remez case also carries the ripple of scipy's taps: their largest

@@ -1,6 +1,6 @@
 # remez() and firls() against scipy's taps for the same designs
 # (fixtures/scipy-designs.json, written by tools/scipy-design-references.py
-# with the specifications of scipy's own tests among them), against their
+# with the designs of scipy's own tests among them), against their
 # definitions where scipy has no design, and their errors.
 
 scipy_designs <- jsonlite::fromJSON(test_path("fixtures", "scipy-designs.json"),
